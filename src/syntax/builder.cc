@@ -1,0 +1,102 @@
+#include "syntax/builder.h"
+
+#include "syntax/literal.h"
+
+namespace fb::syntax {
+
+namespace {
+
+bool ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9'); }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+bool delimiter(char c) { return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}'; }
+bool space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+Delim delim_of(char c) {
+  switch (c) {
+    case '(': case ')': return Delim::Paren;
+    case '[': case ']': return Delim::Bracket;
+    default: return Delim::Brace;
+  }
+}
+
+}  // namespace
+
+Builder& Builder::code(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (space(c)) {
+      ++i;
+    } else if (ident_start(c)) {
+      size_t j = i;
+      while (j < s.size() && ident_char(s[j])) ++j;
+      out_.push_back(make_ident(s.substr(i, j - i), span_));
+      i = j;
+    } else if (digit(c)) {
+      size_t j = i;
+      while (j < s.size() && ident_char(s[j])) ++j;
+      out_.push_back(make_literal(s.substr(i, j - i), LitKind::Int, span_));
+      i = j;
+    } else if (c == '"') {
+      size_t j = i + 1;
+      while (j < s.size() && s[j] != '"') j += s[j] == '\\' ? 2 : 1;
+      out_.push_back(make_literal(s.substr(i, j + 1 - i), LitKind::Str, span_));
+      i = j + 1;
+    } else if (c == '\'') {
+      out_.push_back(make_punct('\'', Spacing::Joint, span_));
+      ++i;
+    } else if (c == '(' || c == '[' || c == '{') {
+      open(delim_of(c));
+      ++i;
+    } else if (c == ')' || c == ']' || c == '}') {
+      close();
+      ++i;
+    } else {
+      bool joint = i + 1 < s.size() && !space(s[i + 1]) && !ident_char(s[i + 1]) &&
+                   !delimiter(s[i + 1]) && s[i + 1] != '\'' && s[i + 1] != '"';
+      out_.push_back(make_punct(c, joint ? Spacing::Joint : Spacing::Alone, span_));
+      ++i;
+    }
+  }
+  return *this;
+}
+
+Builder& Builder::ident(std::string_view text, Span span, bool raw) {
+  out_.push_back(make_ident(intern(text), span, raw));
+  return *this;
+}
+
+Builder& Builder::open(Delim d) {
+  Token g;
+  g.kind = Kind::Group;
+  g.delim = d;
+  g.span = g.open = g.close = span_;
+  open_.push_back(out_.size());
+  out_.push_back(g);
+  return *this;
+}
+
+Builder& Builder::close() {
+  if (open_.empty()) return *this;
+  size_t at = open_.back();
+  open_.pop_back();
+  out_[at].len = static_cast<uint32_t>(out_.size() - at - 1);
+  return *this;
+}
+
+TokenStream Builder::take() {
+  while (!open_.empty()) close();
+  return std::move(out_);
+}
+
+void write_compile_error(TokenStream& out, const Error& e) {
+  Builder b(e.start);
+  b.code("::core::compile_error!");
+  b.set_span(e.end).open(Delim::Brace);
+  b.token(make_str_literal(e.message, e.end));
+  b.close();
+  append(out, b.take());
+}
+
+}  // namespace fb::syntax

@@ -1,0 +1,16 @@
+// Token streams to text. The text depends only on the tokens (kinds, texts,
+// spacing, delimiters), never on spans or source layout, so it also serves
+// to compare types and bounds.
+#pragma once
+
+#include <string>
+
+#include "syntax/token.h"
+
+namespace fb::syntax {
+
+std::string print(const Token* begin, const Token* end);
+inline std::string print(const TokenStream& s) { return print(s.data(), s.data() + s.size()); }
+inline std::string print(TokRange r) { return print(r.begin, r.end); }
+
+}  // namespace fb::syntax

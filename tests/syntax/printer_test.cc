@@ -1,0 +1,42 @@
+#include "syntax/printer.h"
+
+#include <gtest/gtest.h>
+
+#include "syntax/builder.h"
+
+namespace fb::syntax {
+namespace {
+
+TEST(Builder, TemplatesNestGroupsAcrossCalls) {
+  Builder b;
+  b.code("impl ::core::fmt::Display for").ident("E").code("{ fn fmt(&self) -> u8 {");
+  b.code("0 } }");
+  TokenStream s = b.take();
+  EXPECT_EQ(print(s), "impl ::core::fmt::Display for E {fn fmt (& self) -> u8 {0}}");
+}
+
+TEST(Builder, LifetimeAndSpans) {
+  Builder b(7);
+  b.code("&'_request self");
+  TokenStream s = b.take();
+  ASSERT_EQ(s.size(), 4u);
+  EXPECT_FALSE(s[0].joint());
+  EXPECT_TRUE(s[1].joint());
+  EXPECT_EQ(s[2].text, "_request");
+  for (const Token& t : s) EXPECT_EQ(t.span, 7u);
+}
+
+TEST(CompileError, PathTakesStartSpanBracesTakeEnd) {
+  TokenStream out;
+  write_compile_error(out, Error{"bad \"x\"", 3, 9});
+  EXPECT_EQ(print(out), "::core::compile_error! {\"bad \\\"x\\\"\"}");
+  ASSERT_EQ(out.size(), 9u);
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(out[i].span, 3u) << i;
+  EXPECT_TRUE(out[7].is_group(Delim::Brace));
+  EXPECT_EQ(out[7].open, 9u);
+  EXPECT_EQ(out[7].close, 9u);
+  EXPECT_EQ(out[8].span, 9u);
+}
+
+}  // namespace
+}  // namespace fb::syntax
