@@ -31,6 +31,8 @@ struct GenericArg {
   Kind kind = Kind::Type;
   TokRange range;
   std::vector<Type> ty;  // Type: the type; AssocType: the bound type (one element)
+  // AssocType/AssocConst/Constraint: the associated item's name.
+  const Token* ident = nullptr;
 };
 
 struct PathSegment {
@@ -54,8 +56,12 @@ struct Type {
   };
   Kind kind = Kind::Path;
   TokRange range;               // the whole type
-  // Path: `<qself as Trait>::rest` keeps qself in `elems[0]` with has_qself.
+  // Path: `<qself as Trait>::rest` keeps qself in `elems[0]` with has_qself;
+  // `path` then holds the segments of `Trait` followed by those of `rest`,
+  // the first `qself_position` of them belonging to `Trait` (0 for
+  // `<qself>::rest`), and its range covers the whole type.
   bool has_qself = false;
+  uint32_t qself_position = 0;
   Path path;
   // Reference: the lifetime tokens (`'a`), empty without one.
   TokRange lifetime;
@@ -82,6 +88,8 @@ struct GenericParam {
 
 struct WherePredicate {
   TokRange range;
+  TokRange bounded;  // the lifetime or type left of the `:` (after any `for<...>`)
+  TokRange bounds;   // after the `:`; may be empty
 };
 
 struct Generics {
@@ -115,7 +123,7 @@ struct Variant {
   std::vector<Attribute> attrs;
   const Token* ident = nullptr;
   Fields fields;
-  TokRange discriminant;  // `= expr`, empty when none
+  TokRange discriminant;  // `=` and the expression, empty when none
 };
 
 struct DeriveInput {

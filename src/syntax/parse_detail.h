@@ -1,0 +1,85 @@
+// Pieces shared by the parser files: the nesting guard, identifier and
+// lifetime readers, bounds and paths. Not part of the public interface.
+#pragma once
+
+#include "syntax/parse.h"
+
+namespace fb::syntax::detail {
+
+// Nesting of types, paths, generic arguments and bounds is capped so that a
+// hostile input is an error rather than a stack overflow.
+inline constexpr int kMaxDepth = 512;
+
+// Counts the nesting of the parse functions that hold one; the count is per
+// thread and restored on every return.
+class DepthGuard {
+ public:
+  DepthGuard() { ++level(); }
+  ~DepthGuard() { --level(); }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+  bool exceeded() const { return level() > kMaxDepth; }
+
+ private:
+  static int& level() {
+    thread_local int n = 0;
+    return n;
+  }
+};
+
+Error too_deep(const Cursor& c);
+
+inline TokRange range_from(const Token* begin, const Cursor& c) { return TokRange{begin, c.pos()}; }
+
+// An identifier that may start a path: not a keyword unless raw, or one of
+// `self`, `Self`, `super`, `crate`, `$crate`.
+bool is_path_ident(const Token& t);
+// An identifier usable as a name: not a keyword unless raw.
+bool is_plain_ident(const Token& t);
+// Consumes a plain identifier or fails with "expected identifier".
+Result<const Token*> parse_ident(Cursor& c);
+// `::` as two joint colons.
+inline bool peek_path_sep(const Cursor& c) { return c.peek_symbol("::"); }
+// A single `:` that is not the start of `::`.
+bool peek_single_colon(const Cursor& c);
+// Consumes a single `:` or fails with "expected `:`".
+Status expect_colon(Cursor& c);
+// A `=` that is not the start of `==` or `=>`.
+bool peek_single_eq(const Cursor& c);
+
+// `'a`: two tokens.
+Result<TokRange> parse_lifetime(Cursor& c);
+// `'a + 'b`, possibly empty, trailing `+` allowed.
+Status parse_lifetime_bounds(Cursor& c);
+// `for<'a, 'b: 'c>`; the cursor must be at `for`.
+Status parse_bound_lifetimes(Cursor& c);
+
+bool can_begin_bound(const Cursor& c);
+// One bound: a lifetime, `?Trait`, `for<'a> Trait`, `(Trait)`, `use<..>`.
+Status parse_bound(Cursor& c);
+// Bounds separated by `+`; at least one when `required`; with `allow_plus`
+// false only one is read.
+Status parse_bounds(Cursor& c, bool required, bool allow_plus = true);
+
+enum class PathStyle : uint8_t {
+  Type,  // `a::b<T>`, `a::b::<T>`, `Fn(A) -> B`
+  Expr,  // `a::b::<T>`; a bare `<` is not generic arguments
+  Mod,   // `a::b`, no arguments, any identifier (attributes, `pub(in ..)`)
+};
+// A path without qualified self.
+Result<Path> parse_path(Cursor& c, PathStyle style);
+// Further `::segment`s of a path.
+Status parse_path_rest(Cursor& c, Path& p, PathStyle style);
+// `<...>` (or `::<...>`) generic arguments into `seg`.
+Status parse_angle_args(Cursor& c, PathSegment& seg);
+// `<T as Trait>::rest` or `<T>::rest` into a path type; the cursor must be
+// at the `<`. The segments after `>::` are read in `style`.
+Status parse_qpath(Cursor& c, Type& ty, PathStyle style);
+
+Result<Type> parse_type_impl(Cursor& c, bool allow_plus);
+// The type that starts with the already read path `path` (from `begin`):
+// a path type, a macro call `m!(..)`, or with `allow_plus` a bare trait
+// object `Trait + Send`.
+Result<Type> finish_path_type(Cursor& c, const Token* begin, Path path, bool allow_plus);
+
+}  // namespace fb::syntax::detail
