@@ -1,0 +1,32 @@
+// Bodies of quoted literals: one decoder of escape sequences shared by the
+// lexer, which checks every literal it reads, and by the value readers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fb::syntax {
+
+// What the quotes hold: a string (`"`), a char (`'`), a byte string (`b"`),
+// a byte (`b'`) or a C string (`c"`).
+enum class Quoted : uint8_t { Str, Char, ByteStr, Byte, CStr };
+
+struct EscapeError {
+  size_t pos = 0;  // byte offset of the offending character in the body
+  std::string message;
+};
+
+// Decodes the text between the quotes of a non-raw literal, appending the
+// value to `out` (characters as UTF-8, `\x` escapes of byte and C strings as
+// single bytes). A CRLF pair reads as LF. A char or byte must hold exactly
+// one character or escape.
+bool unescape(std::string_view body, Quoted q, std::string& out, EscapeError& err);
+
+// The same for the body of a raw literal, which has no escapes: CRLF reads
+// as LF, a bare CR is refused, and so are NUL in a C string and non-ASCII
+// in a byte string.
+bool raw_body(std::string_view body, Quoted q, std::string& out, EscapeError& err);
+
+}  // namespace fb::syntax
