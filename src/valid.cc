@@ -17,8 +17,9 @@ namespace {
 
 Status check_display_on_field(const Field& field) {
   if (field.attrs.display)
-    return error_spanned(field.attrs.display->attribute->all,
-                         "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant");
+    return error_spanned(
+        field.attrs.display->attribute->all,
+        "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant");
   return ok_status();
 }
 

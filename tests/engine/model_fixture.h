@@ -1,0 +1,73 @@
+// Test helpers: Rust text to a parsed item (kept alive with its tokens) and
+// readable renderings of spans and errors.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ast.h"
+#include "syntax/lexer.h"
+#include "syntax/parse.h"
+#include "syntax/printer.h"
+#include "syntax/result.h"
+
+namespace fb::testing {
+
+// Owns the source, its tokens and the tree that points into them.
+struct Parsed {
+  std::string src;
+  syntax::SpanTable spans;
+  syntax::TokenStream tokens;
+  syntax::DeriveInput item;
+
+  // "line:col" of the start of `s`.
+  std::string at(syntax::Span s) const {
+    const auto& e = spans[s];
+    return std::to_string(e.start.line) + ":" + std::to_string(e.start.col);
+  }
+  // The source text from the start of `start` to the end of `end`.
+  std::string text(syntax::Span start, syntax::Span end) const {
+    uint32_t lo = spans[start].lo, hi = spans[end].hi;
+    return hi >= lo ? src.substr(lo, hi - lo) : std::string();
+  }
+  // "message @ line:col [covered source text]".
+  std::string describe(const syntax::Error& e) const {
+    return e.message + " @ " + at(e.start) + " [" + text(e.start, e.end) + "]";
+  }
+};
+
+// Lexes and parses `src` as a derive input; a failure is a test failure and
+// leaves the item empty.
+inline std::unique_ptr<Parsed> parse_item(std::string_view src) {
+  auto p = std::make_unique<Parsed>();
+  p->src = std::string(src);
+  syntax::Result<syntax::TokenStream> tokens = syntax::lex(p->src, p->spans);
+  if (!tokens.ok()) {
+    ADD_FAILURE() << "lex: " << tokens.error().message << " in " << src;
+    return p;
+  }
+  p->tokens = std::move(*tokens);
+  syntax::Result<syntax::DeriveInput> item = syntax::parse_derive_input(p->tokens);
+  if (!item.ok()) {
+    ADD_FAILURE() << "parse: " << p->describe(item.error()) << " in " << src;
+    return p;
+  }
+  p->item = std::move(*item);
+  return p;
+}
+
+// Model construction followed by validation, as the driver runs them:
+// "ok" or the first error described.
+inline std::string check(const Parsed& p) {
+  if (!p.item.ident) return "no item";
+  syntax::Result<Input> input = Input::from_syntax(p.item);
+  if (!input.ok()) return p.describe(input.error());
+  syntax::Status st = input->validate();
+  if (!st.ok()) return p.describe(st.error());
+  return "ok";
+}
+
+}  // namespace fb::testing
