@@ -1,0 +1,67 @@
+// Cost of one expansion: parse the item, build and validate the model,
+// generate the impls. Inputs are lexed once, outside the timed loop, as the
+// bridge hands the engine ready-made token trees.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "lib.h"
+#include "syntax/lexer.h"
+
+namespace {
+
+using fb::syntax::SpanTable;
+using fb::syntax::TokenStream;
+
+constexpr const char* kStruct = R"(
+#[error("failed to read {path}: {0:?}", code = 7)]
+pub struct ReadError { path: String, #[source] source: std::io::Error, backtrace: std::backtrace::Backtrace }
+)";
+
+constexpr const char* kGenericEnum = R"(
+pub enum DataError<T, E: Clone> where T: Copy {
+    #[error("bad value {0:?} at {1:#x}")] Bad(T, u32),
+    #[error(transparent)] Io(#[from] std::io::Error),
+    #[error("wrapped {inner}")] Wrapped { #[source] inner: E, backtrace: std::backtrace::Backtrace },
+    #[error("limit {}", .limit * 2 + f(|a, b| a + b, [1, 2]))] Limit { limit: u64 },
+    #[error("unit")] Unit,
+}
+)";
+
+std::string big_enum(int variants) {
+  std::string s = "pub enum Big {\n";
+  for (int i = 0; i < variants; ++i) {
+    std::string n = std::to_string(i);
+    s += "  #[error(\"variant " + n + " with {code} and {0:?}\")] V" + n + "(u32, #[source] std::io::Error, u64),\n";
+  }
+  return s + "}\n";
+}
+
+void run(benchmark::State& state, const std::string& src) {
+  SpanTable spans;
+  auto tokens = fb::syntax::lex(src, spans);
+  if (!tokens.ok()) {
+    state.SkipWithError("lex failed");
+    return;
+  }
+  size_t out_tokens = 0;
+  for (auto _ : state) {
+    TokenStream out = fb::derive_error(*tokens);
+    out_tokens = out.size();
+    benchmark::DoNotOptimize(out.data());
+    fb::syntax::reset_text_pool();
+  }
+  state.counters["in_tokens"] = static_cast<double>(tokens->size());
+  state.counters["out_tokens"] = static_cast<double>(out_tokens);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Struct(benchmark::State& s) { run(s, kStruct); }
+void BM_GenericEnum(benchmark::State& s) { run(s, kGenericEnum); }
+void BM_BigEnum(benchmark::State& s) { run(s, big_enum(static_cast<int>(s.range(0)))); }
+
+BENCHMARK(BM_Struct);
+BENCHMARK(BM_GenericEnum);
+BENCHMARK(BM_BigEnum)->Arg(10)->Arg(100)->Arg(1000);
+
+}  // namespace
