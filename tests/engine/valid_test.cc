@@ -152,8 +152,8 @@ TEST(Validate, AcceptsEveryValidShape) {
       "struct E<'a> { #[source] a: Box<dyn Error + 'a> }",
       "struct E<'a> { #[source] a: &'static Inner<'a> }",
       "struct E<'a> { source: &'a str }",
-      "#[error(\"{t}\")] struct E<'a, T: Display + 'a, const N: usize = 3> where T: Clone, [u8; N]: Sized { "
-      "t: &'a T }",
+      "#[error(\"{t}\")] struct E<'a, T: Display + 'a, const N: usize = 3> where T: Clone { t: &'a T }",
+      "struct E<const N: usize> where [u8; N]: Sized { a: [u8; N] }",
       "#[error(\"{0}\")] struct E<T>(T) where T: std::error::Error + 'static;",
       "enum E {}",
       "enum E { A, B }",
