@@ -88,7 +88,7 @@ Result<Visibility> parse_visibility(Cursor& c) {
     Visibility inner;
     if (parse_vis_into(in, inner).ok() && in.eof()) {
       const Token* g = c.next();
-      v.range = TokRange{g, c.pos()};
+      v.range = inner.range.empty() ? TokRange{c.pos(), c.pos()} : TokRange{g, c.pos()};
     }
     return v;
   }

@@ -82,8 +82,10 @@ Status parse_variants(const Token& group, std::vector<Variant>& out) {
 // What may follow the name of an item that has no body yet.
 Lookahead1 body_lookahead(const Cursor& c, const DeriveInput& d) {
   Lookahead1 l(c);
-  if (!d.generics.lt) l.peek_punct('<');
-  if (!d.generics.where_kw) l.peek_keyword("where");
+  if (!d.generics.where_kw) {
+    if (!d.generics.lt) l.peek_punct('<');
+    l.peek_keyword("where");
+  }
   return l;
 }
 

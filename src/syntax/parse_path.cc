@@ -30,7 +30,7 @@ Status expect_colon(Cursor& c) {
     return ok_status();
   }
   Lookahead1 l(c);
-  l.peek_punct(':');
+  l.peek(false, "`:`");  // also when the `:` starts a `::`
   return l.error();
 }
 

@@ -1,0 +1,59 @@
+// Test helpers for the parsers: lexed sources that own their text, error
+// positions as "line:col", and hand-made invisible groups.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "syntax/lexer.h"
+#include "syntax/parse.h"
+#include "syntax/printer.h"
+
+namespace fb::syntax::testing {
+
+// Source text with its tokens and spans; not movable, since the tokens
+// point into the text.
+class Source {
+ public:
+  explicit Source(std::string_view text) : text_(text) {
+    Result<TokenStream> r = lex(text_, spans_);
+    if (r.ok()) {
+      tokens_ = std::move(*r);
+    } else {
+      ADD_FAILURE() << "lex failed: " << r.error().message << " in " << text;
+    }
+  }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
+  const TokenStream& tokens() const { return tokens_; }
+  TokenStream& tokens() { return tokens_; }
+  Cursor cursor() const { return Cursor::over(tokens_); }
+  // "line:col" of a span's start, "call site" for span 0.
+  std::string at(Span s) const {
+    if (s == kCallSite) return "call site";
+    const SpanTable::Entry& e = spans_[s];
+    return std::to_string(e.start.line) + ":" + std::to_string(e.start.col);
+  }
+  std::string at(const Error& e) const { return at(e.start); }
+
+ private:
+  std::string text_;
+  SpanTable spans_;
+  TokenStream tokens_;
+};
+
+inline std::string rest(const Cursor& c) { return print(c.pos(), c.end()); }
+
+// `contents` wrapped in an invisible group, as macro substitution leaves a
+// `$t:ty` fragment.
+inline TokenStream invisible(const Token* begin, const Token* end) {
+  TokenStream out;
+  push_group(out, Delim::None, begin, end, kCallSite);
+  return out;
+}
+
+}  // namespace fb::syntax::testing
