@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "codegen_test_util.h"
 #include "lib.h"
 #include "syntax/lexer.h"
 #include "syntax/printer.h"
@@ -23,6 +24,7 @@ namespace {
 
 using syntax::Token;
 using syntax::TokenStream;
+using testing::canonical;
 
 const std::filesystem::path kGoldenDir = std::filesystem::path(FB_SOURCE_DIR) / "tests" / "golden";
 
@@ -39,22 +41,6 @@ std::vector<std::string> fixture_names() {
     if (entry.path().extension() == ".rs") names.push_back(entry.path().stem().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// The spacing the lexer gives: a punctuation character is joint exactly
-// when another one follows it directly in the same group; `'` always joins
-// the identifier after it.
-TokenStream canonical(TokenStream s) {
-  std::vector<bool> last_in_group(s.size(), false);
-  for (size_t j = 0; j < s.size(); ++j)
-    if (s[j].is_group() && s[j].len > 0) last_in_group[j + s[j].len] = true;
-  for (size_t i = 0; i < s.size(); ++i) {
-    Token& t = s[i];
-    if (!t.is_punct()) continue;
-    bool next_is_punct = !last_in_group[i] && i + 1 < s.size() && s[i + 1].is_punct() && !s[i + 1].is_punct('\'');
-    t.spacing = t.is_punct('\'') || next_is_punct ? syntax::Spacing::Joint : syntax::Spacing::Alone;
-  }
-  return s;
 }
 
 // Top-level items: runs of trees up to and including a top-level brace
@@ -163,7 +149,7 @@ Expansion expand_fixture(const std::string& src, syntax::SpanTable& spans) {
   return e;
 }
 
-class Golden : public testing::TestWithParam<std::string> {};
+class Golden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Golden, MatchesExpandedFixture) {
   const std::filesystem::path rs = kGoldenDir / (GetParam() + ".rs");
@@ -195,8 +181,8 @@ TEST_P(Golden, MatchesExpandedFixture) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, Golden, testing::ValuesIn(fixture_names()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Fixtures, Golden, ::testing::ValuesIn(fixture_names()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace fb
