@@ -1,16 +1,194 @@
-#include "fmt.h"
+// The shorthand rewrite of format strings: `{path}`, `{0:?}` and
+// `{r#type}` name fields of the value being formatted, which the
+// formatting macro cannot see. Each such reference becomes a named
+// argument of the generated call (`path = path.as_display()`, `_0 = _0`,
+// `r_type = r#type`), and the trait it is formatted with is recorded so
+// that bounds can be inferred for generic fields.
+#include <optional>
+#include <string>
 
 #include "ast.h"
+#include "fmt.h"
+#include "syntax/literal.h"
 
 namespace fb {
 
-// TODO(fmt): stubs.
-void Display::expand_shorthand(const std::vector<Field>&) {}
-FmtArguments explicit_named_args(syntax::Cursor&) { return {}; }
-syntax::Result<FmtArguments> try_explicit_named_args(syntax::Cursor&) { return FmtArguments{}; }
-syntax::Result<FmtArguments> fallback_explicit_named_args(syntax::Cursor&) { return FmtArguments{}; }
-bool is_parser_full() { return false; }
-std::string_view take_int(std::string_view&) { return {}; }
-std::string_view take_ident(std::string_view&) { return {}; }
+using syntax::Span;
+using syntax::Token;
+using syntax::TokenStream;
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ident_char(char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
+
+// The trait selected by the last character of a format spec.
+Trait trait_for_spec(std::string_view spec) {
+  if (spec.empty()) return Trait::Display;
+  switch (spec.back()) {
+    case '?': return Trait::Debug;
+    case 'o': return Trait::Octal;
+    case 'x': return Trait::LowerHex;
+    case 'X': return Trait::UpperHex;
+    case 'p': return Trait::Pointer;
+    case 'b': return Trait::Binary;
+    case 'e': return Trait::LowerExp;
+    case 'E': return Trait::UpperExp;
+    default: return Trait::Display;
+  }
+}
+
+// The identifier written as `text` (which take_ident produced), or nothing
+// when it cannot be one: a raw identifier must be non-empty, must not start
+// with a digit and cannot be `self`, `Self`, `super`, `crate` or `_`.
+std::optional<Token> reference_ident(std::string_view text, Span span) {
+  bool raw = text.starts_with("r#");
+  std::string_view name = raw ? text.substr(2) : text;
+  if (name.empty() || is_digit(name[0])) return std::nullopt;
+  if (raw && (name == "self" || name == "Self" || name == "super" || name == "crate" || name == "_"))
+    return std::nullopt;
+  return syntax::make_ident(syntax::intern(name), span, raw);
+}
+
+// `0` -> 0; nothing beyond 32 bits.
+std::optional<uint32_t> decimal_u32(std::string_view digits) {
+  uint64_t v = 0;
+  for (char c : digits) {
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+    if (v > UINT32_MAX) return std::nullopt;
+  }
+  return static_cast<uint32_t>(v);
+}
+
+const Field* find_field(const std::vector<Field>& fields, const Member& m, size_t& position) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].member == m) {
+      position = i;
+      return &fields[i];
+    }
+  }
+  return nullptr;
+}
+
+bool ends_with_comma(const TokenStream& s) {
+  const Token* last = syntax::TokRange{s.data(), s.data() + s.size()}.last_tree();
+  return last && last->is_punct(',');
+}
+
+}  // namespace
+
+std::string_view take_int(std::string_view& rest) {
+  size_t n = 0;
+  while (n < rest.size() && is_digit(rest[n])) ++n;
+  std::string_view taken = rest.substr(0, n);
+  rest.remove_prefix(n);
+  return taken;
+}
+
+std::string_view take_ident(std::string_view& rest) {
+  size_t n = rest.starts_with("r#") ? 2 : 0;
+  while (n < rest.size() && is_ident_char(rest[n])) ++n;
+  std::string_view taken = rest.substr(0, n);
+  rest.remove_prefix(n);
+  return taken;
+}
+
+void Display::expand_shorthand(const std::vector<Field>& fields) {
+  const Span span = format_string.span;
+  syntax::Result<std::string> value = syntax::str_value(format_string);
+  if (!value.ok()) return;
+
+  syntax::Cursor explicit_args = syntax::Cursor::over(arg_tokens);
+  FmtArguments named = explicit_named_args(explicit_args);
+
+  std::string_view rest = *value;
+  std::string out;
+  TokenStream args = arg_tokens;
+  bool new_as_display = false;
+  std::set<std::pair<size_t, Trait>> bounds;
+  bool pending_comma = ends_with_comma(arg_tokens);
+
+  if (rest.find('}') != std::string_view::npos) needs_formatting = true;
+
+  // Any early return leaves the attribute as written, apart from
+  // needs_formatting, so that the compiler's own check of the format
+  // string reports a malformed one.
+  for (size_t brace; (brace = rest.find('{')) != std::string_view::npos;) {
+    needs_formatting = true;
+    out += rest.substr(0, brace + 1);
+    rest.remove_prefix(brace + 1);
+    if (rest.starts_with('{')) {
+      out += '{';
+      rest.remove_prefix(1);
+      continue;
+    }
+    if (rest.empty()) return;
+
+    Member member;
+    if (is_digit(rest[0])) {
+      std::string_view digits = take_int(rest);
+      std::optional<uint32_t> index = decimal_u32(digits);
+      if (!index) return;
+      member.index = *index;
+      member.span = span;
+      size_t unused;
+      if (!find_field(fields, member, unused)) {
+        // Stays a positional argument reference.
+        out += digits;
+        continue;
+      }
+    } else if (is_alpha(rest[0]) || rest[0] == '_') {
+      std::string_view text = take_ident(rest);
+      std::optional<Token> ident = reference_ident(text, span);
+      if (!ident) {
+        // Not an identifier (`{r#1}`, `{r#self}`): left for the compiler to
+        // report on the format string.
+        out += text;
+        continue;
+      }
+      member.named = true;
+      member.ident = *ident;
+    } else {
+      continue;  // `{}`, `{:?}`: copied by the next round
+    }
+
+    size_t position = 0;
+    const Field* field = find_field(fields, member, position);
+    if (field) {
+      size_t close = rest.find('}');
+      if (close == std::string_view::npos) return;
+      bounds.emplace(position, trait_for_spec(rest.substr(0, close)));
+    }
+
+    Token local = member.named ? member.ident
+                               : syntax::make_ident(syntax::intern("_" + std::to_string(member.index)), span);
+    Token argname = local;
+    if (local.raw) {
+      argname.text = syntax::intern("r_" + std::string(local.text));
+      argname.raw = false;
+    }
+    out += argname.text;
+
+    if (!named.named.emplace(argname.text).second) continue;
+    if (!pending_comma) args.push_back(syntax::make_punct(',', syntax::Spacing::Alone, span));
+    args.push_back(argname);
+    args.push_back(syntax::make_punct('=', syntax::Spacing::Alone, span));
+    args.push_back(local);
+    if (field && rest.starts_with('}')) {
+      new_as_display = true;
+      args.push_back(syntax::make_punct('.', syntax::Spacing::Alone, span));
+      args.push_back(syntax::make_ident("as_display", span));
+      syntax::push_group(args, syntax::Delim::Paren, TokenStream{}, span);
+    }
+    pending_comma = false;
+  }
+
+  out += rest;
+  format_string = syntax::make_str_literal(out, span);
+  arg_tokens = std::move(args);
+  needs_as_display = new_as_display;
+  implied_trait_bounds = std::move(bounds);
+}
 
 }  // namespace fb

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,8 @@ struct FailCase {
   std::string_view message;
   uint32_t col;  // where the error starts; 0 for the end of input
 };
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.src; }
 
 class ScanFails : public testing::TestWithParam<FailCase> {};
 

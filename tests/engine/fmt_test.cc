@@ -1,0 +1,265 @@
+#include "fmt.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ast.h"
+#include "syntax/lexer.h"
+#include "syntax/literal.h"
+#include "syntax/printer.h"
+
+namespace fb {
+namespace {
+
+using syntax::Cursor;
+using syntax::Token;
+using syntax::TokenStream;
+
+constexpr syntax::Span kLitSpan = 77;  // the format string's span in these tests
+
+TokenStream lex(std::string_view src) {
+  static std::vector<std::unique_ptr<std::string>> sources;  // tokens point into them
+  sources.push_back(std::make_unique<std::string>(src));
+  syntax::SpanTable spans;
+  auto r = syntax::lex(*sources.back(), spans);
+  if (!r.ok()) {
+    ADD_FAILURE() << "lex: " << r.error().message << " in " << src;
+    return {};
+  }
+  return std::move(*r);
+}
+
+// The same text the way the printer writes it, for comparing streams.
+std::string printed(std::string_view src) { return syntax::print(lex(src)); }
+
+// `a r#type x` -> named fields; `0 1 2` -> positional fields.
+std::vector<Field> fields_of(std::string_view names) {
+  std::vector<Field> fields;
+  for (const Token& t : lex(names)) {
+    Field& f = fields.emplace_back();
+    if (t.is_ident()) {
+      f.member.named = true;
+      f.member.ident = t;
+    } else {
+      f.member.index = static_cast<uint32_t>(std::stoul(std::string(t.text)));
+    }
+  }
+  return fields;
+}
+
+// A display attribute as attribute parsing leaves it.
+Display display_of(std::string_view literal, std::string_view args) {
+  Display d;
+  TokenStream lit = lex(literal);
+  if (lit.size() == 1) d.format_string = lit[0];
+  d.format_string.span = kLitSpan;
+  d.arg_tokens = lex(args);
+  d.needs_formatting = !d.arg_tokens.empty();
+  return d;
+}
+
+std::string bounds_text(const Display& d) {
+  std::string out;
+  for (const auto& [pos, t] : d.implied_trait_bounds) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(pos) + ":" + std::string(trait_name(t));
+  }
+  return out;
+}
+
+struct Case {
+  std::string_view fields;
+  std::string_view literal;  // source text of the format string
+  std::string_view args;     // source text of the argument tokens
+  std::string_view value;    // the rewritten format string's value
+  std::string_view want_args;
+  std::string_view bounds;
+  bool formatting;
+  bool as_display;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.literal << " " << c.args << " over [" << c.fields << "]"; }
+
+class ExpandShorthand : public testing::TestWithParam<Case> {};
+
+TEST_P(ExpandShorthand, RewritesReferences) {
+  const Case& c = GetParam();
+  Display d = display_of(c.literal, c.args);
+  size_t before = d.arg_tokens.size();
+  d.expand_shorthand(fields_of(c.fields));
+
+  auto value = syntax::str_value(d.format_string);
+  ASSERT_TRUE(value.ok());
+  EXPECT_EQ(*value, c.value);
+  EXPECT_EQ(d.format_string.lit, syntax::LitKind::Str);
+  EXPECT_EQ(d.format_string.span, kLitSpan);
+  EXPECT_EQ(syntax::print(d.arg_tokens), printed(c.want_args));
+  EXPECT_EQ(bounds_text(d), c.bounds);
+  EXPECT_EQ(d.needs_formatting, c.formatting);
+  EXPECT_EQ(d.needs_as_display, c.as_display);
+  // The user's tokens keep their spans; every added one points at the
+  // format string, group delimiters included.
+  for (size_t i = before; i < d.arg_tokens.size(); ++i) {
+    const Token& t = d.arg_tokens[i];
+    EXPECT_EQ(t.span, kLitSpan) << i;
+    if (t.is_group()) {
+      EXPECT_TRUE(t.open == kLitSpan && t.close == kLitSpan) << i;
+    }
+  }
+  for (size_t i = 0; i < before; ++i) EXPECT_NE(d.arg_tokens[i].span, kLitSpan) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExpandShorthand,
+    testing::Values(
+        // Nothing to rewrite.
+        Case{"a", R"("{}")", "", "{}", "", "", true, false},
+        Case{"a", R"("{:?}")", "", "{:?}", "", "", true, false},
+        Case{"x", R"("{{x}}")", "", "{{x}}", "", "", true, false},
+        Case{"x", R"("no braces")", "", "no braces", "", "", false, false},
+        Case{"x", R"("no braces")", ", 1", "no braces", ", 1", "", true, false},
+        Case{"x", R"("a } b")", "", "a } b", "", "", true, false},
+        // Named and positional fields.
+        Case{"a x", R"("{x}")", "", "{x}", ", x = x.as_display()", "1:Display", true, true},
+        Case{"a x", R"("{x:?}")", "", "{x:?}", ", x = x", "1:Debug", true, false},
+        Case{"0", R"("{0}")", "", "{_0}", ", _0 = _0.as_display()", "0:Display", true, true},
+        Case{"0", R"("{0:?}")", "", "{_0:?}", ", _0 = _0", "0:Debug", true, false},
+        Case{"0 1", R"("{2} {1}")", "", "{2} {_1}", ", _1 = _1.as_display()", "1:Display", true, true},
+        Case{"0 1 2 3 4 5 6 7", R"("{007}")", "", "{_7}", ", _7 = _7.as_display()", "7:Display", true, true},
+        Case{"r#type", R"("{r#type}")", "", "{r_type}", ", r_type = r#type.as_display()", "0:Display", true, true},
+        Case{"x", R"("{x} and {x:?}")", "", "{x} and {x:?}", ", x = x.as_display()", "0:Debug 0:Display", true,
+             true},
+        Case{"x", R"("{x:?} and {x}")", "", "{x:?} and {x}", ", x = x", "0:Debug 0:Display", true, false},
+        Case{"a b", R"("{b}: {a:?}")", "", "{b}: {a:?}", ", b = b.as_display(), a = a", "0:Debug 1:Display", true,
+             true},
+        // A name that is no field refers to whatever it names where the
+        // generated code stands: no bound, no as_display.
+        Case{"x", R"("{limit}")", "", "{limit}", ", limit = limit", "", true, false},
+        Case{"x", R"("{_0}")", "", "{_0}", ", _0 = _0", "", true, false},
+        // Explicit arguments and the pending comma.
+        Case{"x", R"("{x}")", ", x = 1", "{x}", ", x = 1", "0:Display", true, false},
+        Case{"x", R"("{x} {}")", ", y,", "{x} {}", ", y, x = x.as_display()", "0:Display", true, true},
+        Case{"x y", R"("{x} {y:?}")", ", z,", "{x} {y:?}", ", z, x = x.as_display(), y = y", "0:Display 1:Debug",
+             true, true},
+        Case{"x", R"("{} {x}")", ", f(x = 1)", "{} {x}", ", f(x = 1), x = x.as_display()", "0:Display", true, true},
+        Case{"B", R"("{B}")", ", f::<A, B = C>()", "{B}", ", f::<A, B = C>(), B = B.as_display()", "0:Display",
+             true, true},
+        Case{"x", R"("{x}")", ", c = |a, x| a", "{x}", ", c = |a, x| a, x = x.as_display()", "0:Display", true,
+             true},
+        // The trait comes from the last character of the spec.
+        Case{"x", R"("{x:#010x}")", "", "{x:#010x}", ", x = x", "0:LowerHex", true, false},
+        Case{"x", R"("{x:x?}")", "", "{x:x?}", ", x = x", "0:Debug", true, false},
+        Case{"x", R"("{x:>8}")", "", "{x:>8}", ", x = x", "0:Display", true, false},
+        Case{"a b c d e f g", R"("{a:o}{b:X}{c:p}{d:b}{e:e}{f:E}{g:}")", "", "{a:o}{b:X}{c:p}{d:b}{e:e}{f:E}{g:}",
+             ", a = a, b = b, c = c, d = d, e = e, f = f, g = g",
+             "0:Octal 1:UpperHex 2:Pointer 3:Binary 4:LowerExp 5:UpperExp 6:Display", true, false},
+        // Raw strings come out plain with the same value; escapes survive.
+        Case{"x", R"(r"{x}")", "", "{x}", ", x = x.as_display()", "0:Display", true, true},
+        Case{"x", R"(r#"say "{x}"\n"#)", "", "say \"{x}\"\\n", ", x = x.as_display()", "0:Display", true, true},
+        Case{"x", R"("tab\t{x}\u{e9}")", "", "tab\t{x}\xc3\xa9", ", x = x.as_display()", "0:Display", true, true},
+        // References that cannot be identifiers are passed through for the
+        // compiler to report on the format string.
+        Case{"x", R"("{r#} {r#1} {r#self} {r#_} {x}")", "", "{r#} {r#1} {r#self} {r#_} {x}",
+             ", x = x.as_display()", "0:Display", true, true}));
+
+// A malformed string keeps the attribute as written, except that
+// needs_formatting is set, so that the compiler checks the string itself.
+TEST(ExpandShorthand, AbandonsMalformedStringsUntouched) {
+  for (std::string_view literal : {R"("{x")", R"("{x:?")", R"("{4294967296}")", R"("ok {x} {")", R"(r"{x")"}) {
+    Display d = display_of(literal, ", y");
+    d.needs_formatting = false;
+    d.needs_as_display = true;  // whatever was there survives
+    d.implied_trait_bounds.emplace(5, Trait::Octal);
+    Token before = d.format_string;
+    d.expand_shorthand(fields_of("x"));
+    EXPECT_EQ(d.format_string.text, before.text) << literal;
+    EXPECT_EQ(d.format_string.lit, before.lit) << literal;
+    EXPECT_EQ(syntax::print(d.arg_tokens), ", y") << literal;
+    EXPECT_TRUE(d.needs_formatting) << literal;
+    EXPECT_TRUE(d.needs_as_display) << literal;
+    EXPECT_EQ(bounds_text(d), "5:Octal") << literal;
+  }
+}
+
+TEST(ExpandShorthand, LargestIndexStillFits) {
+  Display d = display_of(R"("{4294967295}")", "");
+  d.expand_shorthand(fields_of("0"));
+  EXPECT_EQ(*syntax::str_value(d.format_string), "{4294967295}");
+  EXPECT_TRUE(d.arg_tokens.empty());
+}
+
+TEST(TakeText, IntAndIdentAdvanceTheRest) {
+  std::string_view rest = "007:?}";
+  EXPECT_EQ(take_int(rest), "007");
+  EXPECT_EQ(rest, ":?}");
+  EXPECT_EQ(take_int(rest), "");
+  rest = "r#type_1:x}";
+  EXPECT_EQ(take_ident(rest), "r#type_1");
+  EXPECT_EQ(rest, ":x}");
+  rest = "r#}";
+  EXPECT_EQ(take_ident(rest), "r#");
+  EXPECT_EQ(rest, "}");
+  rest = "na\xc3\xafve}";
+  EXPECT_EQ(take_ident(rest), "na");
+}
+
+struct ArgsCase {
+  std::string_view args;
+  std::string_view precise;   // names, or "fails"
+  std::string_view fallback;  // names
+  std::string_view chosen;    // what explicit_named_args returns
+};
+
+std::string names_text(const FmtArguments& a) {
+  std::string out;
+  for (const std::string& n : a.named) out += (out.empty() ? "" : " ") + n;
+  return out;
+}
+
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << "args: " << c.args; }
+
+class NamedArgs : public testing::TestWithParam<ArgsCase> {};
+
+TEST_P(NamedArgs, PreciseThenTokenLevel) {
+  const ArgsCase& c = GetParam();
+  TokenStream tokens = lex(c.args);
+
+  Cursor p = Cursor::over(tokens);
+  auto precise = try_explicit_named_args(p);
+  EXPECT_EQ(precise.ok() ? names_text(*precise) : "fails", c.precise);
+
+  Cursor f = Cursor::over(tokens);
+  auto fallback = fallback_explicit_named_args(f);
+  ASSERT_TRUE(fallback.ok());
+  EXPECT_EQ(names_text(*fallback), c.fallback);
+  EXPECT_TRUE(f.eof());
+
+  Cursor e = Cursor::over(tokens);
+  EXPECT_EQ(names_text(explicit_named_args(e)), c.chosen);
+  EXPECT_TRUE(e.eof());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NamedArgs,
+    testing::Values(ArgsCase{"", "", "", ""},                                              //
+                    ArgsCase{",", "", "", ""},                                             //
+                    ArgsCase{", a = 1, b, c = x + y,", "a c", "a c", "a c"},               //
+                    ArgsCase{", x == y", "", "", ""},                                      //
+                    ArgsCase{", r#type = 1", "r#type", "r#type", "r#type"},                //
+                    ArgsCase{", f(b = 1)", "", "", ""},                                    //
+                    ArgsCase{", f::<A, B = C>()", "", "B", ""},                            //
+                    ArgsCase{", c = |a, b = 1| a, d = 2", "c d", "b c d", "c d"},          //
+                    ArgsCase{", a = if x { 1 } else { 2 }, b = 3", "a b", "a b", "a b"},   //
+                    ArgsCase{", match = 1", "match", "match", "match"},                    //
+                    ArgsCase{"y, z = 2", "fails", "z", "z"},                               //
+                    ArgsCase{", a b", "fails", "", ""},                                    //
+                    ArgsCase{", a = 1 b = 2", "fails", "a", "a"},                          //
+                    ArgsCase{", a = 1; , b = 2", "fails", "a b", "a b"}));
+
+}  // namespace
+}  // namespace fb
