@@ -1,10 +1,62 @@
 #include "expand.h"
 
+#include <type_traits>
+#include <variant>
+
+#include "syntax/builder.h"
+#include "syntax/split.h"
+
 namespace fb {
 
-// TODO(driver): stub.
-syntax::TokenStream derive(const syntax::DeriveInput&) { return {}; }
-syntax::Result<syntax::TokenStream> try_expand(const syntax::DeriveInput&) { return syntax::TokenStream{}; }
-syntax::TokenStream fallback(const syntax::DeriveInput&, const syntax::Error&) { return {}; }
+using syntax::Builder;
+using syntax::TokenStream;
+
+syntax::TokenStream derive(const syntax::DeriveInput& node) {
+  syntax::Result<TokenStream> out = try_expand(node);
+  if (out.ok()) return std::move(*out);
+  return fallback(node, out.error());
+}
+
+syntax::Result<TokenStream> try_expand(const syntax::DeriveInput& node) {
+  FB_ASSIGN(Input input, Input::from_syntax(node));
+  FB_TRY(input.validate());
+  return std::visit(
+      [](auto& item) -> TokenStream {
+        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, Struct>) {
+          return impl_struct(std::move(item));
+        } else {
+          return impl_enum(std::move(item));
+        }
+      },
+      input.v);
+}
+
+// The error, then an empty Error impl and a Display impl that never runs,
+// so that uses of the type elsewhere do not fail a second time. The Error
+// impl holds only when the type is Debug, which the higher-ranked predicate
+// asks for without making the impl itself an error when it is not.
+syntax::TokenStream fallback(const syntax::DeriveInput& node, const syntax::Error& error) {
+  const syntax::Generics& g = node.generics;
+  TokenStream impl_generics, ty_generics, where_clause;
+  syntax::write_impl_generics(impl_generics, g);
+  syntax::write_ty_generics(ty_generics, g);
+  syntax::write_where_clause(where_clause, g);
+
+  TokenStream out;
+  syntax::write_compile_error(out, error);
+
+  Builder b;
+  b.code("#[allow(unused_qualifications)] #[automatically_derived] impl").tokens(impl_generics);
+  b.code("std::error::Error for").token(*node.ident).tokens(ty_generics).code("where");
+  for (const syntax::WherePredicate& p : g.predicates) b.tokens(p.range).code(",");
+  b.code("for<'workaround>").token(*node.ident).tokens(ty_generics).code(": ::core::fmt::Debug, {}");
+
+  b.code("#[allow(unused_qualifications)] #[automatically_derived] impl").tokens(impl_generics);
+  b.code("::core::fmt::Display for").token(*node.ident).tokens(ty_generics).tokens(where_clause);
+  b.code("{ fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {");
+  b.code("::core::unreachable!() } }");
+  syntax::append(out, b.take());
+  return out;
+}
 
 }  // namespace fb

@@ -1,0 +1,103 @@
+/* The C entry points of the derive engine: the only door into it.
+ *
+ * A token stream crosses this boundary as a flat array of fb_token records
+ * plus one byte buffer holding every token's text:
+ *
+ *   - Trees are stored in order. A group record is followed by the records
+ *     of its contents, nested groups flattened; its `len` counts those
+ *     records, so the next sibling of a group at index i is at i + 1 + len.
+ *     A group's contents must end no later than the group around it.
+ *   - `kind` is one of FB_IDENT, FB_PUNCT, FB_LITERAL, FB_GROUP.
+ *   - `flags`: FB_FLAG_RAW on an identifier written `r#name`; FB_FLAG_JOINT
+ *     on a punctuation character joined to the next one. Other bits are 0.
+ *   - `delim` (group only): FB_PAREN, FB_BRACE, FB_BRACKET or FB_NONE (an
+ *     invisible group). 0 for other kinds.
+ *   - `text_start`/`text_len` locate the token's text in the byte buffer.
+ *     Identifier: the name without `r#` (not empty). Punctuation: exactly
+ *     one character of `~!@#$%^&*-=+|;:,<.>/?'`. Literal: its whole source
+ *     text, suffix included (`"a\n"`, `r#"x"#`, `b'a'`, `1_000u64`, `2.5e3`);
+ *     never negative, a minus sign is a separate punctuation token. Group:
+ *     empty.
+ *   - `span` is an id into a span table that the caller owns; id 0 is the
+ *     call site. A group carries its whole span in `span` and the spans of
+ *     its opening and closing delimiters in `open` and `close`; these two
+ *     are 0 for other kinds. The engine never invents ids: every id in the
+ *     output is 0 or was present in the input.
+ *
+ * The output uses the same encoding in buffers that the engine allocates
+ * and fb_output_free releases.
+ *
+ * Every function here is noexcept: nothing is thrown across this boundary,
+ * and a malformed input is reported as an internal error, never undefined
+ * behaviour.
+ */
+#ifndef FLUBBOX_ENGINE_ABI_H
+#define FLUBBOX_ENGINE_ABI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#define FB_NOEXCEPT noexcept
+#else
+#define FB_NOEXCEPT
+#endif
+
+/* Bumped whenever the layout of the records below changes. */
+#define FB_ABI_VERSION 1u
+
+enum { FB_IDENT = 0, FB_PUNCT = 1, FB_LITERAL = 2, FB_GROUP = 3 };
+enum { FB_PAREN = 0, FB_BRACE = 1, FB_BRACKET = 2, FB_NONE = 3 };
+enum { FB_FLAG_JOINT = 1, FB_FLAG_RAW = 2 };
+
+typedef struct fb_token {
+  uint32_t kind;
+  uint32_t flags;
+  uint32_t delim;
+  uint32_t len;
+  uint32_t span;
+  uint32_t open;
+  uint32_t close;
+  uint32_t text_start;
+  uint32_t text_len;
+} fb_token;
+
+typedef struct fb_input {
+  const fb_token* tokens; /* may be NULL when token_count is 0 */
+  size_t token_count;
+  const char* text; /* may be NULL when text_len is 0 */
+  size_t text_len;
+} fb_input;
+
+/* Filled by the engine. On success `error` is NULL and the tokens and text
+ * hold the output; on an internal error `error` holds a message of
+ * `error_len` bytes (not NUL-terminated) and there are no tokens. */
+typedef struct fb_output {
+  fb_token* tokens;
+  size_t token_count;
+  char* text;
+  size_t text_len;
+  char* error;
+  size_t error_len;
+} fb_output;
+
+/* FB_ABI_VERSION of the engine that was linked. */
+uint32_t fb_abi_version(void) FB_NOEXCEPT;
+
+/* Expands `#[derive(Error)]` on the item `input` into `out`. Returns 0 on
+ * success and 1 on an internal error (a broken invariant of the engine, an
+ * allocation failure, or a malformed input encoding). Problems with the
+ * item itself are not internal errors: they come back as compile-error
+ * tokens in a successful output. `out` is always filled, also on failure,
+ * and must be released with fb_output_free. */
+int fb_derive_error(const fb_input* input, fb_output* out) FB_NOEXCEPT;
+
+/* Releases the buffers of `out` and clears it; safe on a cleared output. */
+void fb_output_free(fb_output* out) FB_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* FLUBBOX_ENGINE_ABI_H */

@@ -1,0 +1,214 @@
+#include "engine_abi.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "abi_codec.h"
+#include "syntax/lexer.h"
+#include "syntax/printer.h"
+
+namespace fb {
+namespace {
+
+using syntax::Kind;
+using syntax::LitKind;
+using syntax::Token;
+using syntax::TokenStream;
+
+TokenStream lex_ok(std::string_view src) {
+  syntax::SpanTable spans;
+  syntax::Result<TokenStream> r = syntax::lex(src, spans);
+  EXPECT_TRUE(r.ok()) << src;
+  return r.ok() ? *r : TokenStream{};
+}
+
+// The encoded form of `s`, owned.
+struct Encoded {
+  fb_output out{};
+  explicit Encoded(const TokenStream& s) { abi::encode(s, out); }
+  ~Encoded() { fb_output_free(&out); }
+  Encoded(const Encoded&) = delete;
+  Encoded& operator=(const Encoded&) = delete;
+  fb_input input() const { return fb_input{out.tokens, out.token_count, out.text, out.text_len}; }
+};
+
+void expect_same(const TokenStream& a, const TokenStream& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE("token " + std::to_string(i) + " `" + std::string(a[i].text) + "`");
+    EXPECT_EQ(a[i].kind, b[i].kind);
+    EXPECT_EQ(a[i].text, b[i].text);
+    EXPECT_EQ(a[i].span, b[i].span);
+    EXPECT_EQ(a[i].open, b[i].open);
+    EXPECT_EQ(a[i].close, b[i].close);
+    EXPECT_EQ(a[i].len, b[i].len);
+    EXPECT_EQ(a[i].delim, b[i].delim);
+    EXPECT_EQ(a[i].spacing, b[i].spacing);
+    EXPECT_EQ(a[i].raw, b[i].raw);
+    if (a[i].is_literal()) {
+      EXPECT_EQ(a[i].lit, b[i].lit);
+      EXPECT_EQ(a[i].suffix, b[i].suffix);
+    }
+  }
+}
+
+TEST(Abi, RoundTripKeepsEveryField) {
+  // Every kind of token; literal kinds and suffixes come from the lexer, so
+  // the decoder's reading of literal text must agree with it.
+  TokenStream s = lex_ok(
+      "#[doc = r#\"a \"quoted\" doc\"#] pub struct r#S<'a, T: ?Sized + 'a> where T: Fn(&'a u8) -> u8 {\n"
+      "  a: [u8; 0x1fu32], b: (i64, f32), c: S<{ 1.5e3f64 }>, d: Option<&'a T>,\n"
+      "}\n"
+      "x!(\"s\\n\" 'c' b'b' b\"bs\" br##\"r\"## c\"c\" cr\"r\" 1. 2_000 0b1010 3e-4 7f32 \"s\"suffix);\n"
+      ">>= ... :: -> => $ @ ~ ? #");
+  ASSERT_FALSE(s.empty());
+  // An invisible group, which source text cannot spell.
+  TokenStream inner = lex_ok("a + b");
+  syntax::push_group(s, syntax::Delim::None, inner, 5);
+  Encoded e(s);
+  TokenStream back;
+  std::string error;
+  ASSERT_TRUE(abi::decode(e.input(), back, error)) << error;
+  expect_same(s, back);
+  EXPECT_EQ(syntax::print(s), syntax::print(back));
+}
+
+TEST(Abi, ClassifiesLiteralText) {
+  struct Case {
+    const char* text;
+    LitKind kind;
+    uint32_t suffix;
+  } cases[] = {
+      {"\"a\"", LitKind::Str, 3},          {"\"a\"x", LitKind::Str, 3},
+      {"\"\\\"\"", LitKind::Str, 4},       {"r\"a\"", LitKind::RawStr, 4},
+      {"r##\"a\"#\"##", LitKind::RawStr, 10}, {"b'a'", LitKind::Byte, 4},
+      {"b\"a\"", LitKind::ByteStr, 4},     {"br#\"a\"#", LitKind::RawByteStr, 7},
+      {"c\"a\"", LitKind::CStr, 4},        {"cr\"a\"", LitKind::RawCStr, 5},
+      {"'\\''", LitKind::Char, 4},         {"'a'_x", LitKind::Char, 3},
+      {"0", LitKind::Int, 1},              {"1_000u64", LitKind::Int, 5},
+      {"0xffu8", LitKind::Int, 4},         {"0x1f32", LitKind::Int, 6},
+      {"0b1010_i32", LitKind::Int, 7},     {"7f32", LitKind::Int, 1},
+      {"1.", LitKind::Float, 2},           {"2.5e-3", LitKind::Float, 6},
+      {"1e10f64", LitKind::Float, 4},      {"1.0E+2_f32", LitKind::Float, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LitKind kind{};
+    uint32_t suffix = 0;
+    ASSERT_TRUE(abi::classify_literal(c.text, kind, suffix));
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(suffix, c.suffix);
+  }
+  for (const char* bad : {"", "x", "-1", "\"", "\"a", "'", "r#\"a\"", "r#", "b'", "1.foo", "0x", "1e", "1e+",
+                          "1.5.2", "\"a\"1", "2 ", "\"a\"-"}) {
+    SCOPED_TRACE(bad);
+    LitKind kind{};
+    uint32_t suffix = 0;
+    EXPECT_FALSE(abi::classify_literal(bad, kind, suffix));
+  }
+}
+
+// Malformed records, each a small edit of a valid encoding, are refused
+// with a message that names the fault.
+TEST(Abi, RefusesMalformedRecords) {
+  const TokenStream base = lex_ok("a ( b [ c ] ) + \"s\" r#d");
+  // 0:a 1:(..) 2:b 3:[..] 4:c 5:+ 6:"s" 7:r#d
+  struct Case {
+    const char* name;
+    std::function<void(fb_token*, size_t&)> edit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"kind", [](fb_token* t, size_t&) { t[0].kind = 9; }, "token 0: bad token kind"},
+      {"text past buffer", [](fb_token* t, size_t&) { t[0].text_start = 1000; }, "token 0: text out of range"},
+      {"text length overflow", [](fb_token* t, size_t&) { t[0].text_start = 1; t[0].text_len = 0xffffffffu; },
+       "token 0: text out of range"},
+      {"empty identifier", [](fb_token* t, size_t&) { t[0].text_len = 0; }, "token 0: malformed identifier"},
+      {"identifier flags", [](fb_token* t, size_t&) { t[0].flags = FB_FLAG_JOINT; }, "token 0: bad identifier flags"},
+      {"identifier as punct", [](fb_token* t, size_t&) { t[0].kind = FB_PUNCT; }, "token 0: malformed punctuation"},
+      {"punct as identifier", [](fb_token* t, size_t&) { t[5].kind = FB_IDENT; }, "token 5: malformed identifier"},
+      {"literal as identifier", [](fb_token* t, size_t&) { t[6].kind = FB_IDENT; }, "token 6: malformed identifier"},
+      {"identifier as literal", [](fb_token* t, size_t&) { t[2].kind = FB_LITERAL; }, "token 2: malformed literal"},
+      {"raw literal", [](fb_token* t, size_t&) { t[7].kind = FB_LITERAL; }, "token 7: bad literal flags"},
+      {"group with text", [](fb_token* t, size_t&) { t[1].text_len = 1; }, "token 1: group with text"},
+      {"delimiter", [](fb_token* t, size_t&) { t[1].delim = 4; }, "token 1: bad delimiter"},
+      {"group past end", [](fb_token* t, size_t&) { t[1].len = 7; }, "token 1: group runs past the end of the stream"},
+      {"group past parent", [](fb_token* t, size_t&) { t[3].len = 2; },
+       "token 3: group runs past its enclosing group"},
+      {"len on a token", [](fb_token* t, size_t&) { t[2].len = 1; },
+       "token 2: group fields set on a token that is not a group"},
+      {"truncated stream", [](fb_token*, size_t& n) { n = 3; }, "token 1: group runs past the end of the stream"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Encoded e(base);
+    size_t count = e.out.token_count;
+    c.edit(e.out.tokens, count);
+    fb_input in = e.input();
+    in.token_count = count;
+    TokenStream out;
+    std::string error;
+    EXPECT_FALSE(abi::decode(in, out, error));
+    EXPECT_EQ(error, c.message);
+    // The C entry reports the same fault as an internal error.
+    fb_output result{};
+    EXPECT_EQ(fb_derive_error(&in, &result), 1);
+    ASSERT_NE(result.error, nullptr);
+    EXPECT_EQ(std::string(result.error, result.error_len),
+              std::string("internal error: malformed token stream: ") + c.message);
+    EXPECT_EQ(result.token_count, 0u);
+    fb_output_free(&result);
+  }
+  fb_input missing{nullptr, 3, nullptr, 0};
+  TokenStream out;
+  std::string error;
+  EXPECT_FALSE(abi::decode(missing, out, error));
+  EXPECT_EQ(error, "token records missing");
+}
+
+TEST(Abi, DeriveEntryReturnsCompileErrorsAsTokens) {
+  // Not an item: the parse error comes back as ordinary output tokens whose
+  // spans are ids from the input.
+  TokenStream in = lex_ok("fn f() {}");
+  Encoded e(in);
+  fb_input input = e.input();
+  fb_output out{};
+  ASSERT_EQ(fb_derive_error(&input, &out), 0);
+  EXPECT_EQ(out.error, nullptr);
+  fb_input back_in{out.tokens, out.token_count, out.text, out.text_len};
+  TokenStream back;
+  std::string error;
+  ASSERT_TRUE(abi::decode(back_in, back, error)) << error;
+  const std::string text = syntax::print(back);
+  EXPECT_EQ(text.rfind("::core::compile_error!", 0), 0u) << text;
+  for (const Token& t : back) EXPECT_LT(t.span, in.size() + 1);
+  fb_output_free(&out);
+  fb_output_free(&out);  // freeing a cleared output is harmless
+  EXPECT_EQ(out.tokens, nullptr);
+
+  EXPECT_EQ(fb_derive_error(nullptr, &out), 1);
+  EXPECT_EQ(std::string(out.error, out.error_len), "internal error: no input");
+  fb_output_free(&out);
+  EXPECT_EQ(fb_derive_error(&input, nullptr), 1);
+  EXPECT_EQ(fb_abi_version(), FB_ABI_VERSION);
+}
+
+TEST(Abi, DeepNestingIsAnErrorNotACrash) {
+  constexpr int kDepth = 100000;
+  std::string src = "struct S { a: ";
+  for (int i = 0; i < kDepth; ++i) src += '(';
+  src += "u8";
+  for (int i = 0; i < kDepth; ++i) src += ')';
+  src += " }";
+  TokenStream in = lex_ok(src);
+  Encoded e(in);
+  fb_input input = e.input();
+  fb_output out{};
+  EXPECT_EQ(fb_derive_error(&input, &out), 0);
+  fb_output_free(&out);
+}
+
+}  // namespace
+}  // namespace fb
