@@ -89,11 +89,11 @@ bool unescape(std::string_view body, Quoted q, std::string& out, EscapeError& er
         return fail(i, q == Quoted::Byte ? "non-ASCII character in byte literal"
                                          : "non-ASCII character in byte string literal");
       if (c == 0 && q == Quoted::CStr) return fail(i, kNulInC);
-      size_t len = utf8_len(c);
-      if (len > n - i) len = n - i;
-      out.append(body.substr(i, len));
-      i += len;
-      ++units;
+      // Byte by byte, so that a stray lead byte never swallows an escape;
+      // a character counts once, at its first byte.
+      out += static_cast<char>(c);
+      ++i;
+      if ((c & 0xC0) != 0x80) ++units;
       continue;
     }
 

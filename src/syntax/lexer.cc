@@ -72,6 +72,7 @@ std::string shown(std::string_view src, size_t i) {
     s += kHex[c & 15];
     return s + "}";
   }
+  if (src.substr(i, 3) == "\xEF\xBB\xBF") return "\\u{feff}";
   return std::string(src.substr(i, utf8_len(c)));
 }
 
@@ -90,9 +91,12 @@ class Lexer {
   bool has(size_t k) const { return k < src_.size(); }
   // Length of the whitespace character at k, or 0.
   size_t space_len(size_t k) const;
-  bool ident_start(size_t k) const {
-    return has(k) && (ascii_ident(src_[k]) || (static_cast<unsigned char>(src_[k]) >= 0x80 && space_len(k) == 0));
+  // Non-ASCII characters count as identifier characters, except the
+  // whitespace ones and U+FEFF (a byte order mark, allowed only first).
+  bool non_ascii_ident(size_t k) const {
+    return static_cast<unsigned char>(src_[k]) >= 0x80 && space_len(k) == 0 && src_.substr(k, 3) != "\xEF\xBB\xBF";
   }
+  bool ident_start(size_t k) const { return has(k) && (ascii_ident(src_[k]) || non_ascii_ident(k)); }
   // End of the identifier characters from k.
   size_t ident_end(size_t k) const;
 
@@ -138,7 +142,7 @@ size_t Lexer::ident_end(size_t k) const {
     unsigned char b = static_cast<unsigned char>(src_[k]);
     if (ascii_ident(static_cast<char>(b)) || is_digit(static_cast<char>(b))) {
       ++k;
-    } else if (b >= 0x80 && space_len(k) == 0) {
+    } else if (non_ascii_ident(k)) {
       k += utf8_len(b);
     } else {
       break;

@@ -250,6 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Characters, LexErrors, testing::Values(
     ErrorCase{std::string_view("é\0", 3), "unknown start of token: \\u{0}", 1, 2},
     ErrorCase{"a \\ b", "unknown start of token: \\", 1, 3},
     ErrorCase{"\x7f", "unknown start of token: \\u{7f}", 1, 1},
+    // A byte order mark is skipped only at the very start.
+    ErrorCase{"a \xEF\xBB\xBF", "unknown start of token: \\u{feff}", 1, 3},
     ErrorCase{"ok\n  \xff", "stream did not contain valid UTF-8", 2, 3},
     ErrorCase{"\xed\xa0\x80", "stream did not contain valid UTF-8", 1, 1},
     ErrorCase{"foo\"bar\"", "prefix `foo` is unknown", 1, 1},

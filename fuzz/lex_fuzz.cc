@@ -1,0 +1,96 @@
+// Fuzz target for the lexer and the literal helpers. Build from the repo root:
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc fuzz/lex_fuzz.cc src/syntax/*.cc -o lex_fuzz
+// Run: ./lex_fuzz -max_total_time=60 -max_len=4096
+//
+// Beyond not crashing, it checks what must hold for every input: groups
+// nest within their parents, every span id has an entry whose bytes are the
+// token's text, every string literal that lexes has a value, printed
+// tokens lex back to the same trees, and any bytes survive value -> literal
+// -> value.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/lexer.h"
+#include "syntax/literal.h"
+#include "syntax/printer.h"
+
+using namespace fb::syntax;
+
+namespace {
+
+#define check(ok)                                                \
+  do {                                                           \
+    if (!(ok)) {                                                 \
+      std::fprintf(stderr, "check failed at line %d\n", __LINE__); \
+      std::abort();                                              \
+    }                                                            \
+  } while (0)
+
+void check_stream(std::string_view src, const TokenStream& s, const SpanTable& spans) {
+  std::vector<size_t> ends{s.size()};
+  for (size_t i = 0; i < s.size(); ++i) {
+    while (ends.back() == i) ends.pop_back();
+    const Token& t = s[i];
+    check(t.span < spans.entries.size());
+    const SpanTable::Entry& e = spans[t.span];
+    check(e.lo <= e.hi && e.hi <= src.size());
+    bool in_src = !t.text.empty() && t.text.data() >= src.data() && t.text.data() + t.text.size() <= src.data() + src.size();
+    if (t.is_literal() && in_src) check(src.substr(e.lo, e.hi - e.lo) == t.text);
+    if (t.is_group()) {
+      check(t.open < spans.entries.size() && t.close < spans.entries.size());
+      check(i + 1 + t.len <= ends.back());
+      ends.push_back(i + 1 + t.len);
+    }
+    if (t.is_literal() && (t.lit == LitKind::Str || t.lit == LitKind::RawStr)) check(str_value(t).ok());
+    if (t.is_literal() && t.lit == LitKind::Int) (void)parse_index(t);
+    if (t.is_literal() && t.lit == LitKind::Float) {
+      std::string_view text = t.text;
+      size_t dot = text.find('.');
+      (void)parse_index_text(text.substr(0, dot), t.span);
+      if (dot != std::string_view::npos) (void)parse_index_text(text.substr(dot + 1), t.span);
+    }
+  }
+}
+
+// Equal but for spacing, which the printer does not keep exactly.
+bool same_trees(const TokenStream& a, const TokenStream& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const Token& x = a[i];
+    const Token& y = b[i];
+    if (x.kind != y.kind || x.text != y.text || x.len != y.len || x.raw != y.raw) return false;
+    if (x.is_group() && x.delim != y.delim) return false;
+    if (x.is_literal() && (x.lit != y.lit || x.suffix != y.suffix)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view src(reinterpret_cast<const char*>(data), size);
+
+  Token made = make_str_literal(src, 1);
+  auto back = str_value(made);
+  check(back.ok() && *back == src);
+
+  SpanTable spans;
+  auto r = lex(src, spans);
+  if (!r.ok()) {
+    check(r.error().start < spans.entries.size() && r.error().end < spans.entries.size());
+  } else {
+    check_stream(src, *r, spans);
+    std::string printed = print(*r);
+    SpanTable spans2;
+    auto again = lex(printed, spans2);
+    check(again.ok());
+    check_stream(printed, *again, spans2);
+    check(same_trees(*r, *again));
+  }
+  reset_text_pool();
+  return 0;
+}
