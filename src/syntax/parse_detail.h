@@ -32,9 +32,9 @@ Error too_deep(const Cursor& c);
 inline TokRange range_from(const Token* begin, const Cursor& c) { return TokRange{begin, c.pos()}; }
 
 // An identifier that may start a path: not a keyword unless raw, or one of
-// `self`, `Self`, `super`, `crate`, `$crate`.
+// `self`, `Self`, `super`, `crate`, `$crate`; never `_`.
 bool is_path_ident(const Token& t);
-// An identifier usable as a name: not a keyword unless raw.
+// An identifier usable as a name: not a keyword unless raw, not `_`.
 bool is_plain_ident(const Token& t);
 // Consumes a plain identifier or fails with "expected identifier".
 Result<const Token*> parse_ident(Cursor& c);

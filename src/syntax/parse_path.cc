@@ -7,12 +7,14 @@ namespace detail {
 Error too_deep(const Cursor& c) { return c.error("nesting too deep"); }
 
 bool is_path_ident(const Token& t) {
-  if (!t.is_ident()) return false;
+  if (!t.is_ident() || t.text == "_") return false;
   if (t.raw || !is_keyword(t.text)) return true;
   return t.text == "self" || t.text == "Self" || t.text == "super" || t.text == "crate";
 }
 
-bool is_plain_ident(const Token& t) { return t.is_ident() && (t.raw || !is_keyword(t.text)) && t.text != "$crate"; }
+bool is_plain_ident(const Token& t) {
+  return t.is_ident() && (t.raw || !is_keyword(t.text)) && t.text != "$crate" && t.text != "_";
+}
 
 Result<const Token*> parse_ident(Cursor& c) {
   const Token* t = c.peek();

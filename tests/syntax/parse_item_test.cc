@@ -147,6 +147,7 @@ TEST(ParseDeriveInput, Errors) {
       {"struct S { a: u8 b: u8 }", "expected `,`", "1:18"},
       {"struct S { a: }", "unexpected end of input, expected type", "1:15"},
       {"struct S { 0: u8 }", "expected identifier", "1:12"},
+      {"struct _ {}", "expected identifier", "1:8"},
       {"struct S { a: Vec<u8 }", "unexpected end of input, expected `,` or `>`", "1:22"},
       {"struct S(u8 u16);", "expected `,`", "1:13"},
       {"enum E { A B }", "expected `,`", "1:12"},

@@ -105,6 +105,7 @@ TEST(ParseType, Shapes) {
       {"Fn()", "path(Fn[()])"},
       {"a::Fn::(A,)", "path(a::Fn[::(A,)])"},
       {"Vec<>", "path(Vec<>)"},
+      {"HashMap<_, Vec<_>>", "path(HashMap<infer, path(Vec<infer>)>)"},
       // Qualified paths.
       {"<T as Tr>::A", "qpath(path(T) as 1: Tr::A)"},
       {"<T>::A", "qpath(path(T) as 0: A)"},
