@@ -6,6 +6,7 @@
 // that bounds can be inferred for generic fields.
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "ast.h"
 #include "fmt.h"
@@ -61,15 +62,25 @@ std::optional<uint32_t> decimal_u32(std::string_view digits) {
   return static_cast<uint32_t>(v);
 }
 
-const Field* find_field(const std::vector<Field>& fields, const Member& m, size_t& position) {
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (fields[i].member == m) {
-      position = i;
-      return &fields[i];
-    }
+// Field positions by member; the first field wins, spans play no part.
+class MemberIndex {
+ public:
+  explicit MemberIndex(const std::vector<Field>& fields) {
+    for (size_t i = 0; i < fields.size(); ++i) positions_.emplace(key(fields[i].member), i);
   }
-  return nullptr;
-}
+  std::optional<size_t> find(const Member& m) const {
+    auto it = positions_.find(key(m));
+    if (it == positions_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  static std::string key(const Member& m) {
+    if (!m.named) return std::to_string(m.index);
+    return (m.ident.raw ? "r#" : "") + std::string(m.ident.text);
+  }
+  std::unordered_map<std::string, size_t> positions_;
+};
 
 bool ends_with_comma(const TokenStream& s) {
   const Token* last = syntax::TokRange{s.data(), s.data() + s.size()}.last_tree();
@@ -101,6 +112,7 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
 
   syntax::Cursor explicit_args = syntax::Cursor::over(arg_tokens);
   FmtArguments named = explicit_named_args(explicit_args);
+  const MemberIndex members(fields);
 
   std::string_view rest = *value;
   std::string out;
@@ -110,6 +122,21 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
   bool pending_comma = ends_with_comma(arg_tokens);
 
   if (rest.find('}') != std::string_view::npos) needs_formatting = true;
+
+  // The first `}` ahead of `rest`, remembered: `{a{a{a...}` would
+  // otherwise be searched to its end once per reference.
+  constexpr size_t npos = std::string_view::npos;
+  bool searched = false;
+  size_t close_at = npos;  // offset into *value; npos when there is none
+  auto first_close = [&]() -> size_t {
+    size_t here = static_cast<size_t>(rest.data() - value->data());
+    if (!searched || (close_at != npos && close_at < here)) {
+      searched = true;
+      size_t found = rest.find('}');
+      close_at = found == npos ? npos : here + found;
+    }
+    return close_at == npos ? npos : close_at - here;
+  };
 
   // Any early return leaves the attribute as written, apart from
   // needs_formatting, so that the compiler's own check of the format
@@ -132,8 +159,7 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
       if (!index) return;
       member.index = *index;
       member.span = span;
-      size_t unused;
-      if (!find_field(fields, member, unused)) {
+      if (!members.find(member)) {
         // Stays a positional argument reference.
         out += digits;
         continue;
@@ -153,12 +179,12 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
       continue;  // `{}`, `{:?}`: copied by the next round
     }
 
-    size_t position = 0;
-    const Field* field = find_field(fields, member, position);
+    std::optional<size_t> position = members.find(member);
+    bool field = position.has_value();
     if (field) {
-      size_t close = rest.find('}');
-      if (close == std::string_view::npos) return;
-      bounds.emplace(position, trait_for_spec(rest.substr(0, close)));
+      size_t close = first_close();
+      if (close == npos) return;
+      bounds.emplace(*position, trait_for_spec(rest.substr(0, close)));
     }
 
     Token local = member.named ? member.ident

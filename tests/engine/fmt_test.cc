@@ -193,6 +193,18 @@ TEST(ExpandShorthand, LargestIndexStillFits) {
   EXPECT_TRUE(d.arg_tokens.empty());
 }
 
+// Every reference looks for the `}` that ends its spec; one far away must
+// not be searched for again per reference.
+TEST(ExpandShorthand, ManyReferencesBeforeOneCloseBrace) {
+  std::string text = "\"";
+  for (int i = 0; i < 200000; ++i) text += "{a";
+  text += "}\"";
+  Display d = display_of(text, "");
+  d.expand_shorthand(fields_of("a"));
+  EXPECT_EQ(syntax::print(d.arg_tokens), printed(", a = a"));
+  EXPECT_EQ(bounds_text(d), "0:Display");
+}
+
 TEST(TakeText, IntAndIdentAdvanceTheRest) {
   std::string_view rest = "007:?}";
   EXPECT_EQ(take_int(rest), "007");
