@@ -22,10 +22,25 @@ void close_text(std::string& out, Delim d) {
   }
 }
 
+// Joint spacing is shown only where it makes one operator of two
+// characters (or a lifetime); elsewhere it carries no meaning, and `E<T>:`
+// prints as `E<T> :` whatever the spacing of its `>`.
+bool glues(const Token& a, const Token& b) {
+  if (!b.is_punct()) return a.is_punct('\'') && b.is_ident();
+  static constexpr std::string_view kPairs[] = {
+      "::", "->", "=>", "<-", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",
+      "*=", "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..", ".=",
+  };
+  const char pair[2] = {a.punct(), b.punct()};
+  for (std::string_view p : kPairs)
+    if (p == std::string_view(pair, 2)) return true;
+  return false;
+}
+
 }  // namespace
 
 // Trees are separated by one space, except after a joint punctuation
-// character, around a `::` path separator and before `,`, `;` and a `!`
+// character that glues to the next, around a `::` path separator and before `,`, `;` and a `!`
 // that follows an identifier; an invisible group prints as its contents.
 // Iterative, with an explicit stack of open groups, so depth costs no
 // native stack.
@@ -62,7 +77,8 @@ std::string print(const Token* begin, const Token* end) {
       case Kind::Punct:
         out += t->text;
         // After the second `:` of a path separator.
-        need_space = !t->joint() && !(t->is_punct(':') && t > begin && t[-1].is_punct(':') && t[-1].joint());
+        need_space = !(t->joint() && t + 1 < end && glues(*t, t[1])) &&
+                     !(t->is_punct(':') && t > begin && t[-1].is_punct(':') && t[-1].joint());
         break;
       case Kind::Literal:
         out += t->text;

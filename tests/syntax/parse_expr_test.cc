@@ -76,7 +76,7 @@ TEST(ParsePathExpr, Errors) {
 TEST(ParseTurbofish, ReadsAngleArguments) {
   const ReadCase cases[] = {
       {"::<u8, Item = T>()", "::< u8, Item = T >", "()"},
-      {"::<>", "::<>", ""},
+      {"::<>", "::< >", ""},
       {"::<'a, 3, { N }>.x", "::< 'a, 3, {N} >", ". x"},
   };
   for (const ReadCase& k : cases) {

@@ -27,8 +27,8 @@ TEST(SplitGenerics, ImplTyAndWhere) {
        "< 'a : 'b + 'c, 'b, T : ? Sized + Tr < 'a >, U >", "< 'a, 'b, T, U >", ""},
       // Lifetimes go first, as an impl header needs.
       {"struct S<T, 'a, const N: u8, U>;", "< 'a, T, const N : u8, U >", "< 'a, T, N, U >", ""},
-      {"struct S<T:, 'a:>;", "< 'a :, T :>", "< 'a, T >", ""},
-      {"enum E<T> where T: A, Vec<T>: B + 'static {}", "< T >", "< T >", "where T : A, Vec < T >: B + 'static"},
+      {"struct S<T:, 'a:>;", "< 'a :, T : >", "< 'a, T >", ""},
+      {"enum E<T> where T: A, Vec<T>: B + 'static {}", "< T >", "< T >", "where T : A, Vec < T > : B + 'static"},
       {"struct S<T>(T) where for<'x> &'x T: Tr;", "< T >", "< T >", "where for < 'x > & 'x T : Tr"},
   };
   for (const Case& k : cases) {
