@@ -1,0 +1,134 @@
+//! The records of `src/engine_abi.h`, and one safe call into the engine.
+//!
+//! The encoding is documented in that header: trees in order, a group
+//! followed by its contents with `len` counting them, texts in one byte
+//! buffer, spans as ids into a table that this crate keeps.
+
+use std::os::raw::c_int;
+
+pub const FB_ABI_VERSION: u32 = 1;
+
+pub const FB_IDENT: u32 = 0;
+pub const FB_PUNCT: u32 = 1;
+pub const FB_LITERAL: u32 = 2;
+pub const FB_GROUP: u32 = 3;
+
+pub const FB_PAREN: u32 = 0;
+pub const FB_BRACE: u32 = 1;
+pub const FB_BRACKET: u32 = 2;
+pub const FB_NONE: u32 = 3;
+
+pub const FB_FLAG_JOINT: u32 = 1;
+pub const FB_FLAG_RAW: u32 = 2;
+
+#[repr(C)]
+#[derive(Clone, Copy, Default)]
+pub struct FbToken {
+    pub kind: u32,
+    pub flags: u32,
+    pub delim: u32,
+    pub len: u32,
+    pub span: u32,
+    pub open: u32,
+    pub close: u32,
+    pub text_start: u32,
+    pub text_len: u32,
+}
+
+#[repr(C)]
+struct FbInput {
+    tokens: *const FbToken,
+    token_count: usize,
+    text: *const u8,
+    text_len: usize,
+}
+
+#[repr(C)]
+struct FbOutput {
+    tokens: *mut FbToken,
+    token_count: usize,
+    text: *mut u8,
+    text_len: usize,
+    error: *mut u8,
+    error_len: usize,
+}
+
+extern "C" {
+    fn fb_abi_version() -> u32;
+    fn fb_derive_error(input: *const FbInput, out: *mut FbOutput) -> c_int;
+    fn fb_output_free(out: *mut FbOutput);
+}
+
+/// The engine's output, released when dropped.
+pub struct Output {
+    raw: FbOutput,
+}
+
+impl Output {
+    pub fn tokens(&self) -> &[FbToken] {
+        if self.raw.tokens.is_null() || self.raw.token_count == 0 {
+            return &[];
+        }
+        // SAFETY: the engine hands out `token_count` initialised records
+        // that live until fb_output_free, which only Drop calls.
+        unsafe { std::slice::from_raw_parts(self.raw.tokens, self.raw.token_count) }
+    }
+
+    pub fn text(&self) -> &[u8] {
+        if self.raw.text.is_null() || self.raw.text_len == 0 {
+            return &[];
+        }
+        // SAFETY: as for `tokens`.
+        unsafe { std::slice::from_raw_parts(self.raw.text, self.raw.text_len) }
+    }
+}
+
+impl Drop for Output {
+    fn drop(&mut self) {
+        // SAFETY: `raw` was filled by fb_derive_error and is freed once.
+        unsafe { fb_output_free(&mut self.raw) }
+    }
+}
+
+/// Runs the derive on an encoded item. An internal error of the engine
+/// comes back as its message.
+pub fn derive_error(tokens: &[FbToken], text: &[u8]) -> Result<Output, String> {
+    // SAFETY: a plain query without arguments.
+    let version = unsafe { fb_abi_version() };
+    if version != FB_ABI_VERSION {
+        return Err(format!(
+            "internal error: engine ABI version {version}, bridge expects {FB_ABI_VERSION}"
+        ));
+    }
+    let input = FbInput {
+        tokens: tokens.as_ptr(),
+        token_count: tokens.len(),
+        text: text.as_ptr(),
+        text_len: text.len(),
+    };
+    let mut output = Output {
+        raw: FbOutput {
+            tokens: std::ptr::null_mut(),
+            token_count: 0,
+            text: std::ptr::null_mut(),
+            text_len: 0,
+            error: std::ptr::null_mut(),
+            error_len: 0,
+        },
+    };
+    // SAFETY: `input` points at live slices for the duration of the call;
+    // the engine fills `output`, which Drop releases.
+    let status = unsafe { fb_derive_error(&input, &mut output.raw) };
+    if status != 0 || !output.raw.error.is_null() {
+        let message = if output.raw.error.is_null() {
+            "internal error: the engine failed without a message".to_owned()
+        } else {
+            // SAFETY: `error_len` bytes of message, alive until Drop.
+            let bytes =
+                unsafe { std::slice::from_raw_parts(output.raw.error, output.raw.error_len) };
+            String::from_utf8_lossy(bytes).into_owned()
+        };
+        return Err(message);
+    }
+    Ok(output)
+}

@@ -1,0 +1,244 @@
+//! `#[derive(Error)]` for your own error types.
+//!
+//! The derive writes the impls that an error type needs:
+//!
+//! - [`std::error::Error`], with a `source()` method when a field holds the
+//!   underlying error, and a `provide()` method when a field holds a
+//!   backtrace;
+//! - [`core::fmt::Display`], from an `#[error("...")]` format string, or
+//!   forwarded to the only field with `#[error(transparent)]`;
+//! - [`From`], for a field marked `#[from]`.
+//!
+//! It works on structs and enums (not on unions), with any generics;
+//! where a format string or a source uses a generic field, the bounds it
+//! needs are added to the impl.
+//!
+//! ```
+//! use flubbox::Error;
+//!
+//! #[derive(Error, Debug)]
+//! pub enum DataStoreError {
+//!     #[error("data store disconnected")]
+//!     Disconnect(#[from] std::io::Error),
+//!     #[error("the data for key `{0}` is not available")]
+//!     Redaction(String),
+//!     #[error("invalid header (expected {expected:?}, found {found:?})")]
+//!     InvalidHeader { expected: String, found: String },
+//!     #[error("unknown data store error")]
+//!     Unknown,
+//! }
+//!
+//! let e = DataStoreError::Redaction("k1".into());
+//! assert_eq!(e.to_string(), "the data for key `k1` is not available");
+//! let e = DataStoreError::InvalidHeader { expected: "a".into(), found: "b".into() };
+//! assert_eq!(e.to_string(), r#"invalid header (expected "a", found "b")"#);
+//! ```
+//!
+//! # `#[error("...")]`: the message
+//!
+//! On a struct, or on each variant of an enum, `#[error("...")]` gives the
+//! `Display` output. The format string is that of [`format!`], and it may
+//! name the fields of the value directly:
+//!
+//! - `{field}` for a named field, `{0}` for a positional one;
+//! - any format spec after them: `{0:?}`, `{len:>8}`, `{code:#x}`;
+//! - a field referred to as `{name}` without a format spec is shown with
+//!   its `Display`; a `std::path::Path` or `PathBuf` field is shown as its
+//!   `.display()` shows it.
+//!
+//! ```
+//! use flubbox::Error;
+//! use std::path::PathBuf;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("cannot read {path}: line {line}")]
+//! pub struct ParseError {
+//!     path: PathBuf,
+//!     line: u32,
+//! }
+//!
+//! #[derive(Error, Debug)]
+//! #[error("bad byte {0:#04x} at offset {1}")]
+//! pub struct BadByte(u8, usize);
+//!
+//! let e = ParseError { path: PathBuf::from("/etc/app.toml"), line: 7 };
+//! assert_eq!(e.to_string(), "cannot read /etc/app.toml: line 7");
+//! assert_eq!(BadByte(0x7f, 12).to_string(), "bad byte 0x7f at offset 12");
+//! ```
+//!
+//! More arguments may follow the format string, as with `format!`:
+//! positional ones, and named ones (`name = expr`) that the string can then
+//! use like a field. Inside these arguments, `.field` and `.0` stand for
+//! the fields of the value being displayed:
+//!
+//! ```
+//! use flubbox::Error;
+//!
+//! #[derive(Error, Debug)]
+//! pub enum LimitError {
+//!     #[error("{} items over the limit of {max}", .count - .max)]
+//!     TooMany { count: usize, max: usize },
+//!     #[error("name {quoted} is too long", quoted = format!("{:?}", .0))]
+//!     NameTooLong(String),
+//! }
+//!
+//! let e = LimitError::TooMany { count: 12, max: 10 };
+//! assert_eq!(e.to_string(), "2 items over the limit of 10");
+//! assert_eq!(LimitError::NameTooLong("ab".into()).to_string(), r#"name "ab" is too long"#);
+//! ```
+//!
+//! On an enum, an `#[error("...")]` on the enum itself is the message of
+//! every variant that has none of its own, formatted with that variant's
+//! fields. When the enum has any message, every variant needs one.
+//!
+//! Leaving out `#[error(...)]` altogether is allowed: the derive then
+//! writes no `Display` impl, and you write your own.
+//!
+//! ```
+//! use flubbox::Error;
+//! use std::fmt;
+//!
+//! #[derive(Error, Debug)]
+//! pub struct Custom {
+//!     code: i32,
+//! }
+//!
+//! impl fmt::Display for Custom {
+//!     fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+//!         write!(f, "custom error {}", self.code)
+//!     }
+//! }
+//!
+//! assert_eq!(Custom { code: 3 }.to_string(), "custom error 3");
+//! ```
+//!
+//! # `#[error(transparent)]`: forwarding
+//!
+//! A struct with exactly one field, or an enum variant with exactly one
+//! field, can forward both `Display` and `source()` to that field, which
+//! must be an error itself. Handy for opaque public error types and for a
+//! catch-all variant:
+//!
+//! ```
+//! use flubbox::Error;
+//!
+//! #[derive(Error, Debug)]
+//! #[error(transparent)]
+//! pub struct PublicError(#[from] InnerError);
+//!
+//! #[derive(Error, Debug)]
+//! #[error("inner failure")]
+//! pub struct InnerError;
+//!
+//! #[derive(Error, Debug)]
+//! pub enum AppError {
+//!     #[error("not found")]
+//!     NotFound,
+//!     #[error(transparent)]
+//!     Other(Box<dyn std::error::Error + Send + Sync>),
+//! }
+//!
+//! let e: PublicError = InnerError.into();
+//! assert_eq!(e.to_string(), "inner failure");
+//! let e = AppError::Other("boom".into());
+//! assert_eq!(e.to_string(), "boom");
+//! ```
+//!
+//! # `#[source]`: the underlying error
+//!
+//! The field marked `#[source]`, or else a field named `source`, is what
+//! `Error::source()` returns. Its type must be an error (`'static`), a
+//! `Box<dyn Error + ...>`, or an `Option` of one, in which case `source()`
+//! returns `None` when it is `None`.
+//!
+//! ```
+//! use flubbox::Error;
+//! use std::error::Error as _;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("failed to load config")]
+//! pub struct ConfigError {
+//!     #[source]
+//!     cause: std::io::Error,
+//! }
+//!
+//! #[derive(Error, Debug)]
+//! #[error("request failed")]
+//! pub struct RequestError {
+//!     source: Option<Box<dyn std::error::Error + Send + Sync>>,
+//! }
+//!
+//! let e = ConfigError { cause: std::io::Error::other("disk on fire") };
+//! assert_eq!(e.source().unwrap().to_string(), "disk on fire");
+//! assert!(RequestError { source: None }.source().is_none());
+//! ```
+//!
+//! # `#[from]`: conversions
+//!
+//! `#[from]` on a field writes `impl From<FieldType> for YourError`, which
+//! makes `?` convert. The field is also the source. Besides it, the struct
+//! or variant may only hold a backtrace, which the conversion captures. A
+//! `#[from]` field of type `Option<E>` converts from `E`.
+//!
+//! ```
+//! use flubbox::Error;
+//!
+//! #[derive(Error, Debug)]
+//! pub enum LoadError {
+//!     #[error("cannot read the file")]
+//!     Io(#[from] std::io::Error),
+//!     #[error("not a number")]
+//!     Parse(#[from] std::num::ParseIntError),
+//! }
+//!
+//! fn parse(text: &str) -> Result<i64, LoadError> {
+//!     Ok(text.trim().parse()?)
+//! }
+//!
+//! assert!(matches!(parse("x"), Err(LoadError::Parse(_))));
+//! ```
+//!
+//! # `#[backtrace]`: backtraces
+//!
+//! A field of type `std::backtrace::Backtrace` (any path ending in
+//! `Backtrace`), or any field marked `#[backtrace]`, is offered through
+//! `Error::provide`, which needs the unstable
+//! `error_generic_member_access` feature of a nightly compiler. With
+//! `#[backtrace]` on the source field, the source's own backtrace is
+//! forwarded instead.
+//!
+//! ```
+//! # #![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
+//! # #[cfg(error_generic_member_access)]
+//! # mod example {
+//! use flubbox::Error;
+//! use std::backtrace::Backtrace;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("query failed")]
+//! pub struct QueryError {
+//!     #[from]
+//!     source: std::io::Error,
+//!     backtrace: Backtrace,
+//! }
+//!
+//! #[derive(Error, Debug)]
+//! #[error("outer")]
+//! pub struct Outer {
+//!     #[backtrace]
+//!     source: QueryError,
+//! }
+//! # }
+//! ```
+//!
+//! # Mistakes are compile errors
+//!
+//! A misplaced or conflicting attribute, such as `#[from]` on two fields
+//! or `#[error(transparent)]` over several fields, is one compile error
+//! that points at the attribute. The type still gets stand-in `Display`
+//! and `Error` impls, so that its uses elsewhere report nothing more.
+
+pub use flubbox_derive::Error;
+
+#[doc(hidden)]
+pub mod __private;
