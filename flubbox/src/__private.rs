@@ -134,3 +134,263 @@ impl<T: Error + ?Sized> FlubboxProvide for T {
         self.provide(request);
     }
 }
+
+// The calls below have the shapes of the generated code: `source()` bodies,
+// transparent forwarding, display arguments and provide forwarding.
+#[cfg(test)]
+mod tests {
+    use super::{AsDisplay as _, AsDynError as _};
+    use std::error::Error;
+    use std::fmt;
+    use std::panic::{RefUnwindSafe, UnwindSafe};
+    use std::path::{Path, PathBuf};
+
+    #[derive(Debug)]
+    struct Leaf(&'static str);
+
+    impl fmt::Display for Leaf {
+        fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+            f.write_str(self.0)
+        }
+    }
+
+    impl Error for Leaf {}
+
+    // An error that borrows, so it is not 'static.
+    #[derive(Debug)]
+    struct Borrowed<'a> {
+        text: &'a str,
+        inner: Leaf,
+    }
+
+    impl fmt::Display for Borrowed<'_> {
+        fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+            f.write_str(self.text)
+        }
+    }
+
+    impl Error for Borrowed<'_> {
+        fn source(&self) -> Option<&(dyn Error + 'static)> {
+            Some(self.inner.as_dyn_error())
+        }
+    }
+
+    fn text(e: Option<&(dyn Error + 'static)>) -> Option<String> {
+        e.map(|e| e.to_string())
+    }
+
+    #[test]
+    fn sources_of_every_admitted_shape() {
+        struct Fields {
+            sized: Leaf,
+            boxed: Box<dyn Error + Send + Sync>,
+            optional: Option<Box<dyn Error>>,
+            missing: Option<Leaf>,
+        }
+        // `self.$src.as_dyn_error()` and `self.$src.as_ref()?.as_dyn_error()`.
+        fn sized(s: &Fields) -> Option<&(dyn Error + 'static)> {
+            Some(s.sized.as_dyn_error())
+        }
+        fn boxed(s: &Fields) -> Option<&(dyn Error + 'static)> {
+            Some(s.boxed.as_dyn_error())
+        }
+        fn optional(s: &Fields) -> Option<&(dyn Error + 'static)> {
+            Some(s.optional.as_ref()?.as_dyn_error())
+        }
+        fn missing(s: &Fields) -> Option<&(dyn Error + 'static)> {
+            Some(s.missing.as_ref()?.as_dyn_error())
+        }
+        // An enum arm binds the field by reference.
+        fn bound(source: &Leaf) -> Option<&(dyn Error + 'static)> {
+            Some(source.as_dyn_error())
+        }
+        let s = Fields {
+            sized: Leaf("sized"),
+            boxed: Box::new(Leaf("boxed")),
+            optional: Some(Box::new(Leaf("optional"))),
+            missing: None,
+        };
+        assert_eq!(text(sized(&s)).as_deref(), Some("sized"));
+        assert_eq!(text(boxed(&s)).as_deref(), Some("boxed"));
+        assert_eq!(text(optional(&s)).as_deref(), Some("optional"));
+        assert_eq!(text(missing(&s)), None);
+        assert_eq!(text(bound(&s.sized)).as_deref(), Some("sized"));
+    }
+
+    #[test]
+    fn every_auto_trait_combination_of_a_boxed_source() {
+        macro_rules! check {
+            ($($ty:ty),* $(,)?) => {$({
+                let b: Box<$ty> = Box::new(Leaf("x"));
+                let source: Option<&(dyn Error + 'static)> = Some(b.as_dyn_error());
+                assert_eq!(text(source).as_deref(), Some("x"));
+            })*};
+        }
+        check!(
+            dyn Error,
+            dyn Error + Send,
+            dyn Error + Sync,
+            dyn Error + UnwindSafe,
+            dyn Error + RefUnwindSafe,
+            dyn Error + Send + Sync,
+            dyn Error + Send + UnwindSafe,
+            dyn Error + Send + RefUnwindSafe,
+            dyn Error + Sync + UnwindSafe,
+            dyn Error + Sync + RefUnwindSafe,
+            dyn Error + UnwindSafe + RefUnwindSafe,
+            dyn Error + Send + Sync + UnwindSafe,
+            dyn Error + Send + Sync + RefUnwindSafe,
+            dyn Error + Send + UnwindSafe + RefUnwindSafe,
+            dyn Error + Sync + UnwindSafe + RefUnwindSafe,
+            dyn Error + Send + Sync + UnwindSafe + RefUnwindSafe,
+            // Written in another order, still the same types.
+            dyn Error + Sync + Send,
+        );
+    }
+
+    #[test]
+    fn transparent_fields_need_not_be_static() {
+        // `std::error::Error::source(self.0.as_dyn_error())`, for a
+        // generic field and for a borrowing one.
+        fn forward<E: Error>(inner: &E) -> Option<&(dyn Error + 'static)> {
+            std::error::Error::source(inner.as_dyn_error())
+        }
+        let owned = String::from("borrowed");
+        let b = Borrowed {
+            text: &owned,
+            inner: Leaf("inner"),
+        };
+        assert_eq!(text(forward(&b)).as_deref(), Some("inner"));
+        assert_eq!(b.as_dyn_error().to_string(), "borrowed");
+        let boxed: Box<dyn Error + Send> = Box::new(Leaf("leaf"));
+        assert_eq!(text(std::error::Error::source(boxed.as_dyn_error())), None);
+    }
+
+    #[test]
+    fn display_arguments() {
+        struct Fields<'a, T> {
+            name: String,
+            path: PathBuf,
+            borrowed: &'a Path,
+            generic: T,
+            text: &'a str,
+            boxed: Box<str>,
+        }
+        let path = PathBuf::from("/tmp/a b");
+        let f = Fields {
+            name: "n\"q".into(),
+            path: path.clone(),
+            borrowed: &path,
+            generic: 7u8,
+            text: "t",
+            boxed: "b".into(),
+        };
+        // The bindings of `let Self { .. } = self;`, and one argument per
+        // field serving both `{x}` and `{x:?}`.
+        let Fields {
+            name,
+            path,
+            borrowed,
+            generic,
+            text,
+            boxed,
+        } = &f;
+        let shown = format!(
+            "{name} {name:?} {path} {path:?} {borrowed} {generic} {generic:?} {text} {boxed}",
+            name = name.as_display(),
+            path = path.as_display(),
+            borrowed = borrowed.as_display(),
+            generic = generic.as_display(),
+            text = text.as_display(),
+            boxed = boxed.as_display(),
+        );
+        assert_eq!(shown, r#"n"q "n\"q" /tmp/a b "/tmp/a b" /tmp/a b 7 7 t b"#);
+    }
+
+    #[cfg(error_generic_member_access)]
+    #[test]
+    fn provide_forwards_to_the_source() {
+        use super::FlubboxProvide as _;
+        use std::error::Request;
+
+        #[derive(Debug)]
+        struct Tagged;
+
+        impl fmt::Display for Tagged {
+            fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+                f.write_str("tagged")
+            }
+        }
+
+        impl Error for Tagged {
+            fn provide<'a>(&'a self, request: &mut Request<'a>) {
+                request.provide_value::<u32>(42);
+            }
+        }
+
+        #[derive(Debug)]
+        struct Outer {
+            sized: Tagged,
+            boxed: Box<dyn Error + Send + Sync>,
+            optional: Option<Tagged>,
+        }
+
+        impl fmt::Display for Outer {
+            fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+                f.write_str("outer")
+            }
+        }
+
+        struct BySized(Outer);
+        struct ByBox(Outer);
+        struct ByOption(Outer);
+
+        impl Error for Outer {}
+
+        macro_rules! wrapper {
+            ($name:ident, |$s:ident, $request:ident| $body:block) => {
+                impl fmt::Debug for $name {
+                    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+                        f.write_str(stringify!($name))
+                    }
+                }
+                impl fmt::Display for $name {
+                    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+                        f.write_str(stringify!($name))
+                    }
+                }
+                impl Error for $name {
+                    fn provide<'a>(&'a self, $request: &mut Request<'a>) {
+                        let $s = &self.0;
+                        $body
+                    }
+                }
+            };
+        }
+        wrapper!(BySized, |s, request| {
+            s.sized.flubbox_provide(request);
+        });
+        wrapper!(ByBox, |s, request| {
+            s.boxed.flubbox_provide(request);
+        });
+        wrapper!(ByOption, |s, request| {
+            if let Some(source) = &s.optional {
+                source.flubbox_provide(request);
+            }
+        });
+
+        let outer = || Outer {
+            sized: Tagged,
+            boxed: Box::new(Tagged),
+            optional: Some(Tagged),
+        };
+        let wrappers: [Box<dyn Error>; 3] = [
+            Box::new(BySized(outer())),
+            Box::new(ByBox(outer())),
+            Box::new(ByOption(outer())),
+        ];
+        for w in &wrappers {
+            assert_eq!(std::error::request_value::<u32>(&**w), Some(42), "{w}");
+        }
+    }
+}

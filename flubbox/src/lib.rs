@@ -238,6 +238,8 @@
 //! that points at the attribute. The type still gets stand-in `Display`
 //! and `Error` impls, so that its uses elsewhere report nothing more.
 
+#![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
+
 pub use flubbox_derive::Error;
 
 #[doc(hidden)]
