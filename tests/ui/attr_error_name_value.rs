@@ -1,0 +1,15 @@
+use flubbox::Error;
+
+#[derive(Error, Debug)]
+#[error = "x"]
+pub struct E;
+
+pub fn boxed(e: E) -> Box<dyn std::error::Error> {
+    Box::new(e)
+}
+
+pub fn text(e: &E) -> String {
+    format!("{}", e)
+}
+
+fn main() {}

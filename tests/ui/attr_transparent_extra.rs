@@ -1,0 +1,15 @@
+use flubbox::Error;
+
+#[derive(Error, Debug)]
+#[error(transparent, extra)]
+pub struct E(std::io::Error);
+
+pub fn boxed(e: E) -> Box<dyn std::error::Error> {
+    Box::new(e)
+}
+
+pub fn text(e: &E) -> String {
+    format!("{}", e)
+}
+
+fn main() {}

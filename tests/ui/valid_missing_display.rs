@@ -1,0 +1,18 @@
+use flubbox::Error;
+
+#[derive(Error, Debug)]
+pub enum E {
+    #[error("a")]
+    A,
+    B,
+}
+
+pub fn boxed(e: E) -> Box<dyn std::error::Error> {
+    Box::new(e)
+}
+
+pub fn text(e: &E) -> String {
+    format!("{}", e)
+}
+
+fn main() {}

@@ -1,0 +1,17 @@
+use flubbox::Error;
+
+#[derive(Error, Debug)]
+pub enum E {
+    #[error(transparent)]
+    A,
+}
+
+pub fn boxed(e: E) -> Box<dyn std::error::Error> {
+    Box::new(e)
+}
+
+pub fn text(e: &E) -> String {
+    format!("{}", e)
+}
+
+fn main() {}

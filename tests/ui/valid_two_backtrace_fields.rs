@@ -1,0 +1,15 @@
+use flubbox::Error;
+
+#[derive(Error, Debug)]
+#[error("x")]
+pub struct E(#[backtrace] std::backtrace::Backtrace, #[backtrace] std::backtrace::Backtrace);
+
+pub fn boxed(e: E) -> Box<dyn std::error::Error> {
+    Box::new(e)
+}
+
+pub fn text(e: &E) -> String {
+    format!("{}", e)
+}
+
+fn main() {}
