@@ -12,5 +12,3 @@ pub fn boxed(e: E) -> Box<dyn std::error::Error> {
 pub fn text(e: &E) -> String {
     format!("{}", e)
 }
-
-fn main() {}

@@ -14,5 +14,3 @@ pub fn boxed(e: E<'static>) -> Box<dyn std::error::Error> {
 pub fn text(e: &E<'static>) -> String {
     format!("{}", e)
 }
-
-fn main() {}

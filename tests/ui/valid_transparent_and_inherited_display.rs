@@ -14,5 +14,3 @@ pub fn boxed(e: E) -> Box<dyn std::error::Error> {
 pub fn text(e: &E) -> String {
     format!("{}", e)
 }
-
-fn main() {}

@@ -13,5 +13,3 @@ pub fn boxed(e: E) -> Box<dyn std::error::Error> {
 pub fn text(e: &E) -> String {
     format!("{}", e)
 }
-
-fn main() {}
