@@ -4,7 +4,9 @@
 //! Environment: `CXX` (default `c++`) and `CXXFLAGS`, split on whitespace;
 //! `AR` (default `ar`); `CXXSTDLIB` to name the C++ standard library
 //! (default `stdc++`, `c++` on Apple and BSD targets). The optimisation
-//! level follows the Cargo profile.
+//! level follows the Cargo profile: `-O2` for release, otherwise the
+//! profile's opt-level (`-O0`, `-O1`, `-O2`, `-Os`), with `-g` when it
+//! asks for debug info.
 
 use std::env;
 use std::fs;
@@ -46,7 +48,16 @@ fn main() {
             .iter()
             .map(|s| s.to_string()),
     );
-    flags.push(opt_flag(&env::var("OPT_LEVEL").unwrap_or_default()).to_owned());
+    // Cargo builds proc-macros with its build-override settings, which
+    // leave OPT_LEVEL at 0 even for release builds; a release build still
+    // gets an optimised engine.
+    let release = env::var("PROFILE").is_ok_and(|p| p == "release");
+    let opt = if release {
+        "-O2"
+    } else {
+        opt_flag(&env::var("OPT_LEVEL").unwrap_or_default())
+    };
+    flags.push(opt.to_owned());
     if env::var("DEBUG")
         .map(|d| d != "false" && d != "0")
         .unwrap_or(false)
