@@ -11,5 +11,3 @@ pub struct ParseError {
 pub fn boxed(e: ParseError) -> Box<dyn std::error::Error> {
     Box::new(e)
 }
-
-fn main() {}

@@ -11,5 +11,3 @@ pub struct E {
 pub fn boxed(e: E) -> Box<dyn std::error::Error> {
     Box::new(e)
 }
-
-fn main() {}
