@@ -15,5 +15,3 @@ impl fmt::Debug for E {
         f.write_str("E")
     }
 }
-
-fn main() {}

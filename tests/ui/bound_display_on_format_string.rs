@@ -8,5 +8,3 @@ pub struct NotDisplay;
 #[derive(Error, Debug)]
 #[error("value {0}")]
 pub struct E(NotDisplay);
-
-fn main() {}

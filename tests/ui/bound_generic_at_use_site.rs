@@ -14,5 +14,3 @@ pub struct Wrapped<T>(T);
 pub fn boxed() -> Box<dyn StdError> {
     Box::new(Wrapped(NotDisplay))
 }
-
-fn main() {}

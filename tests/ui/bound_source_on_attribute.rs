@@ -19,5 +19,3 @@ pub enum F {
     #[error(transparent)]
     B(NotError),
 }
-
-fn main() {}

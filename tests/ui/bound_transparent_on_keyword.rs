@@ -14,5 +14,3 @@ impl std::fmt::Display for NotError {
 #[derive(Error, Debug)]
 #[error(transparent)]
 pub struct E(NotError);
-
-fn main() {}
