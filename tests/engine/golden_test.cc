@@ -163,7 +163,7 @@ TEST_P(Golden, MatchesExpandedFixture) {
   const char* update = std::getenv("UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
     std::string text;
-    layout(got.data(), got.data() + got.size(), 0, true, text);
+    layout(actual.tokens.data(), actual.tokens.data() + actual.tokens.size(), 0, true, text);
     std::ofstream(expanded, std::ios::binary) << text;
     GTEST_SKIP() << "rewrote " << expanded;
   }
