@@ -137,10 +137,11 @@ Result<TokenStream> parse_token_expr(Cursor& input, bool at_expr_start) {
   struct Frame {
     Cursor in;
     size_t out_group;  // index in `out` of the group entry; unused for the outermost frame
+    bool at_after;     // the flag to resume with once this group is done
   };
   TokenStream out;
   std::vector<Frame> stack;
-  stack.push_back(Frame{input, 0});
+  stack.push_back(Frame{input, 0, false});
   bool at = at_expr_start;
   while (true) {
     Cursor& c = stack.back().in;
@@ -148,6 +149,7 @@ Result<TokenStream> parse_token_expr(Cursor& input, bool at_expr_start) {
       if (stack.size() == 1) break;
       size_t g = stack.back().out_group;
       out[g].len = static_cast<uint32_t>(out.size() - g - 1);
+      at = stack.back().at_after;
       stack.pop_back();
       continue;
     }
@@ -190,7 +192,7 @@ Result<TokenStream> parse_token_expr(Cursor& input, bool at_expr_start) {
       Token g = *t;
       g.len = 0;
       out.push_back(g);
-      stack.push_back(Frame{Cursor::inside(*t), out.size() - 1});
+      stack.push_back(Frame{Cursor::inside(*t), out.size() - 1, at});
       at = true;
     } else {
       out.push_back(*t);

@@ -65,6 +65,9 @@ TEST(ParseTokenExpr, RewritesShorthandWhereAnExpressionBegins) {
       // After an expression the dot is a field access.
       {", self.0, x.len()", false, ",@1 self@3 .@7 0@8 ,@9 x@11 .@12 len@13 (@16 )@17"},
       {", (a).b", false, ",@1 (@3 a@4 )@5 .@6 b@7"},
+      // Also after a group that ends where an expression could begin inside it.
+      {", f().len(), [x,][0].a", false,
+       ",@1 f@3 (@4 )@5 .@6 len@7 (@10 )@11 ,@12 [@14 x@15 ,@16 ]@17 [@18 0@19 ]@20 .@21 a@22"},
       // Inside groups and after operators and keywords.
       {", (.a), [.b], {.c}", false, ",@1 (@3 a@5 )@6 ,@7 [@9 b@11 ]@12 ,@13 {@15 c@17 }@18"},
       {", -.a, !.b, &&.c, *.d", false, ",@1 -@3 a@5 ,@6 !@8 b@10 ,@11 &@13 &@14 c@16 ,@17 *@19 d@21"},
