@@ -1,0 +1,93 @@
+// Fuzz target for the engine's C entry point. Build from the repo root:
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc
+//     fuzz/abi_fuzz.cc src/*.cc src/syntax/*.cc -o abi_fuzz
+// Run: ./abi_fuzz -max_total_time=120 -max_len=4096
+//
+// The first byte picks the mode. Odd: the rest is raw records and text, as
+// a careless caller might pass them. Even: the rest is Rust source, lexed
+// and encoded the way the bridge encodes the compiler's tokens, so the
+// whole engine runs. Either way the call must return 0 or 1 without
+// crashing; a successful output must decode under the same rules as an
+// input, and carry only span ids that the input carried.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "abi_codec.h"
+#include "engine_abi.h"
+#include "syntax/lexer.h"
+
+namespace {
+
+#define check(ok)                                                  \
+  do {                                                             \
+    if (!(ok)) {                                                   \
+      std::fprintf(stderr, "check failed at line %d\n", __LINE__); \
+      std::abort();                                                \
+    }                                                              \
+  } while (0)
+
+void run(const fb_input& in) {
+  std::set<uint32_t> spans{0};
+  for (size_t i = 0; i < in.token_count; ++i) {
+    spans.insert(in.tokens[i].span);
+    spans.insert(in.tokens[i].open);
+    spans.insert(in.tokens[i].close);
+  }
+  fb_output out{};
+  const int rc = fb_derive_error(&in, &out);
+  check(rc == 0 || rc == 1);
+  check((rc == 1) == (out.error != nullptr));
+  if (rc == 0) {
+    fb_input back{out.tokens, out.token_count, out.text, out.text_len};
+    fb::syntax::TokenStream tokens;
+    std::string error;
+    check(fb::abi::decode(back, tokens, error));
+    for (size_t i = 0; i < out.token_count; ++i) {
+      check(spans.count(out.tokens[i].span));
+      check(spans.count(out.tokens[i].open));
+      check(spans.count(out.tokens[i].close));
+    }
+  } else {
+    check(out.token_count == 0);
+  }
+  fb_output_free(&out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t mode = data[0];
+  ++data;
+  --size;
+  if (mode & 1) {
+    // Records first, as many whole ones as the second byte asks for and the
+    // input holds; the rest is text.
+    if (size == 0) return 0;
+    size_t count = data[0];
+    ++data;
+    --size;
+    count = std::min(count, size / sizeof(fb_token));
+    std::vector<fb_token> records(count);
+    if (count) std::memcpy(records.data(), data, count * sizeof(fb_token));
+    const char* text = reinterpret_cast<const char*>(data + count * sizeof(fb_token));
+    const size_t text_len = size - count * sizeof(fb_token);
+    run(fb_input{records.data(), records.size(), text_len ? text : nullptr, text_len});
+    return 0;
+  }
+  std::string src(reinterpret_cast<const char*>(data), size);
+  fb::syntax::SpanTable spans;
+  fb::syntax::Result<fb::syntax::TokenStream> lexed = fb::syntax::lex(src, spans);
+  if (!lexed.ok()) return 0;
+  fb_output encoded{};
+  fb::abi::encode(*lexed, encoded);
+  run(fb_input{encoded.tokens, encoded.token_count, encoded.text, encoded.text_len});
+  fb_output_free(&encoded);
+  return 0;
+}
