@@ -28,7 +28,10 @@ bool hex_digit(char c) { return ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >
 bool ident_start(char c) { return ascii_alpha(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80; }
 bool ident_continue(char c) { return ident_start(c) || ascii_digit(c); }
 
+// `$crate` is an identifier too: the compiler hands it over as one in
+// items that macro_rules! expanded.
 bool is_ident_text(std::string_view s) {
+  if (s == "$crate") return true;
   if (s.empty() || !ident_start(s[0])) return false;
   for (char c : s)
     if (!ident_continue(c)) return false;

@@ -13,7 +13,8 @@
  *   - `delim` (group only): FB_PAREN, FB_BRACE, FB_BRACKET or FB_NONE (an
  *     invisible group). 0 for other kinds.
  *   - `text_start`/`text_len` locate the token's text in the byte buffer.
- *     Identifier: the name without `r#` (not empty). Punctuation: exactly
+ *     Identifier: the name without `r#` (not empty; `$crate` counts as an
+ *     identifier, as the compiler hands it over). Punctuation: exactly
  *     one character of `~!@#$%^&*-=+|;:,<.>/?'`. Literal: its whole source
  *     text, suffix included (`"a\n"`, `r#"x"#`, `b'a'`, `1_000u64`, `2.5e3`);
  *     never negative, a minus sign is a separate punctuation token. Group:

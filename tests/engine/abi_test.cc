@@ -6,6 +6,7 @@
 #include <string>
 
 #include "abi_codec.h"
+#include "lib.h"
 #include "syntax/lexer.h"
 #include "syntax/printer.h"
 
@@ -64,9 +65,11 @@ TEST(Abi, RoundTripKeepsEveryField) {
       "x!(\"s\\n\" 'c' b'b' b\"bs\" br##\"r\"## c\"c\" cr\"r\" 1. 2_000 0b1010 3e-4 7f32 \"s\"suffix);\n"
       ">>= ... :: -> => $ @ ~ ? #");
   ASSERT_FALSE(s.empty());
-  // An invisible group, which source text cannot spell.
+  // An invisible group, which source text cannot spell, and the `$crate`
+  // identifier of macro_rules! expansions.
   TokenStream inner = lex_ok("a + b");
   syntax::push_group(s, syntax::Delim::None, inner, 5);
+  s.push_back(syntax::make_ident("$crate", 6));
   Encoded e(s);
   TokenStream back;
   std::string error;
@@ -161,11 +164,51 @@ TEST(Abi, RefusesMalformedRecords) {
     EXPECT_EQ(result.token_count, 0u);
     fb_output_free(&result);
   }
+  // `$crate` is the one identifier with a `$`.
+  for (std::string_view name : {"$crat", "$", "$crate2", "a$"}) {
+    SCOPED_TRACE(name);
+    fb_token record{};
+    record.kind = FB_IDENT;
+    record.text_len = static_cast<uint32_t>(name.size());
+    fb_input in{&record, 1, name.data(), name.size()};
+    TokenStream out;
+    std::string error;
+    EXPECT_FALSE(abi::decode(in, out, error));
+    EXPECT_EQ(error, "token 0: malformed identifier");
+  }
+
   fb_input missing{nullptr, 3, nullptr, 0};
   TokenStream out;
   std::string error;
   EXPECT_FALSE(abi::decode(missing, out, error));
   EXPECT_EQ(error, "token records missing");
+}
+
+// The engine's output passes the same checks before it leaves.
+TEST(Abi, EncodeRefusesWhatDecodeWould) {
+  struct Case {
+    TokenStream stream;
+    const char* message;
+  };
+  TokenStream group_past_end;
+  syntax::push_group(group_past_end, syntax::Delim::Paren, lex_ok("a b"), 0);
+  group_past_end.pop_back();
+  const Case cases[] = {
+      {{syntax::make_ident("", 0)}, "internal error: malformed output: token 0: malformed identifier"},
+      {{syntax::make_literal("nope", LitKind::Str, 0)}, "internal error: malformed output: token 0: malformed literal"},
+      {group_past_end, "internal error: malformed output: token 0: group runs past the end of the stream"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    fb_output out{};
+    try {
+      abi::encode(c.stream, out);
+      ADD_FAILURE() << "encoded";
+    } catch (const InternalError& e) {
+      EXPECT_EQ(e.message, c.message);
+    }
+    EXPECT_EQ(out.tokens, nullptr);
+  }
 }
 
 TEST(Abi, DeriveEntryReturnsCompileErrorsAsTokens) {

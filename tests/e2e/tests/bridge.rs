@@ -58,3 +58,29 @@ fn interpolated_pieces_in_invisible_groups() {
     assert_eq!(Discriminants::Low.to_string(), "low");
     assert_eq!(Discriminants::High.to_string(), "high 9");
 }
+
+pub mod inner {
+    #[derive(Debug)]
+    pub struct Code(pub u16);
+
+    #[macro_export]
+    macro_rules! crate_paths {
+        () => {
+            #[derive(flubbox::Error, Debug)]
+            #[error("code {}", .code.0)]
+            pub struct CratePath {
+                pub code: $crate::inner::Code,
+            }
+        };
+    }
+}
+
+crate_paths!();
+
+#[test]
+fn dollar_crate_paths() {
+    let e = CratePath {
+        code: inner::Code(404),
+    };
+    assert_eq!(e.to_string(), "code 404");
+}
