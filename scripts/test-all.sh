@@ -2,6 +2,7 @@
 # Runs every test of the repository:
 #   1. the C++ engine and its unit tests, built with CMake (g++ or $CXX, with
 #      the benchmarks compiled), run by ctest;
+#      then a quick check of the flubbox-expand tool;
 #   2. the same unit tests built with clang++ under AddressSanitizer and
 #      UndefinedBehaviorSanitizer, when clang++ is installed;
 #   3. the Rust workspace tests: the runtime crate's unit tests and doctests,
@@ -23,6 +24,15 @@ step "C++: configure, build, test ($build)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFB_TESTS=ON -DFB_BENCH=ON
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+step "flubbox-expand: a clean file expands, a refused union reports its error"
+"$build/flubbox-expand" examples/demo/src/main.rs >/dev/null
+status=0
+"$build/flubbox-expand" tests/ui/union.rs >/dev/null 2>&1 || status=$?
+if [ "$status" -ne 1 ]; then
+  echo "flubbox-expand tests/ui/union.rs: exit status $status, expected 1" >&2
+  exit 1
+fi
 
 if command -v clang++ >/dev/null 2>&1; then
   step "C++: clang++ with sanitizers ($build-asan)"
