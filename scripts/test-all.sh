@@ -28,9 +28,9 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs"
 step "flubbox-expand: a clean file expands, a refused union reports its error"
 "$build/flubbox-expand" examples/demo/src/main.rs >/dev/null
 status=0
-"$build/flubbox-expand" tests/ui/union.rs >/dev/null 2>&1 || status=$?
+"$build/flubbox-expand" tests/ui/union_refused.rs >/dev/null 2>&1 || status=$?
 if [ "$status" -ne 1 ]; then
-  echo "flubbox-expand tests/ui/union.rs: exit status $status, expected 1" >&2
+  echo "flubbox-expand tests/ui/union_refused.rs: exit status $status, expected 1" >&2
   exit 1
 fi
 
