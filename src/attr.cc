@@ -213,7 +213,7 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attr) {
   if (look.peek_str()) {
     Display display;
     display.attribute = &attr;
-    display.format_string = *c.next();
+    display.format_string = *c.next_str();
     if (c.peek_punct(',') && !c.peek(1)) {
       c.next();
     } else if (!c.eof()) {

@@ -35,10 +35,24 @@ bool Cursor::peek_lit(size_t n) const {
   return t && t->is_literal();
 }
 
-bool Cursor::peek_str(size_t n) const {
-  const Token* t = peek(n);
+namespace {
+bool plain_str(const Token* t) {
   return t && t->is_literal() && (t->lit == LitKind::Str || t->lit == LitKind::RawStr) &&
          t->suffix == t->text.size();
+}
+// A `$lit:literal` fragment arrives as an invisible group around the literal.
+const Token* str_in(const Token* t) {
+  if (t && t->is_group(Delim::None) && t->len == 1) ++t;
+  return plain_str(t) ? t : nullptr;
+}
+}  // namespace
+
+bool Cursor::peek_str(size_t n) const { return str_in(peek(n)) != nullptr; }
+
+const Token* Cursor::next_str() {
+  const Token* t = str_in(peek());
+  if (t) next();
+  return t;
 }
 
 bool Cursor::peek_group(Delim d, size_t n) const {
@@ -56,7 +70,7 @@ bool Cursor::peek_symbol(std::string_view sym) const {
 }
 
 bool Cursor::peek_lifetime() const {
-  return pos_ + 1 < end_ && pos_->is_punct('\'') && pos_->joint() && pos_[1].is_ident();
+  return end_ - pos_ >= 2 && pos_->is_punct('\'') && pos_->joint() && pos_[1].is_ident();
 }
 
 bool Cursor::eat_punct(char c) {

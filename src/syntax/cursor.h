@@ -44,7 +44,11 @@ class Cursor {
   bool peek_ident(std::string_view text, size_t n = 0) const;  // not raw
   bool peek_any_ident(size_t n = 0) const;                     // keywords included
   bool peek_lit(size_t n = 0) const;
-  bool peek_str(size_t n = 0) const;  // a plain or raw string literal without suffix
+  // A plain or raw string literal without suffix, also inside an invisible
+  // group of its own (as a `$x:literal` macro fragment arrives).
+  bool peek_str(size_t n = 0) const;
+  // Consumes such a literal and returns the literal token; nullptr if none.
+  const Token* next_str();
   bool peek_group(Delim d, size_t n = 0) const;
   // Punctuation characters spelling `sym`, each but the last joint.
   bool peek_symbol(std::string_view sym) const;

@@ -19,7 +19,7 @@ fn offset() -> usize {
 }
 
 macro_rules! wrapped {
-    ($name:ident, $ty:ty, $fmt:tt, $extra:expr, $disc:expr) => {
+    ($name:ident, $ty:ty, $fmt:literal, $extra:expr, $disc:expr) => {
         #[derive(Error, Debug)]
         #[error($fmt, $extra)]
         struct $name(Vec<$ty>);
