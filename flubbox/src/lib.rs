@@ -17,21 +17,21 @@
 //! use flubbox::Error;
 //!
 //! #[derive(Error, Debug)]
-//! pub enum DataStoreError {
-//!     #[error("data store disconnected")]
-//!     Disconnect(#[from] std::io::Error),
-//!     #[error("the data for key `{0}` is not available")]
-//!     Redaction(String),
-//!     #[error("invalid header (expected {expected:?}, found {found:?})")]
-//!     InvalidHeader { expected: String, found: String },
-//!     #[error("unknown data store error")]
-//!     Unknown,
+//! pub enum UploadError {
+//!     #[error("could not open the spool directory")]
+//!     Spool(#[from] std::io::Error),
+//!     #[error("chunk {0} was rejected by the server")]
+//!     Rejected(u32),
+//!     #[error("checksum mismatch: sent {sent:#010x}, stored {stored:#010x}")]
+//!     Checksum { sent: u32, stored: u32 },
+//!     #[error("upload cancelled")]
+//!     Cancelled,
 //! }
 //!
-//! let e = DataStoreError::Redaction("k1".into());
-//! assert_eq!(e.to_string(), "the data for key `k1` is not available");
-//! let e = DataStoreError::InvalidHeader { expected: "a".into(), found: "b".into() };
-//! assert_eq!(e.to_string(), r#"invalid header (expected "a", found "b")"#);
+//! let e = UploadError::Rejected(7);
+//! assert_eq!(e.to_string(), "chunk 7 was rejected by the server");
+//! let e = UploadError::Checksum { sent: 0xbeef, stored: 0xcafe };
+//! assert_eq!(e.to_string(), "checksum mismatch: sent 0x0000beef, stored 0x0000cafe");
 //! ```
 //!
 //! # `#[error("...")]`: the message
