@@ -47,6 +47,10 @@ Status expect_colon(Cursor& c);
 // A `=` that is not the start of `==` or `=>`.
 bool peek_single_eq(const Cursor& c);
 
+// After one item of a `<...>` list: a `,` (more may follow) or the closing
+// `>`, which sets `closed`; anything else is "expected `,` or `>`".
+Status angle_list_separator(Cursor& c, bool& closed);
+
 // `'a`: two tokens.
 Result<TokRange> parse_lifetime(Cursor& c);
 // `'a + 'b`, possibly empty, trailing `+` allowed.

@@ -24,6 +24,18 @@ Status parse_lifetime_bounds(Cursor& c) {
   return ok_status();
 }
 
+Status angle_list_separator(Cursor& c, bool& closed) {
+  if (c.eat_punct(',')) return ok_status();
+  if (c.eat_punct('>')) {
+    closed = true;
+    return ok_status();
+  }
+  Lookahead1 l(c);
+  l.peek_punct(',');
+  l.peek_punct('>');
+  return l.error();
+}
+
 Status parse_bound_lifetimes(Cursor& c) {
   c.eat_ident("for");
   FB_TRY(c.expect_symbol("<"));
@@ -40,12 +52,9 @@ Status parse_bound_lifetimes(Cursor& c) {
       c.next();
       FB_TRY(parse_lifetime_bounds(c));
     }
-    if (c.eat_punct(',')) continue;
-    if (c.eat_punct('>')) break;
-    Lookahead1 l(c);
-    l.peek_punct(',');
-    l.peek_punct('>');
-    return l.error();
+    bool closed = false;
+    FB_TRY(angle_list_separator(c, closed));
+    if (closed) break;
   }
   return ok_status();
 }
@@ -76,12 +85,9 @@ Status parse_precise_capture(Cursor& c) {
       l.peek_punct('>');
       return l.error();
     }
-    if (c.eat_punct(',')) continue;
-    if (c.eat_punct('>')) break;
-    Lookahead1 l(c);
-    l.peek_punct(',');
-    l.peek_punct('>');
-    return l.error();
+    bool closed = false;
+    FB_TRY(angle_list_separator(c, closed));
+    if (closed) break;
   }
   return ok_status();
 }

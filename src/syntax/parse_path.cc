@@ -158,12 +158,9 @@ Status parse_angle_args(Cursor& c, PathSegment& seg) {
   seg.args_kind = PathSegment::Args::Angle;
   while (!c.eat_punct('>')) {
     FB_TRY(parse_generic_arg(c, seg.args.emplace_back()));
-    if (c.eat_punct(',')) continue;
-    if (c.eat_punct('>')) break;
-    Lookahead1 l(c);
-    l.peek_punct(',');
-    l.peek_punct('>');
-    return l.error();
+    bool closed = false;
+    FB_TRY(angle_list_separator(c, closed));
+    if (closed) break;
   }
   seg.args_range = range_from(begin, c);
   return ok_status();
