@@ -2,7 +2,8 @@
 # Runs every test of the repository:
 #   1. the C++ engine and its unit tests, built with CMake (g++ or $CXX, with
 #      the benchmarks compiled), run by ctest;
-#      then a quick check of the flubbox-expand tool;
+#      then the flubbox-expand tool over the golden fixtures of tests/golden
+#      (its output must equal each NAME.expanded) and two quick checks;
 #   2. the same unit tests built with clang++ under AddressSanitizer and
 #      UndefinedBehaviorSanitizer, when clang++ is installed;
 #   3. the Rust workspace tests: the runtime crate's unit tests and doctests,
@@ -25,7 +26,10 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFB_TESTS=ON -DFB_BENC
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
-step "flubbox-expand: a clean file expands, a refused union reports its error"
+step "flubbox-expand: golden expansions, a clean file, a refused union"
+for rs in tests/golden/*.rs; do
+  diff -u "${rs%.rs}.expanded" <("$build/flubbox-expand" "$rs")
+done
 "$build/flubbox-expand" examples/demo/src/main.rs >/dev/null
 status=0
 "$build/flubbox-expand" tests/ui/union_refused.rs >/dev/null 2>&1 || status=$?
