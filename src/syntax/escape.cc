@@ -11,13 +11,6 @@ int hex_val(char c) {
   return -1;
 }
 
-size_t utf8_len(unsigned char b) {
-  if (b >= 0xF0) return 4;
-  if (b >= 0xE0) return 3;
-  if (b >= 0xC0) return 2;
-  return 1;
-}
-
 void put_utf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -36,14 +29,26 @@ void put_utf8(std::string& out, uint32_t cp) {
   }
 }
 
-// The character at `i` as it would be written in a message.
-std::string shown(std::string_view body, size_t i) {
-  unsigned char c = static_cast<unsigned char>(body[i]);
+bool bytes_only(Quoted q) { return q == Quoted::Byte || q == Quoted::ByteStr; }
+bool single(Quoted q) { return q == Quoted::Char || q == Quoted::Byte; }
+
+constexpr const char* kNulInC = "null characters in C string literals are not supported";
+
+}  // namespace
+
+size_t utf8_len(unsigned char b) {
+  if (b >= 0xF0) return 4;
+  if (b >= 0xE0) return 3;
+  if (b >= 0xC0) return 2;
+  return 1;
+}
+
+std::string shown(std::string_view text, size_t i) {
+  unsigned char c = static_cast<unsigned char>(text[i]);
   switch (c) {
     case '\n': return "\\n";
     case '\r': return "\\r";
     case '\t': return "\\t";
-    case '\0': return "\\0";
     default: break;
   }
   if (c < 0x20 || c == 0x7F) {
@@ -53,15 +58,9 @@ std::string shown(std::string_view body, size_t i) {
     s += kHex[c & 15];
     return s + "}";
   }
-  return std::string(body.substr(i, utf8_len(c)));
+  if (text.substr(i, 3) == "\xEF\xBB\xBF") return "\\u{feff}";
+  return std::string(text.substr(i, utf8_len(c)));
 }
-
-bool bytes_only(Quoted q) { return q == Quoted::Byte || q == Quoted::ByteStr; }
-bool single(Quoted q) { return q == Quoted::Char || q == Quoted::Byte; }
-
-constexpr const char* kNulInC = "null characters in C string literals are not supported";
-
-}  // namespace
 
 bool unescape(std::string_view body, Quoted q, std::string& out, EscapeError& err) {
   auto fail = [&err](size_t pos, std::string message) {

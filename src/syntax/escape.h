@@ -29,4 +29,10 @@ bool unescape(std::string_view body, Quoted q, std::string& out, EscapeError& er
 // in a byte string.
 bool raw_body(std::string_view body, Quoted q, std::string& out, EscapeError& err);
 
+// Length of the UTF-8 sequence that starts with `lead`.
+size_t utf8_len(unsigned char lead);
+// The character at byte `i` as a message shows it: control characters
+// escaped (`\n`, `\u{1b}`), a byte order mark as `\u{feff}`.
+std::string shown(std::string_view text, size_t i);
+
 }  // namespace fb::syntax

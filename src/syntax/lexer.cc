@@ -18,13 +18,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool ascii_ident(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
-size_t utf8_len(unsigned char b) {
-  if (b >= 0xF0) return 4;
-  if (b >= 0xE0) return 3;
-  if (b >= 0xC0) return 2;
-  return 1;
-}
-
 // Offset of the first byte that does not belong to well-formed UTF-8, or npos.
 size_t invalid_utf8(std::string_view s) {
   size_t i = 0;
@@ -60,20 +53,6 @@ size_t invalid_utf8(std::string_view s) {
     i += len;
   }
   return std::string_view::npos;
-}
-
-// A character as it would be written in a message.
-std::string shown(std::string_view src, size_t i) {
-  unsigned char c = static_cast<unsigned char>(src[i]);
-  if (c < 0x20 || c == 0x7F) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string s = "\\u{";
-    if (c >= 16) s += kHex[c >> 4];
-    s += kHex[c & 15];
-    return s + "}";
-  }
-  if (src.substr(i, 3) == "\xEF\xBB\xBF") return "\\u{feff}";
-  return std::string(src.substr(i, utf8_len(c)));
 }
 
 class Lexer {
