@@ -4,9 +4,9 @@
 //! Environment: `CXX` (default `c++`) and `CXXFLAGS`, split on whitespace;
 //! `AR` (default `ar`); `CXXSTDLIB` to name the C++ standard library
 //! (default `stdc++`, `c++` on Apple and BSD targets). The optimisation
-//! level follows the Cargo profile: `-O2` for release, otherwise the
-//! profile's opt-level (`-O0`, `-O1`, `-O2`, `-Os`), with `-g` when it
-//! asks for debug info.
+//! level is the one Cargo gives the build script (`-O0`, `-O1`, `-O2`,
+//! `-Os`), with `-g` when it asks for debug info. The sources are compiled
+//! in chunks, one translation unit each, as many as Cargo's job limit.
 
 use std::env;
 use std::fs;
@@ -48,16 +48,11 @@ fn main() {
             .iter()
             .map(|s| s.to_string()),
     );
-    // Cargo builds proc-macros with its build-override settings, which
-    // leave OPT_LEVEL at 0 even for release builds; a release build still
-    // gets an optimised engine.
-    let release = env::var("PROFILE").is_ok_and(|p| p == "release");
-    let opt = if release {
-        "-O2"
-    } else {
-        opt_flag(&env::var("OPT_LEVEL").unwrap_or_default())
-    };
-    flags.push(opt.to_owned());
+    // The level Cargo asks for. Proc-macros follow the profile's
+    // build-override settings (opt-level 0 by default, in release too), which
+    // keeps a clean build cheap; `[profile.release.build-override]
+    // opt-level = 2` buys a faster engine for a slower build.
+    flags.push(opt_flag(&env::var("OPT_LEVEL").unwrap_or_default()).to_owned());
     if env::var("DEBUG")
         .map(|d| d != "false" && d != "0")
         .unwrap_or(false)
@@ -78,15 +73,37 @@ fn main() {
     fs::write(&stamp, &stamp_text).expect("write the flags stamp");
 
     let newest_header = headers.iter().filter_map(|h| modified(h)).max();
-    let jobs: Vec<(PathBuf, PathBuf)> = sources
-        .iter()
-        .map(|s| {
-            let rel = s.strip_prefix(&src).expect("source under src");
-            let name = rel.to_string_lossy().replace(['/', '\\'], "__");
-            (s.clone(), obj_dir.join(name).with_extension("o"))
+    // The sources are compiled in as many chunks as Cargo gives this build
+    // jobs, each chunk one translation unit that includes its sources: the
+    // standard headers and their templates are then compiled once a chunk
+    // instead of once a source, which is most of the cost at -O0.
+    let threads = env::var("NUM_JOBS")
+        .ok()
+        .and_then(|n| n.parse::<usize>().ok())
+        .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
+        .unwrap_or(4)
+        .clamp(1, sources.len());
+    let chunks = chunk(&sources, threads);
+    let jobs: Vec<Job> = chunks
+        .into_iter()
+        .enumerate()
+        .map(|(i, members)| {
+            let unit = obj_dir.join(format!("chunk{i}.cc"));
+            let text: String = members
+                .iter()
+                .map(|m| format!("#include \"{}\"\n", m.display()))
+                .collect();
+            if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
+                fs::write(&unit, &text).expect("write a chunk of the engine");
+            }
+            Job {
+                object: unit.with_extension("o"),
+                unit,
+                members,
+            }
         })
         .collect();
-    compile_all(&cxx[0], &flags, &jobs, newest_header);
+    compile_all(&cxx[0], &flags, &jobs, newest_header, threads);
 
     let archive = out_dir.join("libflubbox_engine.a");
     let _ = fs::remove_file(&archive);
@@ -97,7 +114,7 @@ fn main() {
     let mut cmd = Command::new(ar.trim());
     cmd.arg("crs")
         .arg(&archive)
-        .args(jobs.iter().map(|(_, o)| o));
+        .args(jobs.iter().map(|j| &j.object));
     check(&mut cmd, "archive the engine");
 
     let target_os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
@@ -149,40 +166,73 @@ fn modified(path: &Path) -> Option<SystemTime> {
     fs::metadata(path).and_then(|m| m.modified()).ok()
 }
 
-/// Compiles the sources whose object is missing or older than the source
-/// or any header, on as many threads as Cargo allows.
+/// One translation unit: a generated file that includes `members`.
+struct Job {
+    unit: PathBuf,
+    object: PathBuf,
+    members: Vec<PathBuf>,
+}
+
+/// Splits the sources into `n` chunks of about equal size, largest first
+/// into the lightest chunk; each chunk keeps the sources in path order.
+fn chunk(sources: &[PathBuf], n: usize) -> Vec<Vec<PathBuf>> {
+    let mut by_size: Vec<(u64, &PathBuf)> = sources
+        .iter()
+        .map(|s| (fs::metadata(s).map(|m| m.len()).unwrap_or(0), s))
+        .collect();
+    by_size.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
+    let mut chunks: Vec<(u64, Vec<PathBuf>)> = vec![(0, Vec::new()); n];
+    for (size, src) in by_size {
+        let lightest = chunks
+            .iter_mut()
+            .min_by_key(|(total, _)| *total)
+            .expect("at least one chunk");
+        lightest.0 += size;
+        lightest.1.push(src.clone());
+    }
+    chunks
+        .into_iter()
+        .map(|(_, mut members)| {
+            members.sort();
+            members
+        })
+        .filter(|m| !m.is_empty())
+        .collect()
+}
+
+/// Compiles the chunks whose object is missing or older than the chunk,
+/// one of its sources or any header, on as many threads as Cargo allows.
 fn compile_all(
     cxx: &str,
     flags: &[String],
-    jobs: &[(PathBuf, PathBuf)],
+    jobs: &[Job],
     newest_header: Option<SystemTime>,
+    threads: usize,
 ) {
-    let stale: Vec<&(PathBuf, PathBuf)> = jobs
+    let stale: Vec<&Job> = jobs
         .iter()
-        .filter(|(src, obj)| match modified(obj) {
+        .filter(|j| match modified(&j.object) {
             None => true,
             Some(o) => {
-                modified(src).is_none_or(|s| s >= o) || newest_header.is_some_and(|h| h >= o)
+                std::iter::once(&j.unit)
+                    .chain(&j.members)
+                    .any(|s| modified(s).is_none_or(|s| s >= o))
+                    || newest_header.is_some_and(|h| h >= o)
             }
         })
         .collect();
-    let threads = env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
-        .unwrap_or(4)
-        .clamp(1, stale.len().max(1));
+    let threads = threads.clamp(1, stale.len().max(1));
     let next = AtomicUsize::new(0);
     let failures = Mutex::new(Vec::new());
     thread::scope(|scope| {
         for _ in 0..threads {
             scope.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::Relaxed);
-                let Some((src, obj)) = stale.get(i) else {
+                let Some(job) = stale.get(i) else {
                     break;
                 };
                 let mut cmd = Command::new(cxx);
-                cmd.args(flags).arg(src).arg("-o").arg(obj);
+                cmd.args(flags).arg(&job.unit).arg("-o").arg(&job.object);
                 match cmd.output() {
                     Ok(out) if out.status.success() => relay_warnings(&out),
                     Ok(out) => failures

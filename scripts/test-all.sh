@@ -4,6 +4,8 @@
 #      the benchmarks compiled), run by ctest;
 #      then the flubbox-expand tool over the golden fixtures of tests/golden
 #      (its output must equal each NAME.expanded) and two quick checks;
+#      a check that the engine's sources compile as one translation unit
+#      (the bridge's build script compiles them in chunks);
 #   2. the same unit tests built with clang++ under AddressSanitizer and
 #      UndefinedBehaviorSanitizer, when clang++ is installed;
 #   3. the Rust workspace tests: the runtime crate's unit tests and doctests,
@@ -25,6 +27,13 @@ step "C++: configure, build, test ($build)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFB_TESTS=ON -DFB_BENCH=ON
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+step "C++: the engine's sources also build as one translation unit"
+# The bridge's build script compiles them in chunks, several sources to a
+# unit, so no two sources may define the same internal name.
+unity="$build/engine_unity.cc"
+find src -name '*.cc' | sort | sed "s|.*|#include \"$PWD/&\"|" > "$unity"
+"${CXX:-c++}" -std=c++20 -Wall -Wextra -Werror -Isrc -fsyntax-only "$unity"
 
 step "flubbox-expand: golden expansions, a clean file, a refused union"
 for rs in tests/golden/*.rs; do

@@ -16,7 +16,9 @@
 #include "syntax/parse.h"
 
 namespace fb {
-namespace {
+// Named rather than anonymous: the bridge compiles several sources as one
+// translation unit, where this `Input` must not meet the model's.
+namespace scan {
 
 using syntax::Cursor;
 using syntax::Delim;
@@ -399,7 +401,16 @@ Result<bool> match(const Input& in, Cursor& c, size_t depth) {
   return false;
 }
 
-}  // namespace
+}  // namespace scan
+
+using scan::ActionKind;
+using scan::GoTo;
+using scan::INIT;
+using scan::POSTFIX;
+using scan::Rule;
+using scan::State;
+using syntax::Cursor;
+using syntax::Status;
 
 Status scan_expr(Cursor& input) {
   State state = GoTo(INIT).next;

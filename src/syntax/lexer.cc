@@ -57,7 +57,12 @@ size_t invalid_utf8(std::string_view s) {
 
 class Lexer {
  public:
-  Lexer(std::string_view src, SpanTable& spans) : src_(src), spans_(spans) {}
+  // Room for about one token per four bytes of source, so that growing the
+  // token and span vectors is rare.
+  Lexer(std::string_view src, SpanTable& spans) : src_(src), spans_(spans) {
+    out_.reserve(src.size() / 4 + 16);
+    spans_.entries.reserve(spans_.entries.size() + src.size() / 4 + 16);
+  }
   Result<TokenStream> run();
 
  private:
