@@ -64,6 +64,12 @@ TEST(Fallback, ErrorThenBothPlaceholders) {
        "impl<'a, T: 'a, const N: usize> std::error::Error for E<'a, T, N> where T: Clone, [T; N]: Sized, "
        "for<'workaround> E<'a, T, N> : ::core::fmt::Debug, {}",
        "impl<'a, T: 'a, const N: usize> ::core::fmt::Display for E<'a, T, N> where T: Clone, [T; N]: Sized, {"},
+      // A raw name stays raw; lifetimes and consts alone still make generics;
+      // a trailing comma is not doubled before the added predicate.
+      {"struct r#E<'a, const N: usize>(&'a [u8; N]) where [u8; N]: Sized,;",
+       "impl<'a, const N: usize> std::error::Error for r#E<'a, N> where [u8; N]: Sized, "
+       "for<'workaround> r#E<'a, N> : ::core::fmt::Debug, {}",
+       "impl<'a, const N: usize> ::core::fmt::Display for r#E<'a, N> where [u8; N]: Sized, {"},
       // An empty where clause is no where clause.
       {"union U where { a: u8 }", "impl std::error::Error for U where for<'workaround> U: ::core::fmt::Debug, {}",
        "impl ::core::fmt::Display for U {"},
