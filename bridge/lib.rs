@@ -146,10 +146,18 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &[Span]) -> TokenStream {
         delim: Delimiter,
         span: Span,
     }
+    // The top bit asks for the call site's name resolution at the location
+    // of the id without it.
+    const CALL_SITE_RESOLUTION: u32 = 0x8000_0000;
     let span_of = |id: u32| -> Span {
-        *spans
-            .get(id as usize)
-            .unwrap_or_else(|| malformed("span id out of range"))
+        let span = *spans
+            .get((id & !CALL_SITE_RESOLUTION) as usize)
+            .unwrap_or_else(|| malformed("span id out of range"));
+        if id & CALL_SITE_RESOLUTION != 0 {
+            Span::call_site().located_at(span)
+        } else {
+            span
+        }
     };
     let text_of = |r: &FbToken| -> &str {
         let start = r.text_start as usize;

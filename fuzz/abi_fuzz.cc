@@ -8,7 +8,8 @@
 // and encoded the way the bridge encodes the compiler's tokens, so the
 // whole engine runs. Either way the call must return 0 or 1 without
 // crashing; a successful output must decode under the same rules as an
-// input, and carry only span ids that the input carried.
+// input, and carry only span ids that the input carried (perhaps with the
+// bit that asks for call-site resolution).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,9 +50,9 @@ void run(const fb_input& in) {
     std::string error;
     check(fb::abi::decode(back, tokens, error));
     for (size_t i = 0; i < out.token_count; ++i) {
-      check(spans.count(out.tokens[i].span));
-      check(spans.count(out.tokens[i].open));
-      check(spans.count(out.tokens[i].close));
+      check(spans.count(out.tokens[i].span & 0x7fffffffu));
+      check(spans.count(out.tokens[i].open & 0x7fffffffu));
+      check(spans.count(out.tokens[i].close & 0x7fffffffu));
     }
   } else {
     check(out.token_count == 0);

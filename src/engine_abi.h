@@ -23,7 +23,12 @@
  *     call site. A group carries its whole span in `span` and the spans of
  *     its opening and closing delimiters in `open` and `close`; these two
  *     are 0 for other kinds. The engine never invents ids: every id in the
- *     output is 0 or was present in the input.
+ *     output is 0 or was present in the input, possibly with its top bit
+ *     (0x80000000) set in the output. That bit asks for the call site's
+ *     name resolution at the location of the id without it
+ *     (`Span::call_site().located_at(span)`): generated code such as `self`
+ *     must resolve as the derive's own tokens do, while errors about it
+ *     point into the user's item.
  *
  * The output uses the same encoding in buffers that the engine allocates
  * and fb_output_free releases.

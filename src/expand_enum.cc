@@ -39,7 +39,10 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
     const Field& only = v.fields.front();
     if (only.uses_type_param) error_bounds.insert(*only.ty, tokens_of("std::error::Error"));
     b.code("{").tokens(detail::member_tokens(only.member)).code(": transparent } =>");
-    b.set_span(v.attrs.transparent->span).code("std::error::Error::source(transparent.as_dyn_error())");
+    // The binding is the derive's own, so its use resolves at the call site.
+    Span kw = v.attrs.transparent->span;
+    b.set_span(kw).code("std::error::Error::source(").ident("transparent", syntax::resolved_at_call_site(kw));
+    b.code(".as_dyn_error())");
     b.set_span(kCallSite).code(",");
     return;
   }

@@ -31,7 +31,10 @@ Builder& Builder::code(std::string_view s) {
     } else if (ident_start(c)) {
       size_t j = i;
       while (j < s.size() && ident_char(s[j])) ++j;
-      out_.push_back(make_ident(s.substr(i, j - i), span_));
+      std::string_view word = s.substr(i, j - i);
+      // `self` in a template is always the receiver of a method the template
+      // writes: it must resolve as the call site's, wherever it points.
+      out_.push_back(make_ident(word, word == "self" ? resolved_at_call_site(span_) : span_));
       i = j;
     } else if (digit(c)) {
       size_t j = i;

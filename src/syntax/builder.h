@@ -9,7 +9,9 @@
 // alone, `'` never joins the character before it), and the delimiters
 // ( ) [ ] { }, which may open in one call and close in a later one. Template
 // text must be static (string literals): tokens point into it. Every token
-// written by `code`, group delimiters included, takes the current span.
+// written by `code`, group delimiters included, takes the current span;
+// `self` takes it with the call site's name resolution (it is always the
+// receiver of a generated method, so macro hygiene must not separate it).
 #pragma once
 
 #include <string_view>

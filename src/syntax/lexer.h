@@ -25,7 +25,10 @@ struct SpanTable {
     entries.push_back(e);
     return static_cast<Span>(entries.size() - 1);
   }
-  const Entry& operator[](Span s) const { return entries[s < entries.size() ? s : 0]; }
+  const Entry& operator[](Span s) const {
+    s = location_of(s);
+    return entries[s < entries.size() ? s : 0];
+  }
 };
 
 // Lexes `src`, which must outlive the tokens (their text points into it).

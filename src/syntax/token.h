@@ -18,6 +18,16 @@ namespace fb::syntax {
 using Span = uint32_t;
 inline constexpr Span kCallSite = 0;
 
+// A span id with this bit set resolves names as the call site does, at the
+// source location of the id without the bit. Generated tokens that must
+// resolve like the derive's own (`self`, a binding the derive made) take it,
+// so that errors about them still point into the user's item while macro
+// hygiene treats them as generated.
+inline constexpr Span kCallSiteResolution = 0x8000'0000u;
+inline constexpr Span resolved_at_call_site(Span s) { return s == kCallSite ? kCallSite : s | kCallSiteResolution; }
+// The location of a span id: the id without that bit.
+inline constexpr Span location_of(Span s) { return s & ~kCallSiteResolution; }
+
 enum class Kind : uint8_t { Ident, Punct, Literal, Group };
 enum class Delim : uint8_t { Paren, Brace, Bracket, None };
 enum class Spacing : uint8_t { Alone, Joint };

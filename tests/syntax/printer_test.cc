@@ -23,7 +23,10 @@ TEST(Builder, LifetimeAndSpans) {
   EXPECT_FALSE(s[0].joint());
   EXPECT_TRUE(s[1].joint());
   EXPECT_EQ(s[2].text, "_request");
-  for (const Token& t : s) EXPECT_EQ(t.span, 7u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(s[i].span, 7u);
+  // `self` points at the same place but resolves as the call site does.
+  EXPECT_EQ(s[3].span, resolved_at_call_site(7));
+  EXPECT_EQ(location_of(s[3].span), 7u);
 }
 
 TEST(CompileError, PathTakesStartSpanBracesTakeEnd) {
