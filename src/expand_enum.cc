@@ -116,16 +116,16 @@ void write_provide_arm(Builder& b, const Enum& input, const Variant& v, const To
 // One arm of `fmt()`; bounds the types of the fields it formats when they
 // mention a type parameter.
 void write_display_arm(Builder& b, const Enum& input, const Variant& v, InferredBounds& display_bounds) {
-  std::set<std::pair<size_t, Trait>> trait_uses;
+  std::set<std::pair<size_t, Trait>> display_trait_uses;
   TokenStream body;
   if (v.attrs.display) {
-    trait_uses = v.attrs.display->implied_trait_bounds;
+    display_trait_uses = v.attrs.display->implied_trait_bounds;
     body = v.attrs.display->to_tokens();
   } else {
     // Transparent: forwarded to the binding of field 0.
     if (v.fields.empty()) unreachable();
     const Member& m = v.fields.front().member;
-    trait_uses.insert({0, Trait::Display});
+    display_trait_uses.insert({0, Trait::Display});
     Builder first;
     first.code("::core::fmt::Display::fmt(");
     if (m.named) {
@@ -136,7 +136,7 @@ void write_display_arm(Builder& b, const Enum& input, const Variant& v, Inferred
     first.code(", __formatter)");
     body = first.take();
   }
-  for (const auto& [index, trait] : trait_uses) {
+  for (const auto& [index, trait] : display_trait_uses) {
     if (index < v.fields.size() && v.fields[index].uses_type_param) display_bounds.insert(*v.fields[index].ty, trait);
   }
   b.set_span(kCallSite);

@@ -86,7 +86,7 @@ TokenStream provide_body(const Field* source, const Field& backtrace) {
 
 struct DisplayBody {
   TokenStream tokens;
-  std::set<std::pair<size_t, Trait>> trait_uses;
+  std::set<std::pair<size_t, Trait>> display_trait_uses;
 };
 
 // The body of `fmt()` and the formatting traits it applies to which fields;
@@ -96,12 +96,12 @@ DisplayBody display_body(const Struct& input) {
   Builder b;
   if (input.attrs.transparent) {
     if (input.fields.empty()) unreachable();
-    out.trait_uses.insert({0, Trait::Display});
+    out.display_trait_uses.insert({0, Trait::Display});
     b.code("::core::fmt::Display::fmt(&self.").tokens(detail::member_tokens(input.fields.front().member));
     b.code(", __formatter)");
   } else if (input.attrs.display) {
     const Display& display = *input.attrs.display;
-    out.trait_uses = display.implied_trait_bounds;
+    out.display_trait_uses = display.implied_trait_bounds;
     b.tokens(use_as_display(display.needs_as_display));
     b.code("#[allow(unused_variables, deprecated)] let Self").tokens(fields_pat(input.fields)).code("= self;");
     b.tokens(display.to_tokens());
@@ -138,7 +138,7 @@ TokenStream impl_struct(Struct input) {
   DisplayBody display = display_body(input);
   if (input.attrs.transparent || input.attrs.display) {
     InferredBounds display_bounds;
-    for (const auto& [index, trait] : display.trait_uses) {
+    for (const auto& [index, trait] : display.display_trait_uses) {
       if (index < input.fields.size() && input.fields[index].uses_type_param)
         display_bounds.insert(*input.fields[index].ty, trait);
     }
