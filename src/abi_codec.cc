@@ -110,8 +110,10 @@ bool number(std::string_view text, LitKind& kind, uint32_t& suffix) {
 // The checks shared by decoding and the self-check of encoded output.
 class Checker {
  public:
-  Checker(const fb_token* tokens, size_t count, const char* text, size_t text_len)
-      : tokens_(tokens), count_(count), text_(text), text_len_(text_len) {}
+  // `output`: the engine's own records, whose span ids may carry the bit
+  // that asks for call-site resolution; an input's never do.
+  Checker(const fb_token* tokens, size_t count, const char* text, size_t text_len, bool output)
+      : tokens_(tokens), count_(count), text_(text), text_len_(text_len), output_(output) {}
 
   // Builds the token stream; `out` may be null for a check only.
   bool run(TokenStream* out, std::string& error) {
@@ -148,6 +150,8 @@ class Checker {
     std::string_view text = r.text_len == 0 ? std::string_view() : std::string_view(text_ + r.text_start, r.text_len);
     t.text = text;
     t.span = r.span;
+    if (!output_ && ((r.span | r.open | r.close) & syntax::kCallSiteResolution) != 0)
+      return fail_at(error, i, "span id out of range");
     if (r.kind != FB_GROUP && (r.delim != 0 || r.len != 0 || r.open != 0 || r.close != 0))
       return fail_at(error, i, "group fields set on a token that is not a group");
     switch (r.kind) {
@@ -194,6 +198,7 @@ class Checker {
   size_t count_;
   const char* text_;
   size_t text_len_;
+  bool output_;
 };
 
 uint32_t kind_code(Kind k) {
@@ -251,7 +256,7 @@ bool classify_literal(std::string_view text, LitKind& kind, uint32_t& suffix) {
 }
 
 bool decode(const fb_input& in, TokenStream& out, std::string& error) {
-  return Checker(in.tokens, in.token_count, in.text, in.text_len).run(&out, error);
+  return Checker(in.tokens, in.token_count, in.text, in.text_len, false).run(&out, error);
 }
 
 void encode(const TokenStream& s, fb_output& out) {
@@ -298,7 +303,7 @@ void encode(const TokenStream& s, fb_output& out) {
   // What leaves the engine obeys the same rules as what enters it.
   std::string error;
   try {
-    if (!Checker(tokens, s.size(), text, text_len).run(nullptr, error))
+    if (!Checker(tokens, s.size(), text, text_len, true).run(nullptr, error))
       throw InternalError{"internal error: malformed output: " + error};
   } catch (...) {
     std::free(tokens);

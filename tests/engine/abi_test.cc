@@ -143,6 +143,11 @@ TEST(Abi, RefusesMalformedRecords) {
       {"len on a token", [](fb_token* t, size_t&) { t[2].len = 1; },
        "token 2: group fields set on a token that is not a group"},
       {"truncated stream", [](fb_token*, size_t& n) { n = 3; }, "token 1: group runs past the end of the stream"},
+      // The top bit of a span id is the engine's to set in its output.
+      {"span with the resolution bit", [](fb_token* t, size_t&) { t[2].span |= 0x80000000u; },
+       "token 2: span id out of range"},
+      {"close span with the resolution bit", [](fb_token* t, size_t&) { t[1].close = 0x80000001u; },
+       "token 1: span id out of range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -45,7 +45,7 @@ error_enum! {
 }
 
 fn io_error() -> io::Error {
-    io::Error::new(io::ErrorKind::Other, "disk gone")
+    io::Error::other("disk gone")
 }
 
 #[test]
