@@ -25,9 +25,9 @@ bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool is_ident_char(char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
 
 // The trait selected by the last character of a format spec.
-Trait trait_for_spec(std::string_view spec) {
-  if (spec.empty()) return Trait::Display;
-  switch (spec.back()) {
+Trait trait_for_format_spec(std::string_view format_spec) {
+  if (format_spec.empty()) return Trait::Display;
+  switch (format_spec.back()) {
     case '?': return Trait::Debug;
     case 'o': return Trait::Octal;
     case 'x': return Trait::LowerHex;
@@ -184,7 +184,7 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
     if (field) {
       size_t close = first_close();
       if (close == npos) return;
-      bounds.emplace(*position, trait_for_spec(rest.substr(0, close)));
+      bounds.emplace(*position, trait_for_format_spec(rest.substr(0, close)));
     }
 
     Token local = member.named ? member.ident

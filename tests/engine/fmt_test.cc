@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
              true, true},
         Case{"x", R"("{x}")", ", c = |a, x| a", "{x}", ", c = |a, x| a, x = x.as_display()", "0:Display", true,
              true},
-        // The trait comes from the last character of the spec.
+        // The trait comes from the last character of the format spec.
         Case{"x", R"("{x:#010x}")", "", "{x:#010x}", ", x = x", "0:LowerHex", true, false},
         Case{"x", R"("{x:x?}")", "", "{x:x?}", ", x = x", "0:Debug", true, false},
         Case{"x", R"("{x:>8}")", "", "{x:>8}", ", x = x", "0:Display", true, false},
@@ -193,7 +193,7 @@ TEST(ExpandShorthand, LargestIndexStillFits) {
   EXPECT_TRUE(d.arg_tokens.empty());
 }
 
-// Every reference looks for the `}` that ends its spec; one far away must
+// Every reference looks for the `}` that ends its format spec; one far away must
 // not be searched for again per reference.
 TEST(ExpandShorthand, ManyReferencesBeforeOneCloseBrace) {
   std::string text = "\"";
