@@ -56,11 +56,20 @@ void run(benchmark::State& state, const std::string& src) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The struct of the bridge's timing in bench/build-cost.sh.
+std::string record20() {
+  std::string s = "#[error(\"record {field_1} failed at {field_7:#x}\")]\npub struct Record {\n";
+  for (int i = 1; i <= 20; ++i) s += "    field_" + std::to_string(i) + ": u32,\n";
+  return s + "}\n";
+}
+
 void BM_Struct(benchmark::State& s) { run(s, kStruct); }
+void BM_Record20(benchmark::State& s) { run(s, record20()); }
 void BM_GenericEnum(benchmark::State& s) { run(s, kGenericEnum); }
 void BM_BigEnum(benchmark::State& s) { run(s, big_enum(static_cast<int>(s.range(0)))); }
 
 BENCHMARK(BM_Struct);
+BENCHMARK(BM_Record20);
 BENCHMARK(BM_GenericEnum);
 BENCHMARK(BM_BigEnum)->Arg(10)->Arg(100)->Arg(1000);
 

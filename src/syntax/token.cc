@@ -27,8 +27,11 @@ bool is_keyword(std::string_view s) {
       "box",    "do",     "final",   "macro",    "override", "priv",  "typeof",  "unsized",
       "virtual", "yield", "try",
   };
+  // Keywords are 2 to 8 characters, all lowercase but `Self`; the length
+  // and first character rule out most identifiers before any comparison.
+  if (s.size() < 2 || s.size() > 8 || !((s[0] >= 'a' && s[0] <= 'z') || s[0] == 'S')) return false;
   for (std::string_view k : kKeywords)
-    if (k == s) return true;
+    if (k.size() == s.size() && k[0] == s[0] && k == s) return true;
   return false;
 }
 
