@@ -154,6 +154,9 @@ fn collect(dir: &Path, sources: &mut Vec<PathBuf>, headers: &mut Vec<PathBuf>) {
             collect(&path, sources, headers);
         } else {
             match path.extension().and_then(|e| e.to_str()) {
+                // The lexer reads source text for the tests and the expand
+                // tool; the macro gets its tokens from the compiler.
+                Some("cc") if path.file_name().is_some_and(|n| n == "lexer.cc") => {}
                 Some("cc") => sources.push(path),
                 Some("h") => headers.push(path),
                 _ => {}
