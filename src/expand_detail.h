@@ -17,13 +17,6 @@ inline syntax::TokenStream member_tokens(const Member& m) {
   return out;
 }
 
-// Whether the item has a type parameter; lifetimes and consts do not count.
-inline bool has_type_param(const syntax::Generics& g) {
-  for (const syntax::GenericParam& p : g.params)
-    if (p.kind == syntax::GenericParam::Kind::Type) return true;
-  return false;
-}
-
 // The impl header pieces of an item's generics.
 struct SplitGenerics {
   syntax::TokenStream impl_generics;

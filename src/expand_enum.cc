@@ -207,7 +207,7 @@ TokenStream impl_enum(Enum input) {
   TokenStream display = display_impl(input, split);
   TokenStream froms = from_impls(input, split);
 
-  if (detail::has_type_param(generics)) {
+  if (generics.has_type_params()) {
     error_bounds.insert(tokens_of("Self"), Trait::Debug);
     error_bounds.insert(tokens_of("Self"), Trait::Display);
   }

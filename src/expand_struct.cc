@@ -161,7 +161,7 @@ TokenStream impl_struct(Struct input) {
     from_impl.token(input.ident).tokens(from_initializer(*from, input.distinct_backtrace_field())).code("} }");
   }
 
-  if (detail::has_type_param(generics)) {
+  if (generics.has_type_params()) {
     error_bounds.insert(self_type(), Trait::Debug);
     error_bounds.insert(self_type(), Trait::Display);
   }
