@@ -3,8 +3,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "expand_detail.h"
 #include "syntax/builder.h"
-#include "syntax/split.h"
 
 namespace fb {
 
@@ -37,22 +37,21 @@ syntax::Result<TokenStream> try_expand(const syntax::DeriveInput& node) {
 // asks for without making the impl itself an error when it is not.
 syntax::TokenStream fallback(const syntax::DeriveInput& node, const syntax::Error& error) {
   const syntax::Generics& g = node.generics;
-  TokenStream impl_generics, ty_generics, where_clause;
-  syntax::write_impl_generics(impl_generics, g);
-  syntax::write_ty_generics(ty_generics, g);
-  syntax::write_where_clause(where_clause, g);
+  detail::SplitGenerics split = detail::split_generics(g);
 
   TokenStream out;
   syntax::write_compile_error(out, error);
 
   Builder b;
-  b.code("#[allow(unused_qualifications)] #[automatically_derived] impl").tokens(impl_generics);
-  b.code("std::error::Error for").token(*node.ident).tokens(ty_generics).code("where");
+  detail::write_impl_attrs(b);
+  b.code("impl").tokens(split.impl_generics);
+  b.code("std::error::Error for").token(*node.ident).tokens(split.ty_generics).code("where");
   for (const syntax::WherePredicate& p : g.predicates) b.tokens(p.range).code(",");
-  b.code("for<'workaround>").token(*node.ident).tokens(ty_generics).code(": ::core::fmt::Debug, {}");
+  b.code("for<'workaround>").token(*node.ident).tokens(split.ty_generics).code(": ::core::fmt::Debug, {}");
 
-  b.code("#[allow(unused_qualifications)] #[automatically_derived] impl").tokens(impl_generics);
-  b.code("::core::fmt::Display for").token(*node.ident).tokens(ty_generics).tokens(where_clause);
+  detail::write_impl_attrs(b);
+  b.code("impl").tokens(split.impl_generics);
+  b.code("::core::fmt::Display for").token(*node.ident).tokens(split.ty_generics).tokens(split.where_clause);
   b.code("{ fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {");
   b.code("::core::unreachable!() } }");
   syntax::append(out, b.take());
