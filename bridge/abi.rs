@@ -6,7 +6,7 @@
 
 use std::os::raw::c_int;
 
-pub const FB_ABI_VERSION: u32 = 1;
+pub const FB_ABI_VERSION: u32 = 2;
 
 pub const FB_IDENT: u32 = 0;
 pub const FB_PUNCT: u32 = 1;
@@ -49,6 +49,8 @@ struct FbOutput {
     token_count: usize,
     text: *mut u8,
     text_len: usize,
+    derived: *mut u32,
+    derived_count: usize,
     error: *mut u8,
     error_len: usize,
 }
@@ -81,6 +83,15 @@ impl Output {
         // SAFETY: as for `tokens`.
         unsafe { std::slice::from_raw_parts(self.raw.text, self.raw.text_len) }
     }
+
+    /// The derived spans as (resolve, at) pairs, flattened.
+    pub fn derived(&self) -> &[u32] {
+        if self.raw.derived.is_null() || self.raw.derived_count == 0 {
+            return &[];
+        }
+        // SAFETY: as for `tokens`; the engine hands out two ids a pair.
+        unsafe { std::slice::from_raw_parts(self.raw.derived, 2 * self.raw.derived_count) }
+    }
 }
 
 impl Drop for Output {
@@ -112,6 +123,8 @@ pub fn derive_error(tokens: &[FbToken], text: &[u8]) -> Result<Output, String> {
             token_count: 0,
             text: std::ptr::null_mut(),
             text_len: 0,
+            derived: std::ptr::null_mut(),
+            derived_count: 0,
             error: std::ptr::null_mut(),
             error_len: 0,
         },

@@ -19,7 +19,11 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 pub fn derive_error(input: TokenStream) -> TokenStream {
     let encoded = Encoder::encode(input);
     match abi::derive_error(&encoded.tokens, &encoded.text) {
-        Ok(output) => decode(output.tokens(), output.text(), &encoded.spans),
+        Ok(output) => decode(
+            output.tokens(),
+            output.text(),
+            &derived_spans(output.derived(), &encoded.spans),
+        ),
         Err(message) => panic!("{message}"),
     }
 }
@@ -135,29 +139,52 @@ fn malformed(what: &str) -> ! {
     panic!("internal error: malformed engine output: {what}")
 }
 
+/// Span ids with the top bit set index the derived spans of the output.
+const DERIVED_SPAN: u32 = 0x8000_0000;
+
+/// The spans an output's ids can name: those of the input, and the
+/// derived ones, each resolving like one input span and located at another.
+struct Spans<'a> {
+    input: &'a [Span],
+    derived: Vec<Span>,
+}
+
+fn derived_spans<'a>(pairs: &[u32], input: &'a [Span]) -> Spans<'a> {
+    let plain = |id: u32| -> Span {
+        *input
+            .get(id as usize)
+            .unwrap_or_else(|| malformed("derived span names an unknown span"))
+    };
+    Spans {
+        derived: pairs
+            .chunks_exact(2)
+            .map(|p| plain(p[0]).located_at(plain(p[1])))
+            .collect(),
+        input,
+    }
+}
+
 /// Compiler tokens from the engine's records. The engine only repeats span
-/// ids it was given, and the records are checked all the same. A group
+/// ids it was given or derived spans made of them, and the records are
+/// checked all the same. A group
 /// takes its whole span: the compiler's interface has no way to set the
 /// spans of its delimiters apart, so `open` and `close` go unused.
-fn decode(tokens: &[FbToken], text: &[u8], spans: &[Span]) -> TokenStream {
+fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>) -> TokenStream {
     struct Frame {
         trees: Vec<TokenTree>,
         end: usize,
         delim: Delimiter,
         span: Span,
     }
-    // The top bit asks for the call site's name resolution at the location
-    // of the id without it.
-    const CALL_SITE_RESOLUTION: u32 = 0x8000_0000;
     let span_of = |id: u32| -> Span {
-        let span = *spans
-            .get((id & !CALL_SITE_RESOLUTION) as usize)
-            .unwrap_or_else(|| malformed("span id out of range"));
-        if id & CALL_SITE_RESOLUTION != 0 {
-            Span::call_site().located_at(span)
+        let table = if id & DERIVED_SPAN != 0 {
+            spans.derived.as_slice()
         } else {
-            span
-        }
+            spans.input
+        };
+        *table
+            .get((id & !DERIVED_SPAN) as usize)
+            .unwrap_or_else(|| malformed("span id out of range"))
     };
     let text_of = |r: &FbToken| -> &str {
         let start = r.text_start as usize;

@@ -8,8 +8,7 @@
 // and encoded the way the bridge encodes the compiler's tokens, so the
 // whole engine runs. Either way the call must return 0 or 1 without
 // crashing; a successful output must decode under the same rules as an
-// input, and carry only span ids that the input carried (perhaps with the
-// bit that asks for call-site resolution).
+// input, and carry only span ids that the input carried or derived spans.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,15 +44,23 @@ void run(const fb_input& in) {
   check(rc == 0 || rc == 1);
   check((rc == 1) == (out.error != nullptr));
   if (rc == 0) {
-    fb_input back{out.tokens, out.token_count, out.text, out.text_len};
+    // Derived spans name input spans; with each replaced by its location
+    // the output decodes like an input.
+    for (size_t i = 0; i < 2 * out.derived_count; ++i) check(spans.count(out.derived[i]));
+    std::vector<fb_token> located(out.tokens, out.tokens + out.token_count);
+    for (fb_token& t : located) {
+      for (uint32_t* id : {&t.span, &t.open, &t.close}) {
+        if (*id & 0x80000000u) {
+          check((*id & 0x7fffffffu) < out.derived_count);
+          *id = out.derived[2 * (*id & 0x7fffffffu) + 1];
+        }
+        check(spans.count(*id));
+      }
+    }
+    fb_input back{located.data(), located.size(), out.text, out.text_len};
     fb::syntax::TokenStream tokens;
     std::string error;
     check(fb::abi::decode(back, tokens, error));
-    for (size_t i = 0; i < out.token_count; ++i) {
-      check(spans.count(out.tokens[i].span & 0x7fffffffu));
-      check(spans.count(out.tokens[i].open & 0x7fffffffu));
-      check(spans.count(out.tokens[i].close & 0x7fffffffu));
-    }
   } else {
     check(out.token_count == 0);
   }

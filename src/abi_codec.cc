@@ -110,10 +110,10 @@ bool number(std::string_view text, LitKind& kind, uint32_t& suffix) {
 // The checks shared by decoding and the self-check of encoded output.
 class Checker {
  public:
-  // `output`: the engine's own records, whose span ids may carry the bit
-  // that asks for call-site resolution; an input's never do.
-  Checker(const fb_token* tokens, size_t count, const char* text, size_t text_len, bool output)
-      : tokens_(tokens), count_(count), text_(text), text_len_(text_len), output_(output) {}
+  // `derived`: how many derived spans the records may name; an input names
+  // none.
+  Checker(const fb_token* tokens, size_t count, const char* text, size_t text_len, size_t derived)
+      : tokens_(tokens), count_(count), text_(text), text_len_(text_len), derived_(derived) {}
 
   // Builds the token stream; `out` may be null for a check only.
   bool run(TokenStream* out, std::string& error) {
@@ -150,8 +150,7 @@ class Checker {
     std::string_view text = r.text_len == 0 ? std::string_view() : std::string_view(text_ + r.text_start, r.text_len);
     t.text = text;
     t.span = r.span;
-    if (!output_ && ((r.span | r.open | r.close) & syntax::kCallSiteResolution) != 0)
-      return fail_at(error, i, "span id out of range");
+    if (!span_ok(r.span) || !span_ok(r.open) || !span_ok(r.close)) return fail_at(error, i, "span id out of range");
     if (r.kind != FB_GROUP && (r.delim != 0 || r.len != 0 || r.open != 0 || r.close != 0))
       return fail_at(error, i, "group fields set on a token that is not a group");
     switch (r.kind) {
@@ -198,7 +197,9 @@ class Checker {
   size_t count_;
   const char* text_;
   size_t text_len_;
-  bool output_;
+  size_t derived_;
+
+  bool span_ok(uint32_t id) const { return (id & syntax::kDerivedSpan) == 0 || (id & ~syntax::kDerivedSpan) < derived_; }
 };
 
 uint32_t kind_code(Kind k) {
@@ -256,7 +257,7 @@ bool classify_literal(std::string_view text, LitKind& kind, uint32_t& suffix) {
 }
 
 bool decode(const fb_input& in, TokenStream& out, std::string& error) {
-  return Checker(in.tokens, in.token_count, in.text, in.text_len, false).run(&out, error);
+  return Checker(in.tokens, in.token_count, in.text, in.text_len, 0).run(&out, error);
 }
 
 void encode(const TokenStream& s, fb_output& out) {
@@ -300,20 +301,33 @@ void encode(const TokenStream& s, fb_output& out) {
     }
     tokens[i] = r;
   }
-  // What leaves the engine obeys the same rules as what enters it.
+  // Derived spans name ids of the input only.
+  const std::vector<syntax::DerivedSpan>& derived = syntax::derived_spans();
+  uint32_t* pairs = nullptr;
   std::string error;
   try {
-    if (!Checker(tokens, s.size(), text, text_len, true).run(nullptr, error))
+    pairs = static_cast<uint32_t*>(checked_malloc(derived.size() * 2 * sizeof(uint32_t)));
+    for (size_t i = 0; i < derived.size(); ++i) {
+      if (((derived[i].resolve | derived[i].at) & syntax::kDerivedSpan) != 0)
+        throw InternalError{"internal error: malformed output: a derived span names a derived span"};
+      pairs[2 * i] = derived[i].resolve;
+      pairs[2 * i + 1] = derived[i].at;
+    }
+    // What leaves the engine obeys the same rules as what enters it.
+    if (!Checker(tokens, s.size(), text, text_len, derived.size()).run(nullptr, error))
       throw InternalError{"internal error: malformed output: " + error};
   } catch (...) {
     std::free(tokens);
     std::free(text);
+    std::free(pairs);
     throw;
   }
   out.tokens = tokens;
   out.token_count = s.size();
   out.text = text;
   out.text_len = text_len;
+  out.derived = pairs;
+  out.derived_count = derived.size();
 }
 
 }  // namespace fb::abi

@@ -23,10 +23,13 @@ constexpr std::string_view kOutOfMemory = "internal error: out of memory";
 void clear_buffers(fb_output* out) noexcept {
   std::free(out->tokens);
   std::free(out->text);
+  std::free(out->derived);
   out->tokens = nullptr;
   out->token_count = 0;
   out->text = nullptr;
   out->text_len = 0;
+  out->derived = nullptr;
+  out->derived_count = 0;
 }
 
 // Replaces any output with the message `prefix` + `detail`.

@@ -22,13 +22,14 @@
  *   - `span` is an id into a span table that the caller owns; id 0 is the
  *     call site. A group carries its whole span in `span` and the spans of
  *     its opening and closing delimiters in `open` and `close`; these two
- *     are 0 for other kinds. The engine never invents ids: every id in the
- *     output is 0 or was present in the input, possibly with its top bit
- *     (0x80000000) set in the output. That bit asks for the call site's
- *     name resolution at the location of the id without it
- *     (`Span::call_site().located_at(span)`): generated code such as `self`
- *     must resolve as the derive's own tokens do, while errors about it
- *     point into the user's item.
+ *     are 0 for other kinds. Input ids stay below 0x80000000. Every id in
+ *     the output is 0, an id of the input, or a derived span: an id with
+ *     the top bit set whose low bits index the output's `derived` pairs.
+ *     Pair i is (resolve, at), two ids of the input or 0, and stands for
+ *     `resolve.located_at(at)`: a span that resolves names as `resolve`
+ *     does and points where `at` points. Generated code such as `self`, or
+ *     a field's local name, must resolve like other tokens than the ones
+ *     that errors about it should point at.
  *
  * The output uses the same encoding in buffers that the engine allocates
  * and fb_output_free releases.
@@ -51,7 +52,7 @@ extern "C" {
 #endif
 
 /* Bumped whenever the layout of the records below changes. */
-#define FB_ABI_VERSION 1u
+#define FB_ABI_VERSION 2u
 
 enum { FB_IDENT = 0, FB_PUNCT = 1, FB_LITERAL = 2, FB_GROUP = 3 };
 enum { FB_PAREN = 0, FB_BRACE = 1, FB_BRACKET = 2, FB_NONE = 3 };
@@ -84,6 +85,8 @@ typedef struct fb_output {
   size_t token_count;
   char* text;
   size_t text_len;
+  uint32_t* derived; /* derived_count pairs (resolve, at), 2 * derived_count ids */
+  size_t derived_count;
   char* error;
   size_t error_len;
 } fb_output;

@@ -195,6 +195,11 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
       argname.raw = false;
     }
     out += argname.text;
+    // A field's local name must find the binding the display body makes
+    // with the field's own identifier, also when the field and the format
+    // string come from different macro contexts; errors about it still
+    // point at the format string.
+    if (field && member.named) local.span = syntax::located(fields[*position].member.ident.span, span);
 
     if (!named.named.emplace(argname.text).second) continue;
     if (!pending_comma) args.push_back(syntax::make_punct(',', syntax::Spacing::Alone, span));

@@ -40,6 +40,12 @@ std::deque<std::string>& pool() {
   thread_local std::deque<std::string> p;
   return p;
 }
+
+std::vector<DerivedSpan>& derived() {
+  thread_local std::vector<DerivedSpan> d;
+  return d;
+}
+
 }  // namespace
 
 std::string_view intern(std::string_view s) {
@@ -47,7 +53,29 @@ std::string_view intern(std::string_view s) {
   return pool().emplace_back(s);
 }
 
-void reset_text_pool() { std::deque<std::string>().swap(pool()); }
+void reset_text_pool() {
+  std::deque<std::string>().swap(pool());
+  std::vector<DerivedSpan>().swap(derived());
+}
+
+Span located(Span resolve, Span at) {
+  resolve = location_of(resolve) == resolve ? resolve : derived()[resolve & ~kDerivedSpan].resolve;
+  at = location_of(at);
+  if (resolve == at) return at;
+  std::vector<DerivedSpan>& d = derived();
+  if (d.size() >= kDerivedSpan) return at;  // no ids left: keep the location
+  d.push_back(DerivedSpan{resolve, at});
+  return static_cast<Span>(d.size() - 1) | kDerivedSpan;
+}
+
+Span location_of(Span s) {
+  if ((s & kDerivedSpan) == 0) return s;
+  const std::vector<DerivedSpan>& d = derived();
+  size_t i = s & ~kDerivedSpan;
+  return i < d.size() ? d[i].at : kCallSite;
+}
+
+const std::vector<DerivedSpan>& derived_spans() { return derived(); }
 
 Token make_ident(std::string_view text, Span span, bool raw) {
   Token t;

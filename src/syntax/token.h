@@ -18,15 +18,25 @@ namespace fb::syntax {
 using Span = uint32_t;
 inline constexpr Span kCallSite = 0;
 
-// A span id with this bit set resolves names as the call site does, at the
-// source location of the id without the bit. Generated tokens that must
-// resolve like the derive's own (`self`, a binding the derive made) take it,
-// so that errors about them still point into the user's item while macro
-// hygiene treats them as generated.
-inline constexpr Span kCallSiteResolution = 0x8000'0000u;
-inline constexpr Span resolved_at_call_site(Span s) { return s == kCallSite ? kCallSite : s | kCallSiteResolution; }
-// The location of a span id: the id without that bit.
-inline constexpr Span location_of(Span s) { return s & ~kCallSiteResolution; }
+// Span ids with the top bit set are made by the engine during one
+// expansion: each is an entry of the derived-span table, a span that
+// resolves names as `resolve` does while its location is that of `at`.
+// Generated tokens that must resolve like other tokens than the ones they
+// point at take one: `self` and the derive's own bindings resolve at the
+// call site, a field's local name resolves like the field's identifier, and
+// errors about them still point into the user's item.
+inline constexpr Span kDerivedSpan = 0x8000'0000u;
+struct DerivedSpan {
+  Span resolve;
+  Span at;
+};
+// A span resolving like `resolve`, located at `at`; plain `at` when the two
+// are one. Valid until reset_text_pool() on this thread.
+Span located(Span resolve, Span at);
+inline Span resolved_at_call_site(Span at) { return located(kCallSite, at); }
+// The location of a span id: `at` of a derived span, the id itself otherwise.
+Span location_of(Span s);
+const std::vector<DerivedSpan>& derived_spans();
 
 enum class Kind : uint8_t { Ident, Punct, Literal, Group };
 enum class Delim : uint8_t { Paren, Brace, Bracket, None };
@@ -84,7 +94,8 @@ struct TokRange {
 bool is_keyword(std::string_view ident);
 
 // Text storage for generated tokens: the string stays valid until
-// reset_text_pool() on this thread.
+// reset_text_pool() on this thread, which also empties the derived-span
+// table: both live for one expansion.
 std::string_view intern(std::string_view s);
 void reset_text_pool();
 

@@ -91,7 +91,8 @@ TEST_P(ExpandShorthand, RewritesReferences) {
   const Case& c = GetParam();
   Display d = display_of(c.literal, c.args);
   size_t before = d.arg_tokens.size();
-  d.expand_shorthand(fields_of(c.fields));
+  const std::vector<Field> fields = fields_of(c.fields);
+  d.expand_shorthand(fields);
 
   auto value = syntax::str_value(d.format_string);
   ASSERT_TRUE(value.ok());
@@ -103,10 +104,19 @@ TEST_P(ExpandShorthand, RewritesReferences) {
   EXPECT_EQ(d.needs_formatting, c.formatting);
   EXPECT_EQ(d.needs_as_display, c.as_display);
   // The user's tokens keep their spans; every added one points at the
-  // format string, group delimiters included.
+  // format string, group delimiters included. A named field's local name
+  // resolves like the field's identifier.
   for (size_t i = before; i < d.arg_tokens.size(); ++i) {
     const Token& t = d.arg_tokens[i];
-    EXPECT_EQ(t.span, kLitSpan) << i;
+    EXPECT_EQ(syntax::location_of(t.span), kLitSpan) << i;
+    if (t.span != kLitSpan) {
+      ASSERT_NE(t.span & syntax::kDerivedSpan, 0u) << i;
+      syntax::Span resolve = syntax::derived_spans()[t.span & ~syntax::kDerivedSpan].resolve;
+      bool a_field = false;
+      for (const Field& f : fields) a_field = a_field || (f.member.named && f.member.ident.span == resolve &&
+                                                          f.member.ident.text == t.text);
+      EXPECT_TRUE(a_field) << i << " " << t.text;
+    }
     if (t.is_group()) {
       EXPECT_TRUE(t.open == kLitSpan && t.close == kLitSpan) << i;
     }

@@ -25,8 +25,10 @@ TEST(Builder, LifetimeAndSpans) {
   EXPECT_EQ(s[2].text, "_request");
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(s[i].span, 7u);
   // `self` points at the same place but resolves as the call site does.
-  EXPECT_EQ(s[3].span, resolved_at_call_site(7));
+  ASSERT_NE(s[3].span & kDerivedSpan, 0u);
   EXPECT_EQ(location_of(s[3].span), 7u);
+  EXPECT_EQ(derived_spans()[s[3].span & ~kDerivedSpan].resolve, kCallSite);
+  reset_text_pool();
 }
 
 TEST(CompileError, PathTakesStartSpanBracesTakeEnd) {

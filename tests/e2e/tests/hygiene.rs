@@ -44,6 +44,27 @@ error_enum! {
     }
 }
 
+// The field names come from the invocation, the format string from the
+// macro, and the other way round.
+macro_rules! fields_passed_in {
+    ($name:ident { $($field:ident),* }) => {
+        #[derive(Debug, flubbox::Error)]
+        #[error("low {low}, high {high:?}")]
+        pub struct $name { $($field: u8),* }
+    };
+}
+
+macro_rules! message_passed_in {
+    ($name:ident, $message:literal) => {
+        #[derive(Debug, flubbox::Error)]
+        #[error($message)]
+        pub struct $name { low: u8, high: u8 }
+    };
+}
+
+fields_passed_in!(Range { low, high });
+message_passed_in!(Bounds, "low {low}, high {high:?}");
+
 fn io_error() -> io::Error {
     io::Error::other("disk gone")
 }
@@ -61,4 +82,10 @@ fn forwarded_attributes_and_fields_keep_working() {
     assert_eq!(e.to_string(), "disk gone");
     assert!(e.source().is_none());
     assert_eq!(Either::Code(7).to_string(), "code 7");
+}
+
+#[test]
+fn field_names_and_format_strings_from_different_macro_contexts() {
+    assert_eq!(Range { low: 1, high: 9 }.to_string(), "low 1, high 9");
+    assert_eq!(Bounds { low: 2, high: 8 }.to_string(), "low 2, high 8");
 }
