@@ -216,6 +216,30 @@ TEST(Abi, EncodeRefusesWhatDecodeWould) {
   }
 }
 
+// Generated `self` resolves at the call site while it points at the user's
+// `#[source]`: such tokens name derived spans, pairs of input span ids that
+// travel with the output.
+TEST(Abi, DerivedSpansNameInputSpans) {
+  TokenStream in = lex_ok("#[error(\"x\")] struct E { #[source] cause: std::io::Error }");
+  Encoded e(in);
+  fb_input input = e.input();
+  fb_output out{};
+  ASSERT_EQ(fb_derive_error(&input, &out), 0);
+  ASSERT_GT(out.derived_count, 0u);
+  for (size_t i = 0; i < 2 * out.derived_count; ++i) EXPECT_LT(out.derived[i], in.size() + 1);
+  size_t derived_tokens = 0;
+  for (size_t i = 0; i < out.token_count; ++i) {
+    uint32_t id = out.tokens[i].span;
+    if ((id & 0x80000000u) == 0) continue;
+    ++derived_tokens;
+    ASSERT_LT(id & 0x7fffffffu, out.derived_count);
+    EXPECT_EQ(out.derived[2 * (id & 0x7fffffffu)], 0u);  // resolves at the call site
+  }
+  EXPECT_GT(derived_tokens, 0u);
+  fb_output_free(&out);
+  EXPECT_EQ(out.derived, nullptr);
+}
+
 TEST(Abi, DeriveEntryReturnsCompileErrorsAsTokens) {
   // Not an item: the parse error comes back as ordinary output tokens whose
   // spans are ids from the input.
