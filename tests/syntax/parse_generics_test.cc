@@ -5,6 +5,8 @@
 namespace fb::syntax {
 namespace {
 
+using testing::ErrorCase;
+using testing::expect_derive_input_errors;
 using testing::Source;
 
 std::string describe(const GenericParam& p) {
@@ -119,12 +121,6 @@ TEST(ParseGenerics, StandaloneCalls) {
   EXPECT_EQ(c.pos(), none.tokens().data());
 }
 
-struct ErrorCase {
-  const char* src;
-  const char* message;
-  const char* at;
-};
-
 TEST(ParseGenerics, Errors) {
   const ErrorCase cases[] = {
       {"struct S<1>;", "expected one of: lifetime, identifier, `const`, `>`", "1:10"},
@@ -142,14 +138,7 @@ TEST(ParseGenerics, Errors) {
       {"struct S where for<'a> T;", "expected `:`", "1:25"},
       {"struct S where T: Clone T: Copy;", "expected `{` or `;`", "1:25"},
   };
-  for (const ErrorCase& k : cases) {
-    SCOPED_TRACE(k.src);
-    Source s(k.src);
-    Result<DeriveInput> d = parse_derive_input(s.tokens());
-    ASSERT_FALSE(d.ok()) << describe(d->generics);
-    EXPECT_EQ(d.error().message, k.message);
-    EXPECT_EQ(s.at(d.error()), k.at);
-  }
+  expect_derive_input_errors(cases);
 }
 
 TEST(ParseGenerics, DeepBoundIsAnError) {

@@ -5,6 +5,8 @@
 namespace fb::syntax {
 namespace {
 
+using testing::ErrorCase;
+using testing::expect_derive_input_errors;
 using testing::Source;
 
 std::string prefix(const std::vector<Attribute>& attrs, const Visibility& vis) {
@@ -118,12 +120,6 @@ TEST(ParseDeriveInput, NodesReferToTheirTokens) {
   EXPECT_EQ(d->body, nullptr);
 }
 
-struct ErrorCase {
-  const char* src;
-  const char* message;
-  const char* at;
-};
-
 TEST(ParseDeriveInput, Errors) {
   const ErrorCase cases[] = {
       {"", "unexpected end of input, expected one of: `struct`, `enum`, `union`", "call site"},
@@ -161,14 +157,7 @@ TEST(ParseDeriveInput, Errors) {
       {"struct S where T X;", "expected `:`", "1:18"},
       {"struct S where T: X Y {}", "expected `{` or `;`", "1:21"},
   };
-  for (const ErrorCase& k : cases) {
-    SCOPED_TRACE(k.src);
-    Source s(k.src);
-    Result<DeriveInput> d = parse_derive_input(s.tokens());
-    ASSERT_FALSE(d.ok()) << describe(*d);
-    EXPECT_EQ(d.error().message, k.message);
-    EXPECT_EQ(s.at(d.error()), k.at);
-  }
+  expect_derive_input_errors(cases);
 }
 
 // Field types and generic defaults nested past the cap fail cleanly.

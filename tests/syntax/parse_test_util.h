@@ -48,6 +48,26 @@ class Source {
 
 inline std::string rest(const Cursor& c) { return print(c.pos(), c.end()); }
 
+// A derive input that must fail to parse with `message` at `at` ("line:col"
+// or "call site").
+struct ErrorCase {
+  const char* src;
+  const char* message;
+  const char* at;
+};
+
+template <size_t N>
+void expect_derive_input_errors(const ErrorCase (&cases)[N]) {
+  for (const ErrorCase& k : cases) {
+    SCOPED_TRACE(k.src);
+    Source s(k.src);
+    Result<DeriveInput> d = parse_derive_input(s.tokens());
+    ASSERT_FALSE(d.ok()) << "parsed";
+    EXPECT_EQ(d.error().message, k.message);
+    EXPECT_EQ(s.at(d.error()), k.at);
+  }
+}
+
 // `contents` wrapped in an invisible group, as macro substitution leaves a
 // `$t:ty` fragment.
 inline TokenStream invisible(const Token* begin, const Token* end) {
