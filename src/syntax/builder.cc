@@ -22,7 +22,7 @@ Delim delim_of(char c) {
 
 }  // namespace
 
-Builder& Builder::code(std::string_view s) {
+Builder& Builder::code(Str s) {
   size_t i = 0;
   while (i < s.size()) {
     char c = s[i];
@@ -31,10 +31,10 @@ Builder& Builder::code(std::string_view s) {
     } else if (ident_start(c)) {
       size_t j = i;
       while (j < s.size() && ident_char(s[j])) ++j;
-      std::string_view word = s.substr(i, j - i);
+      Str word = s.substr(i, j - i);
       // `self` in a template is always the receiver of a method the template
       // writes: it must resolve as the call site's, wherever it points.
-      out_.push_back(make_ident(word, word == "self" ? resolved_at_call_site(span_) : span_));
+      out_.push_back(make_ident(word, word == "self" ? ctx_.resolved_at_call_site(span_) : span_));
       i = j;
     } else if (digit(c)) {
       size_t j = i;
@@ -65,8 +65,8 @@ Builder& Builder::code(std::string_view s) {
   return *this;
 }
 
-Builder& Builder::ident(std::string_view text, Span span, bool raw) {
-  out_.push_back(make_ident(intern(text), span, raw));
+Builder& Builder::ident(Str text, Span span, bool raw) {
+  out_.push_back(make_ident(ctx_.intern(text), span, raw));
   return *this;
 }
 
@@ -84,20 +84,20 @@ Builder& Builder::close() {
   if (open_.empty()) return *this;
   size_t at = open_.back();
   open_.pop_back();
-  out_[at].len = static_cast<uint32_t>(out_.size() - at - 1);
+  out_[at].len = group_len(out_.size() - at - 1);
   return *this;
 }
 
 TokenStream Builder::take() {
   while (!open_.empty()) close();
-  return std::move(out_);
+  return fb::move(out_);
 }
 
-void write_compile_error(TokenStream& out, const Error& e) {
-  Builder b(e.start);
+void write_compile_error(Ctx& ctx, TokenStream& out, const Error& e) {
+  Builder b(ctx, e.start);
   b.code("::core::compile_error!");
   b.set_span(e.end).open(Delim::Brace);
-  b.token(make_str_literal(e.message, e.end));
+  b.token(make_str_literal(ctx, e.message, e.end));
   b.close();
   append(out, b.take());
 }

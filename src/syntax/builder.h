@@ -1,6 +1,6 @@
 // Output token streams from templates.
 //
-//   Builder b;
+//   Builder b(ctx);
 //   b.code("impl").tokens(impl_generics).code("::core::fmt::Display for").ident(ty);
 //   b.code("{ fn fmt(&self) {").tokens(body).code("} }");
 //
@@ -14,9 +14,7 @@
 // receiver of a generated method, so macro hygiene must not separate it).
 #pragma once
 
-#include <string_view>
-#include <vector>
-
+#include "syntax/context.h"
 #include "syntax/result.h"
 #include "syntax/token.h"
 
@@ -24,19 +22,20 @@ namespace fb::syntax {
 
 class Builder {
  public:
-  explicit Builder(Span span = kCallSite) : span_(span) {}
+  explicit Builder(Ctx& ctx, Span span = kCallSite) : ctx_(ctx), span_(span) {}
 
+  Ctx& ctx() const { return ctx_; }
   Span span() const { return span_; }
   Builder& set_span(Span s) { span_ = s; return *this; }
 
-  Builder& code(std::string_view static_template);
+  Builder& code(Str static_template);
   Builder& tokens(const TokenStream& s) { append(out_, s); return *this; }
   Builder& tokens(TokRange r) { append(out_, r); return *this; }
   Builder& tokens(const Token* b, const Token* e) { append(out_, b, e); return *this; }
   Builder& token(const Token& t) { out_.push_back(t); return *this; }
-  // An identifier with the given text (interned), optionally raw.
-  Builder& ident(std::string_view text, Span span, bool raw = false);
-  Builder& ident(std::string_view text) { return ident(text, span_); }
+  // An identifier with the given text (copied into the context), optionally raw.
+  Builder& ident(Str text, Span span, bool raw = false);
+  Builder& ident(Str text) { return ident(text, span_); }
   Builder& open(Delim d);   // opens a group with the current span
   Builder& close();         // closes the innermost open group
 
@@ -45,13 +44,14 @@ class Builder {
   TokenStream take();
 
  private:
+  Ctx& ctx_;
   Span span_;
   TokenStream out_;
-  std::vector<size_t> open_;
+  Vec<size_t> open_;
 };
 
 // `::core::compile_error! { "message" }`: the path and `!` carry the error's
 // start span, the braces and the literal its end span.
-void write_compile_error(TokenStream& out, const Error& e);
+void write_compile_error(Ctx& ctx, TokenStream& out, const Error& e);
 
 }  // namespace fb::syntax

@@ -20,7 +20,7 @@ bool Cursor::peek_punct(char c, size_t n) const {
   return t && t->is_punct(c);
 }
 
-bool Cursor::peek_ident(std::string_view text, size_t n) const {
+bool Cursor::peek_ident(Str text, size_t n) const {
   const Token* t = peek(n);
   return t && t->is_ident(text);
 }
@@ -60,7 +60,7 @@ bool Cursor::peek_group(Delim d, size_t n) const {
   return t && t->is_group(d);
 }
 
-bool Cursor::peek_symbol(std::string_view sym) const {
+bool Cursor::peek_symbol(Str sym) const {
   const Token* t = pos_;
   for (size_t i = 0; i < sym.size(); ++i, ++t) {
     if (t >= end_ || !t->is_punct(sym[i])) return false;
@@ -79,13 +79,13 @@ bool Cursor::eat_punct(char c) {
   return true;
 }
 
-bool Cursor::eat_ident(std::string_view text) {
+bool Cursor::eat_ident(Str text) {
   if (!peek_ident(text)) return false;
   ++pos_;
   return true;
 }
 
-bool Cursor::eat_symbol(std::string_view sym) {
+bool Cursor::eat_symbol(Str sym) {
   if (!peek_symbol(sym)) return false;
   pos_ += sym.size();
   return true;
@@ -96,23 +96,23 @@ Status Cursor::expect_end() const {
   return error("unexpected token");
 }
 
-Status Cursor::expect_symbol(std::string_view sym) {
+Status Cursor::expect_symbol(Str sym) {
   if (eat_symbol(sym)) return ok_status();
   Lookahead1 l(*this);
-  l.peek(false, "`" + std::string(sym) + "`");
+  l.peek(false, "`" + String(sym) + "`");
   return l.error();
 }
 
-bool Lookahead1::peek_keyword(std::string_view kw) {
-  return peek(cursor_.peek_ident(kw), "`" + std::string(kw) + "`");
+bool Lookahead1::peek_keyword(Str kw) {
+  return peek(cursor_.peek_ident(kw), "`" + String(kw) + "`");
 }
 
 bool Lookahead1::peek_punct(char c) {
-  return peek(cursor_.peek_punct(c), "`" + std::string(1, c) + "`");
+  return peek(cursor_.peek_punct(c), "`" + String(1, c) + "`");
 }
 
 Error Lookahead1::error() const {
-  std::string msg;
+  String msg;
   switch (names_.size()) {
     case 0:
       msg = cursor_.eof() ? "unexpected end of input" : "unexpected token";

@@ -5,10 +5,6 @@
 // look through them do so explicitly.
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "syntax/result.h"
 #include "syntax/token.h"
 
@@ -41,7 +37,7 @@ class Cursor {
   Span span() const { return eof() ? end_span_ : pos_->span; }
 
   bool peek_punct(char c, size_t n = 0) const;
-  bool peek_ident(std::string_view text, size_t n = 0) const;  // not raw
+  bool peek_ident(Str text, size_t n = 0) const;  // not raw
   bool peek_any_ident(size_t n = 0) const;                     // keywords included
   bool peek_lit(size_t n = 0) const;
   // A plain or raw string literal without suffix, also inside an invisible
@@ -51,20 +47,20 @@ class Cursor {
   const Token* next_str();
   bool peek_group(Delim d, size_t n = 0) const;
   // Punctuation characters spelling `sym`, each but the last joint.
-  bool peek_symbol(std::string_view sym) const;
+  bool peek_symbol(Str sym) const;
   // A lifetime: `'` joint with an identifier.
   bool peek_lifetime() const;
 
   bool eat_punct(char c);
-  bool eat_ident(std::string_view text);
-  bool eat_symbol(std::string_view sym);
+  bool eat_ident(Str text);
+  bool eat_symbol(Str sym);
 
   // An error at the next tree, or at the end span.
-  Error error(std::string message) const { return error_at(span(), std::move(message)); }
+  Error error(String message) const { return error_at(span(), fb::move(message)); }
   // "unexpected token" unless at the end.
   Status expect_end() const;
   // Consumes `sym` or fails with "expected `sym`".
-  Status expect_symbol(std::string_view sym);
+  Status expect_symbol(Str sym);
 
  private:
   const Token* pos_ = nullptr;
@@ -80,18 +76,18 @@ class Lookahead1 {
  public:
   explicit Lookahead1(const Cursor& c) : cursor_(c) {}
   // Records `display` and returns `matches`.
-  bool peek(bool matches, std::string_view display) {
+  bool peek(bool matches, Str display) {
     if (!matches) names_.emplace_back(display);
     return matches;
   }
   bool peek_str() { return peek(cursor_.peek_str(), "string literal"); }
-  bool peek_keyword(std::string_view kw);  // records "`kw`"
+  bool peek_keyword(Str kw);  // records "`kw`"
   bool peek_punct(char c);                 // records "`c`"
   Error error() const;
 
  private:
   Cursor cursor_;
-  std::vector<std::string> names_;
+  Vec<String> names_;
 };
 
 }  // namespace fb::syntax

@@ -11,7 +11,7 @@ int hex_val(char c) {
   return -1;
 }
 
-void put_utf8(std::string& out, uint32_t cp) {
+void put_utf8(String& out, uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -43,7 +43,7 @@ size_t utf8_len(unsigned char b) {
   return 1;
 }
 
-std::string shown(std::string_view text, size_t i) {
+String shown(Str text, size_t i) {
   unsigned char c = static_cast<unsigned char>(text[i]);
   switch (c) {
     case '\n': return "\\n";
@@ -53,19 +53,19 @@ std::string shown(std::string_view text, size_t i) {
   }
   if (c < 0x20 || c == 0x7F) {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string s = "\\u{";
+    String s = "\\u{";
     if (c >= 16) s += kHex[c >> 4];
     s += kHex[c & 15];
     return s + "}";
   }
   if (text.substr(i, 3) == "\xEF\xBB\xBF") return "\\u{feff}";
-  return std::string(text.substr(i, utf8_len(c)));
+  return String(text.substr(i, utf8_len(c)));
 }
 
-bool unescape(std::string_view body, Quoted q, std::string& out, EscapeError& err) {
-  auto fail = [&err](size_t pos, std::string message) {
+bool unescape(Str body, Quoted q, String& out, EscapeError& err) {
+  auto fail = [&err](size_t pos, String message) {
     err.pos = pos;
-    err.message = std::move(message);
+    err.message = fb::move(message);
     return false;
   };
   const size_t n = body.size();
@@ -75,7 +75,7 @@ bool unescape(std::string_view body, Quoted q, std::string& out, EscapeError& er
     unsigned char c = static_cast<unsigned char>(body[i]);
     if (c != '\\') {
       if (single(q) && (c == '\'' || c == '\n' || c == '\r' || c == '\t'))
-        return fail(i, std::string(q == Quoted::Byte ? "byte" : "character") +
+        return fail(i, String(q == Quoted::Byte ? "byte" : "character") +
                            " constant must be escaped: `" + shown(body, i) + "`");
       if (c == '\r') {
         if (i + 1 < n && body[i + 1] == '\n') {
@@ -171,10 +171,10 @@ bool unescape(std::string_view body, Quoted q, std::string& out, EscapeError& er
   return true;
 }
 
-bool raw_body(std::string_view body, Quoted q, std::string& out, EscapeError& err) {
-  auto fail = [&err](size_t pos, std::string message) {
+bool raw_body(Str body, Quoted q, String& out, EscapeError& err) {
+  auto fail = [&err](size_t pos, String message) {
     err.pos = pos;
-    err.message = std::move(message);
+    err.message = fb::move(message);
     return false;
   };
   const size_t n = body.size();

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
+
+#include "base/string.h"
 
 namespace fb::syntax {
 
@@ -15,24 +15,24 @@ enum class Quoted : uint8_t { Str, Char, ByteStr, Byte, CStr };
 
 struct EscapeError {
   size_t pos = 0;  // byte offset of the offending character in the body
-  std::string message;
+  String message;
 };
 
 // Decodes the text between the quotes of a non-raw literal, appending the
 // value to `out` (characters as UTF-8, `\x` escapes of byte and C strings as
 // single bytes). A CRLF pair reads as LF. A char or byte must hold exactly
 // one character or escape.
-bool unescape(std::string_view body, Quoted q, std::string& out, EscapeError& err);
+bool unescape(Str body, Quoted q, String& out, EscapeError& err);
 
 // The same for the body of a raw literal, which has no escapes: CRLF reads
 // as LF, a bare CR is refused, and so are NUL in a C string and non-ASCII
 // in a byte string.
-bool raw_body(std::string_view body, Quoted q, std::string& out, EscapeError& err);
+bool raw_body(Str body, Quoted q, String& out, EscapeError& err);
 
 // Length of the UTF-8 sequence that starts with `lead`.
 size_t utf8_len(unsigned char lead);
 // The character at byte `i` as a message shows it: control characters
 // escaped (`\n`, `\u{1b}`), a byte order mark as `\u{feff}`.
-std::string shown(std::string_view text, size_t i);
+String shown(Str text, size_t i);
 
 }  // namespace fb::syntax

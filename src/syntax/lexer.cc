@@ -11,15 +11,15 @@ namespace fb::syntax {
 
 namespace {
 
-constexpr std::string_view kPunct = "~!@#$%^&*-=+|;:,<.>/?'";
+constexpr Str kPunct = "~!@#$%^&*-=+|;:,<.>/?'";
 
-bool is_punct_char(char c) { return c != '\0' && kPunct.find(c) != std::string_view::npos; }
+bool is_punct_char(char c) { return c != '\0' && kPunct.find(c) != Str::npos; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool ascii_ident(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
 // Offset of the first byte that does not belong to well-formed UTF-8, or npos.
-size_t invalid_utf8(std::string_view s) {
+size_t invalid_utf8(Str s) {
   size_t i = 0;
   const size_t n = s.size();
   while (i < n) {
@@ -52,14 +52,14 @@ size_t invalid_utf8(std::string_view s) {
       return i;
     i += len;
   }
-  return std::string_view::npos;
+  return Str::npos;
 }
 
 class Lexer {
  public:
   // Room for about one token per four bytes of source, so that growing the
   // token and span vectors is rare.
-  Lexer(std::string_view src, SpanTable& spans) : src_(src), spans_(spans) {
+  Lexer(Str src, SpanTable& spans) : src_(src), spans_(spans) {
     out_.reserve(src.size() / 4 + 16);
     spans_.entries.reserve(spans_.entries.size() + src.size() / 4 + 16);
   }
@@ -86,11 +86,11 @@ class Lexer {
 
   SourcePos pos_at(size_t off);
   Span add_span(size_t lo, size_t hi);
-  Error error(size_t lo, size_t hi, std::string message) { return error_at(add_span(lo, hi), std::move(message)); }
+  Error error(size_t lo, size_t hi, String message) { return error_at(add_span(lo, hi), fb::move(message)); }
 
   Status line_comment();
   Status block_comment();
-  void push_doc(size_t lo, size_t hi, std::string_view text, bool inner);
+  void push_doc(size_t lo, size_t hi, Str text, bool inner);
   Status ident_or_prefixed();
   Status raw_ident(size_t lo);
   Status number();
@@ -101,11 +101,11 @@ class Lexer {
   void push_punct(size_t k);
   Status close_group(char c);
 
-  std::string_view src_;
+  Str src_;
   SpanTable& spans_;
   size_t i_ = 0;
   TokenStream out_;
-  std::vector<Open> stack_;
+  Vec<Open> stack_;
   size_t pos_off_ = 0;
   SourcePos pos_{1, 1};
 };
@@ -165,7 +165,7 @@ Span Lexer::add_span(size_t lo, size_t hi) {
 
 Result<TokenStream> Lexer::run() {
   if (src_.size() >= UINT32_MAX) return error_at(kCallSite, "source too large");
-  if (size_t bad = invalid_utf8(src_); bad != std::string_view::npos)
+  if (size_t bad = invalid_utf8(src_); bad != Str::npos)
     return error(bad, bad + 1, "stream did not contain valid UTF-8");
   if (src_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;  // byte order mark
 
@@ -205,15 +205,15 @@ Result<TokenStream> Lexer::run() {
   if (!stack_.empty()) {
     const Token& g = out_[stack_.back().index];
     const char* open = g.delim == Delim::Paren ? "(" : g.delim == Delim::Bracket ? "[" : "{";
-    return error_at(g.open, std::string("unclosed delimiter `") + open + "`");
+    return error_at(g.open, String("unclosed delimiter `") + open + "`");
   }
-  return std::move(out_);
+  return fb::move(out_);
 }
 
 Status Lexer::close_group(char c) {
   const size_t lo = i_;
-  if (stack_.empty()) return error(lo, lo + 1, std::string("unexpected closing delimiter `") + c + "`");
-  if (stack_.back().close != c) return error(lo, lo + 1, std::string("mismatched closing delimiter `") + c + "`");
+  if (stack_.empty()) return error(lo, lo + 1, String("unexpected closing delimiter `") + c + "`");
+  if (stack_.back().close != c) return error(lo, lo + 1, String("mismatched closing delimiter `") + c + "`");
   const size_t index = stack_.back().index;
   stack_.pop_back();
   Token& g = out_[index];
@@ -240,14 +240,14 @@ void Lexer::push_punct(size_t k) {
 Status Lexer::line_comment() {
   const size_t lo = i_;
   size_t end = src_.find('\n', lo);
-  if (end == std::string_view::npos) end = src_.size();
+  if (end == Str::npos) end = src_.size();
   i_ = end;
   const bool inner = at(lo + 2) == '!';
   const bool outer = at(lo + 2) == '/' && at(lo + 3) != '/';
   if (!inner && !outer) return ok_status();
   if (end > lo + 3 && src_[end - 1] == '\r') --end;  // CRLF line end
-  std::string_view text = src_.substr(lo + 3, end - lo - 3);
-  if (size_t cr = text.find('\r'); cr != std::string_view::npos)
+  Str text = src_.substr(lo + 3, end - lo - 3);
+  if (size_t cr = text.find('\r'); cr != Str::npos)
     return error(lo + 3 + cr, lo + 4 + cr, "bare CR not allowed in doc-comment");
   push_doc(lo, end, text, inner);
   return ok_status();
@@ -276,8 +276,8 @@ Status Lexer::block_comment() {
   }
   i_ = k;
   if (!inner && !outer) return ok_status();
-  std::string_view raw = src_.substr(lo + 3, k - 2 - (lo + 3));
-  std::string text;
+  Str raw = src_.substr(lo + 3, k - 2 - (lo + 3));
+  String text;
   text.reserve(raw.size());
   for (size_t j = 0; j < raw.size(); ++j) {
     if (raw[j] != '\r') {
@@ -291,7 +291,7 @@ Status Lexer::block_comment() {
 }
 
 // `#[doc = "text"]` or `#![doc = "text"]`, every token on the comment's span.
-void Lexer::push_doc(size_t lo, size_t hi, std::string_view text, bool inner) {
+void Lexer::push_doc(size_t lo, size_t hi, Str text, bool inner) {
   const Span s = add_span(lo, hi);
   out_.push_back(make_punct('#', inner ? Spacing::Joint : Spacing::Alone, s));
   if (inner) out_.push_back(make_punct('!', Spacing::Alone, s));
@@ -303,7 +303,7 @@ void Lexer::push_doc(size_t lo, size_t hi, std::string_view text, bool inner) {
   out_.push_back(g);
   out_.push_back(make_ident("doc", s));
   out_.push_back(make_punct('=', Spacing::Alone, s));
-  out_.push_back(make_str_literal(text, s));
+  out_.push_back(make_literal(spans_.text.copy(str_literal_text(text)), LitKind::Str, s));
 }
 
 // An identifier, or a literal or raw identifier that starts with a letter
@@ -325,7 +325,7 @@ Status Lexer::ident_or_prefixed() {
   const size_t end = ident_end(lo);
   const char next = at(end);
   if (next == '#' || next == '"' || next == '\'')
-    return error(lo, end, "prefix `" + std::string(src_.substr(lo, end - lo)) + "` is unknown");
+    return error(lo, end, "prefix `" + String(src_.substr(lo, end - lo)) + "` is unknown");
   out_.push_back(make_ident(src_.substr(lo, end - lo), add_span(lo, end)));
   i_ = end;
   return ok_status();
@@ -333,9 +333,9 @@ Status Lexer::ident_or_prefixed() {
 
 Status Lexer::raw_ident(size_t lo) {
   const size_t end = ident_end(lo + 2);
-  std::string_view name = src_.substr(lo + 2, end - lo - 2);
+  Str name = src_.substr(lo + 2, end - lo - 2);
   if (name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self")
-    return error(lo, end, "`" + std::string(name) + "` cannot be a raw identifier");
+    return error(lo, end, "`" + String(name) + "` cannot be a raw identifier");
   out_.push_back(make_ident(name, add_span(lo, end), true));
   i_ = end;
   return ok_status();
@@ -365,7 +365,7 @@ Status Lexer::number() {
       if (src_[k] == '_') continue;
       any = true;
       if (radix < 10 && src_[k] - '0' >= radix)
-        return error(k, k + 1, "invalid digit for a base " + std::to_string(radix) + " literal");
+        return error(k, k + 1, "invalid digit for a base " + uint_text(radix) + " literal");
     }
     if (!any) return error(lo, k, "no valid digits found for number");
   } else {
@@ -383,7 +383,7 @@ Status Lexer::number() {
     return ok_status();
   };
   if (at(k) == '.' && at(k + 1) != '.' && !ident_start(k + 1)) {
-    if (radix != 10) return error(lo, k + 1, std::string(radix_name) + " float literal is not supported");
+    if (radix != 10) return error(lo, k + 1, String(radix_name) + " float literal is not supported");
     is_float = true;
     ++k;
     if (is_digit(at(k))) {
@@ -391,7 +391,7 @@ Status Lexer::number() {
       if (at(k) == 'e' || at(k) == 'E') FB_TRY(exponent());
     }
   } else if (at(k) == 'e' || at(k) == 'E') {
-    if (radix != 10) return error(lo, k + 1, std::string(radix_name) + " float literal is not supported");
+    if (radix != 10) return error(lo, k + 1, String(radix_name) + " float literal is not supported");
     is_float = true;
     FB_TRY(exponent());
   }
@@ -417,7 +417,7 @@ Status Lexer::quoted(size_t lo, size_t open_quote, Quoted q, LitKind kind) {
                                               : "unterminated double quote string";
     return error(lo, quote + 1, what);
   }
-  std::string value;
+  String value;
   EscapeError err;
   if (!unescape(src_.substr(quote + 1, k - quote - 1), q, value, err)) {
     size_t at_err = quote + 1 + err.pos;
@@ -442,13 +442,13 @@ Status Lexer::raw_quoted(size_t lo, size_t hashes_at, Quoted q, LitKind kind) {
   size_t close = body;
   for (;;) {
     close = src_.find('"', close);
-    if (close == std::string_view::npos) return error(lo, body, "unterminated raw string");
+    if (close == Str::npos) return error(lo, body, "unterminated raw string");
     size_t h = close + 1;
     while (h < close + 1 + hashes && at(h) == '#') ++h;
     if (h == close + 1 + hashes) break;
     ++close;
   }
-  std::string value;
+  String value;
   EscapeError err;
   if (!raw_body(src_.substr(body, close - body), q, value, err)) {
     size_t at_err = body + err.pos;
@@ -478,10 +478,10 @@ Status Lexer::quote() {
       i_ = lo;
       return quoted(lo, lo, Quoted::Char, LitKind::Char);
     }
-    std::string_view text = src_.substr(name, end - name);
+    Str text = src_.substr(name, end - name);
     if (is_digit(src_[k])) return error(lo, end, "lifetimes cannot start with a number");
     if (raw && (text == "_" || text == "crate" || text == "self" || text == "super" || text == "Self"))
-      return error(lo, end, "`" + std::string(text) + "` cannot be a raw lifetime");
+      return error(lo, end, "`" + String(text) + "` cannot be a raw lifetime");
     out_.push_back(make_punct('\'', Spacing::Joint, add_span(lo, lo + 1)));
     out_.push_back(make_ident(text, add_span(k, end), raw));
     i_ = end;
@@ -501,7 +501,7 @@ Status Lexer::quote() {
       end += src_[end] == '\\' ? 1 + utf8_len(static_cast<unsigned char>(at(end + 1))) : utf8_len(static_cast<unsigned char>(src_[end]));
     }
   }
-  std::string value;
+  String value;
   EscapeError err;
   if (!unescape(src_.substr(k, end - k), Quoted::Char, value, err)) {
     size_t at_err = k + err.pos;
@@ -513,6 +513,6 @@ Status Lexer::quote() {
 
 }  // namespace
 
-Result<TokenStream> lex(std::string_view src, SpanTable& spans) { return Lexer(src, spans).run(); }
+Result<TokenStream> lex(Str src, SpanTable& spans) { return Lexer(src, spans).run(); }
 
 }  // namespace fb::syntax

@@ -2,9 +2,7 @@
 // Spans are recorded in a SpanTable with line:column positions.
 #pragma once
 
-#include <string_view>
-#include <vector>
-
+#include "base/arena.h"
 #include "syntax/result.h"
 #include "syntax/token.h"
 
@@ -15,18 +13,26 @@ struct SourcePos {
   uint32_t col = 0;   // from 1, in characters (UTF-8 code points)
 };
 
+// Positions of the spans a lexer made, and the text of the literals it
+// wrote for doc comments.
 struct SpanTable {
+  SpanTable() { entries.push_back(Entry{}); }  // id 0: the call site
+  SpanTable(const SpanTable&) = delete;
+  SpanTable& operator=(const SpanTable&) = delete;
+
   struct Entry {
     SourcePos start, end;   // end is one past the last character
     uint32_t lo = 0, hi = 0;  // byte offsets into the source
   };
-  std::vector<Entry> entries{Entry{}};  // id 0: the call site
+  Vec<Entry> entries;
+  Arena text;
   Span add(Entry e) {
     entries.push_back(e);
     return static_cast<Span>(entries.size() - 1);
   }
+  // The entry of an input span; derived and unknown ids give the call
+  // site's (map a derived id with Ctx::location_of first).
   const Entry& operator[](Span s) const {
-    s = location_of(s);
     return entries[s < entries.size() ? s : 0];
   }
 };
@@ -35,6 +41,6 @@ struct SpanTable {
 // Doc comments become `#[doc = "..."]` / `#![doc = "..."]` attributes whose
 // tokens all carry the comment's span. A lexing error carries the span of
 // the offending position, which has an entry in `spans`.
-Result<TokenStream> lex(std::string_view src, SpanTable& spans);
+Result<TokenStream> lex(Str src, SpanTable& spans);
 
 }  // namespace fb::syntax

@@ -1,5 +1,6 @@
 #include "syntax/literal.h"
 
+#include "syntax/context.h"
 #include "syntax/escape.h"
 
 namespace fb::syntax {
@@ -11,11 +12,17 @@ constexpr char kHex[] = "0123456789abcdef";
 // U+202A..U+202E and U+2066..U+2069 reorder the text around them; rustc
 // refuses them when they stand unescaped in a literal, so they are written
 // as escapes.
-bool bidi_control(std::string_view s, size_t i) {
+bool bidi_control(Str s, size_t i) {
   if (i + 2 >= s.size() || static_cast<unsigned char>(s[i]) != 0xE2) return false;
   unsigned char b1 = static_cast<unsigned char>(s[i + 1]);
   unsigned char b2 = static_cast<unsigned char>(s[i + 2]);
   return (b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9);
+}
+
+bool all_hashes(Str s) {
+  for (char c : s)
+    if (c != '#') return false;
+  return true;
 }
 
 int digit_value(char c) {
@@ -27,11 +34,11 @@ int digit_value(char c) {
 
 }  // namespace
 
-Result<std::string> str_value(const Token& lit) {
+Result<String> str_value(const Token& lit) {
   Error not_string = error_at(lit.span, "expected string literal");
   if (!lit.is_literal() || (lit.lit != LitKind::Str && lit.lit != LitKind::RawStr)) return not_string;
-  std::string_view text = lit.text.substr(0, lit.suffix < lit.text.size() ? lit.suffix : lit.text.size());
-  std::string out;
+  Str text = lit.text.substr(0, lit.suffix < lit.text.size() ? lit.suffix : lit.text.size());
+  String out;
   EscapeError err;
   if (lit.lit == LitKind::Str) {
     if (text.size() < 2 || text.front() != '"' || text.back() != '"') return not_string;
@@ -44,13 +51,13 @@ Result<std::string> str_value(const Token& lit) {
   size_t hashes = open - 1;
   if (text.empty() || text[0] != 'r' || text.size() < open + 2 + hashes || text[open] != '"') return not_string;
   size_t close = text.size() - 1 - hashes;
-  if (text[close] != '"' || text.find_first_not_of('#', close + 1) != std::string_view::npos) return not_string;
+  if (text[close] != '"' || !all_hashes(text.substr(close + 1))) return not_string;
   if (!raw_body(text.substr(open + 1, close - open - 1), Quoted::Str, out, err)) return error_at(lit.span, err.message);
   return out;
 }
 
-Token make_str_literal(std::string_view value, Span span) {
-  std::string s = "\"";
+String str_literal_text(Str value) {
+  String s = "\"";
   s.reserve(value.size() + 2);
   for (size_t i = 0; i < value.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(value[i]);
@@ -79,11 +86,18 @@ Token make_str_literal(std::string_view value, Span span) {
     }
   }
   s += '"';
-  return make_literal(intern(s), LitKind::Str, span);
+  return s;
 }
 
-Token make_index_literal(uint32_t value, Span span) {
-  return make_literal(intern(std::to_string(value)), LitKind::Int, span);
+Token make_str_literal(Ctx& ctx, Str value, Span span) {
+  return make_literal(ctx.intern(str_literal_text(value)), LitKind::Str, span);
+}
+
+Token make_index_literal(Ctx& ctx, uint32_t value, Span span) {
+  // Small indices, the common case, need no storage of their own.
+  static constexpr Str kDigits = "0123456789";
+  if (value < 10) return make_literal(kDigits.substr(value, 1), LitKind::Int, span);
+  return make_literal(ctx.intern(uint_text(value)), LitKind::Int, span);
 }
 
 Result<uint32_t> parse_index(const Token& lit) {
@@ -94,7 +108,7 @@ Result<uint32_t> parse_index(const Token& lit) {
 
 // Digits of the radix and `_` separators, at least one digit; anything
 // after them (a suffix, an exponent, a letter) makes the text suffixed.
-Result<uint32_t> parse_index_text(std::string_view text, Span span) {
+Result<uint32_t> parse_index_text(Str text, Span span) {
   int radix = 10;
   size_t i = 0;
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {

@@ -13,7 +13,7 @@ namespace fb::syntax {
 // union, name, generics, where clause and body; nothing may follow.
 Result<DeriveInput> parse_derive_input(const TokenStream& tokens);
 
-Result<std::vector<Attribute>> parse_outer_attrs(Cursor& c);
+Result<Vec<Attribute>> parse_outer_attrs(Cursor& c);
 Result<Visibility> parse_visibility(Cursor& c);
 // Generic parameters `<...>` (nothing when absent) and, separately, a where
 // clause (nothing when absent).

@@ -60,8 +60,8 @@ Status parse_vis_into(Cursor& c, Visibility& v) {
 
 }  // namespace
 
-Result<std::vector<Attribute>> parse_outer_attrs(Cursor& c) {
-  std::vector<Attribute> attrs;
+Result<Vec<Attribute>> parse_outer_attrs(Cursor& c) {
+  Vec<Attribute> attrs;
   while (c.peek_punct('#')) {
     const Token* begin = c.pos();
     c.next();

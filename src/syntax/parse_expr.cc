@@ -1,6 +1,5 @@
 // Readers for the expression scanner: path expressions, turbofish
 // arguments, and whether a token can begin an expression.
-#include <array>
 
 #include "syntax/parse_detail.h"
 
@@ -41,12 +40,12 @@ bool can_begin_expr(const Cursor& c) {
       return true;
     case Kind::Ident: {
       if (t->raw || !is_keyword(t->text)) return true;
-      static constexpr std::array<std::string_view, 21> kExprKeywords = {
+      static constexpr Str kExprKeywords[] = {
           "if",   "match", "loop",  "while", "for",   "unsafe", "move",
           "return", "break", "continue", "async", "let", "true",   "false",
           "self", "Self",  "super", "crate", "yield", "const",  "static",
       };
-      for (std::string_view k : kExprKeywords)
+      for (Str k : kExprKeywords)
         if (t->text == k) return true;
       return false;
     }

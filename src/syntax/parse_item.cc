@@ -56,7 +56,7 @@ Status parse_discriminant(Cursor& c, TokRange& out) {
   return ok_status();
 }
 
-Status parse_variants(const Token& group, std::vector<Variant>& out) {
+Status parse_variants(const Token& group, Vec<Variant>& out) {
   Cursor c = Cursor::inside(group);
   while (!c.eof()) {
     Variant& v = out.emplace_back();

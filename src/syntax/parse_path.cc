@@ -109,7 +109,7 @@ Status parse_generic_arg(Cursor& c, GenericArg& a) {
       } else {
         a.kind = GenericArg::Kind::AssocType;
         FB_ASSIGN(Type ty, parse_type_impl(c, true));
-        a.ty.push_back(std::move(ty));
+        a.ty.push_back(fb::move(ty));
       }
     } else if (assoc && peek_single_colon(c)) {
       c.next();
@@ -123,13 +123,13 @@ Status parse_generic_arg(Cursor& c, GenericArg& a) {
       }
       p.range = range_from(begin, c);
       a.kind = GenericArg::Kind::Type;
-      FB_ASSIGN(Type ty, finish_path_type(c, begin, std::move(p), true));
-      a.ty.push_back(std::move(ty));
+      FB_ASSIGN(Type ty, finish_path_type(c, begin, fb::move(p), true));
+      a.ty.push_back(fb::move(ty));
     }
   } else {
     a.kind = GenericArg::Kind::Type;
     FB_ASSIGN(Type ty, parse_type_impl(c, true));
-    a.ty.push_back(std::move(ty));
+    a.ty.push_back(fb::move(ty));
   }
   a.range = range_from(begin, c);
   return ok_status();
@@ -190,12 +190,12 @@ Status parse_qpath(Cursor& c, Type& ty, PathStyle style) {
   FB_ASSIGN(Type self_ty, parse_type_impl(c, true));
   ty.kind = Type::Kind::Path;
   ty.has_qself = true;
-  ty.elems.push_back(std::move(self_ty));
+  ty.elems.push_back(fb::move(self_ty));
   bool as = c.eat_ident("as");
   if (as) {
     FB_ASSIGN(Path trait, parse_path(c, PathStyle::Type));
     ty.path.leading_colon = trait.leading_colon;
-    ty.path.segments = std::move(trait.segments);
+    ty.path.segments = fb::move(trait.segments);
     ty.qself_position = static_cast<uint32_t>(ty.path.segments.size());
   }
   if (!c.eat_punct('>')) {

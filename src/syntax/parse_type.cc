@@ -63,7 +63,7 @@ Status parse_paren(Cursor& c, Type& ty, bool allow_plus) {
   ty.kind = Type::Kind::Tuple;
   if (in.eof()) return ok_status();
   FB_ASSIGN(Type first, parse_type_impl(in, true));
-  ty.elems.push_back(std::move(first));
+  ty.elems.push_back(fb::move(first));
   if (in.eof()) {
     ty.kind = Type::Kind::Paren;
     // `(Trait) + Send`
@@ -79,7 +79,7 @@ Status parse_paren(Cursor& c, Type& ty, bool allow_plus) {
     if (!in.eat_punct(',')) return in.error("expected `,`");
     if (in.eof()) break;
     FB_ASSIGN(Type elem, parse_type_impl(in, true));
-    ty.elems.push_back(std::move(elem));
+    ty.elems.push_back(fb::move(elem));
     if (in.eof()) break;
   }
   return ok_status();
@@ -89,7 +89,7 @@ Status parse_paren(Cursor& c, Type& ty, bool allow_plus) {
 Status parse_bracket(Cursor& c, Type& ty) {
   Cursor in = Cursor::inside(*c.next());
   FB_ASSIGN(Type elem, parse_type_impl(in, true));
-  ty.elems.push_back(std::move(elem));
+  ty.elems.push_back(fb::move(elem));
   if (in.eof()) {
     ty.kind = Type::Kind::Slice;
     return ok_status();
@@ -118,7 +118,7 @@ Status parse_type_into(Cursor& c, Type& ty, bool allow_plus) {
         FB_ASSIGN(Type inner, parse_type_impl(in, true));
         FB_TRY(in.expect_end());
         ty.kind = Type::Kind::Group;
-        ty.elems.push_back(std::move(inner));
+        ty.elems.push_back(fb::move(inner));
         return ok_status();
       }
       case Delim::Brace:
@@ -133,7 +133,7 @@ Status parse_type_into(Cursor& c, Type& ty, bool allow_plus) {
     }
     c.eat_ident("mut");
     FB_ASSIGN(Type elem, parse_type_impl(c, false));
-    ty.elems.push_back(std::move(elem));
+    ty.elems.push_back(fb::move(elem));
     return ok_status();
   }
   if (t->is_punct('*')) {
@@ -143,7 +143,7 @@ Status parse_type_into(Cursor& c, Type& ty, bool allow_plus) {
     c.next();
     ty.kind = Type::Kind::Ptr;
     FB_ASSIGN(Type elem, parse_type_impl(c, false));
-    ty.elems.push_back(std::move(elem));
+    ty.elems.push_back(fb::move(elem));
     return ok_status();
   }
   if (t->is_punct('!')) {
@@ -186,7 +186,7 @@ Status parse_type_into(Cursor& c, Type& ty, bool allow_plus) {
   if (peek_path_sep(c) || is_path_ident(*t)) {
     const Token* begin = c.pos();
     FB_ASSIGN(Path p, parse_path(c, PathStyle::Type));
-    FB_ASSIGN(ty, finish_path_type(c, begin, std::move(p), allow_plus));
+    FB_ASSIGN(ty, finish_path_type(c, begin, fb::move(p), allow_plus));
     return ok_status();
   }
   return expected_type(c);
@@ -203,7 +203,7 @@ bool has_args(const Path& p) {
 Result<Type> finish_path_type(Cursor& c, const Token* begin, Path path, bool allow_plus) {
   Type ty;
   ty.kind = Type::Kind::Path;
-  ty.path = std::move(path);
+  ty.path = fb::move(path);
   if (c.peek_punct('!') && !c.peek_symbol("!=") && !has_args(ty.path)) {
     c.next();
     const Token* g = c.peek();

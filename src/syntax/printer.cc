@@ -4,7 +4,7 @@ namespace fb::syntax {
 
 namespace {
 
-void open_text(std::string& out, Delim d) {
+void open_text(String& out, Delim d) {
   switch (d) {
     case Delim::Paren: out += '('; break;
     case Delim::Brace: out += '{'; break;
@@ -13,7 +13,7 @@ void open_text(std::string& out, Delim d) {
   }
 }
 
-void close_text(std::string& out, Delim d) {
+void close_text(String& out, Delim d) {
   switch (d) {
     case Delim::Paren: out += ')'; break;
     case Delim::Brace: out += '}'; break;
@@ -27,13 +27,13 @@ void close_text(std::string& out, Delim d) {
 // prints as `E<T> :` whatever the spacing of its `>`.
 bool glues(const Token& a, const Token& b) {
   if (!b.is_punct()) return a.is_punct('\'') && b.is_ident();
-  static constexpr std::string_view kPairs[] = {
+  static constexpr Str kPairs[] = {
       "::", "->", "=>", "<-", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",
       "*=", "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..", ".=",
   };
   const char pair[2] = {a.punct(), b.punct()};
-  for (std::string_view p : kPairs)
-    if (p == std::string_view(pair, 2)) return true;
+  for (Str p : kPairs)
+    if (p == Str(pair, 2)) return true;
   return false;
 }
 
@@ -44,13 +44,13 @@ bool glues(const Token& a, const Token& b) {
 // that follows an identifier; an invisible group prints as its contents.
 // Iterative, with an explicit stack of open groups, so depth costs no
 // native stack.
-std::string print(const Token* begin, const Token* end) {
-  std::string out;
+String print(const Token* begin, const Token* end) {
+  String out;
   struct Open {
     const Token* end;
     Delim delim;
   };
-  std::vector<Open> stack;
+  Vec<Open> stack;
   bool need_space = false;
   const Token* t = begin;
   while (t < end || !stack.empty()) {

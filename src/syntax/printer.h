@@ -3,14 +3,13 @@
 // to compare types and bounds.
 #pragma once
 
-#include <string>
-
+#include "base/string.h"
 #include "syntax/token.h"
 
 namespace fb::syntax {
 
-std::string print(const Token* begin, const Token* end);
-inline std::string print(const TokenStream& s) { return print(s.data(), s.data() + s.size()); }
-inline std::string print(TokRange r) { return print(r.begin, r.end); }
+String print(const Token* begin, const Token* end);
+inline String print(const TokenStream& s) { return print(s.data(), s.data() + s.size()); }
+inline String print(TokRange r) { return print(r.begin, r.end); }
 
 }  // namespace fb::syntax

@@ -2,15 +2,21 @@
 
 namespace fb::syntax {
 
-Error error_at(Span span, std::string message) { return Error{std::move(message), span, span}; }
+Error error_at(Span span, String message) { return Error{fb::move(message), span, span}; }
 
-Error error_spanned(const Token* begin, const Token* end, std::string message) {
-  return error_spanned(TokRange{begin, end}, std::move(message));
+Error error_spanned(const Token* begin, const Token* end, String message) {
+  return error_spanned(TokRange{begin, end}, fb::move(message));
 }
 
-Error error_spanned(TokRange range, std::string message) {
-  if (range.empty()) return Error{std::move(message), kCallSite, kCallSite};
-  return Error{std::move(message), range.begin->span, range.last_tree()->span};
+Error error_spanned(TokRange range, String message) {
+  if (range.empty()) return Error{fb::move(message), kCallSite, kCallSite};
+  return Error{fb::move(message), range.begin->span, range.last_tree()->span};
+}
+
+Error unreachable_error() {
+  Error e{"internal error: entered unreachable code"};
+  e.internal = true;
+  return e;
 }
 
 }  // namespace fb::syntax

@@ -1,47 +1,35 @@
 // Fallible steps return Result<T>: a value or the first error, which travels
-// up unchanged. No exceptions are used for input errors.
+// up unchanged. Input errors are values, never exceptions.
 #pragma once
 
-#include <string>
-#include <utility>
-#include <variant>
-
+#include "base/result.h"
+#include "base/string.h"
 #include "syntax/token.h"
 
 namespace fb::syntax {
 
-// A compile error: a message and a span range.
+// A compile error: a message and a span range. An internal error is a
+// broken invariant of the engine rather than a fault of the input: the
+// entry point reports it as a failure of the derive, never as the user's
+// compile error.
 struct Error {
-  std::string message;
+  String message;
   Span start = kCallSite;
   Span end = kCallSite;
+  bool internal = false;
 };
 
-Error error_at(Span span, std::string message);
+Error error_at(Span span, String message);
 // From the first to the last tree of the range; the call site when empty.
-Error error_spanned(TokRange range, std::string message);
-Error error_spanned(const Token* begin, const Token* end, std::string message);
+Error error_spanned(TokRange range, String message);
+Error error_spanned(const Token* begin, const Token* end, String message);
+// "internal error: entered unreachable code".
+Error unreachable_error();
 
 struct Unit {};
 
 template <class T>
-class [[nodiscard]] Result {
- public:
-  Result(T value) : v_(std::move(value)) {}          // NOLINT: implicit on purpose
-  Result(Error error) : v_(std::move(error)) {}      // NOLINT
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& operator*() & { return std::get<0>(v_); }
-  T&& operator*() && { return std::get<0>(std::move(v_)); }
-  const T& operator*() const& { return std::get<0>(v_); }
-  T* operator->() { return &std::get<0>(v_); }
-  const T* operator->() const { return &std::get<0>(v_); }
-  const Error& error() const& { return std::get<1>(v_); }
-  Error&& error() && { return std::get<1>(std::move(v_)); }
-
- private:
-  std::variant<T, Error> v_;
-};
+using Result = base::Result<T, Error>;
 
 using Status = Result<Unit>;
 inline Status ok_status() { return Unit{}; }
@@ -52,15 +40,15 @@ inline Status ok_status() { return Unit{}; }
 #define FB_CONCAT(a, b) FB_CONCAT_INNER(a, b)
 
 // Returns the error of a failed Result from the enclosing function.
-#define FB_TRY(expr)                                            \
-  do {                                                          \
-    auto&& fb_try_result_ = (expr);                             \
-    if (!fb_try_result_.ok()) return std::move(fb_try_result_).error(); \
+#define FB_TRY(expr)                                                    \
+  do {                                                                  \
+    auto&& fb_try_result_ = (expr);                                     \
+    if (!fb_try_result_.ok()) return ::fb::move(fb_try_result_).error(); \
   } while (0)
 
 // `FB_ASSIGN(auto x, f());` declares x from the value or returns the error.
 #define FB_ASSIGN(lhs, expr) FB_ASSIGN_IMPL(FB_CONCAT(fb_assign_, __LINE__), lhs, expr)
 #define FB_ASSIGN_IMPL(tmp, lhs, expr)                \
   auto tmp = (expr);                                  \
-  if (!tmp.ok()) return std::move(tmp).error();       \
-  lhs = std::move(*tmp)
+  if (!tmp.ok()) return ::fb::move(tmp).error();      \
+  lhs = ::fb::move(*tmp)

@@ -1,7 +1,6 @@
 #include "syntax/token.h"
 
-#include <array>
-#include <deque>
+#include "syntax/context.h"
 
 namespace fb::syntax {
 
@@ -17,8 +16,8 @@ size_t TokRange::trees() const {
   return n;
 }
 
-bool is_keyword(std::string_view s) {
-  static constexpr std::array<std::string_view, 51> kKeywords = {
+bool is_keyword(Str s) {
+  static constexpr Str kKeywords[] = {
       "as",     "break",  "const",   "continue", "crate",  "else",    "enum",    "extern",
       "false",  "fn",     "for",     "if",       "impl",   "in",      "let",     "loop",
       "match",  "mod",    "move",    "mut",      "pub",    "ref",     "return",  "self",
@@ -30,54 +29,36 @@ bool is_keyword(std::string_view s) {
   // Keywords are 2 to 8 characters, all lowercase but `Self`; the length
   // and first character rule out most identifiers before any comparison.
   if (s.size() < 2 || s.size() > 8 || !((s[0] >= 'a' && s[0] <= 'z') || s[0] == 'S')) return false;
-  for (std::string_view k : kKeywords)
+  for (Str k : kKeywords)
     if (k.size() == s.size() && k[0] == s[0] && k == s) return true;
   return false;
 }
 
-namespace {
-std::deque<std::string>& pool() {
-  thread_local std::deque<std::string> p;
-  return p;
-}
-
-std::vector<DerivedSpan>& derived() {
-  thread_local std::vector<DerivedSpan> d;
-  return d;
-}
-
-}  // namespace
-
-std::string_view intern(std::string_view s) {
-  if (s.empty()) return {};
-  return pool().emplace_back(s);
-}
-
-void reset_text_pool() {
-  std::deque<std::string>().swap(pool());
-  std::vector<DerivedSpan>().swap(derived());
-}
-
-Span located(Span resolve, Span at) {
-  resolve = location_of(resolve) == resolve ? resolve : derived()[resolve & ~kDerivedSpan].resolve;
+Span Ctx::located(Span resolve, Span at) {
+  if (resolve & kDerivedSpan) {
+    size_t i = resolve & ~kDerivedSpan;
+    resolve = i < derived_.size() ? derived_[i].resolve : kCallSite;
+  }
   at = location_of(at);
   if (resolve == at) return at;
-  std::vector<DerivedSpan>& d = derived();
-  if (d.size() >= kDerivedSpan) return at;  // no ids left: keep the location
-  d.push_back(DerivedSpan{resolve, at});
-  return static_cast<Span>(d.size() - 1) | kDerivedSpan;
+  if (derived_.size() >= kDerivedSpan) return at;  // no ids left: keep the location
+  derived_.push_back(DerivedSpan{resolve, at});
+  return static_cast<Span>(derived_.size() - 1) | kDerivedSpan;
 }
 
-Span location_of(Span s) {
+Span Ctx::location_of(Span s) const {
   if ((s & kDerivedSpan) == 0) return s;
-  const std::vector<DerivedSpan>& d = derived();
   size_t i = s & ~kDerivedSpan;
-  return i < d.size() ? d[i].at : kCallSite;
+  return i < derived_.size() ? derived_[i].at : kCallSite;
 }
 
-const std::vector<DerivedSpan>& derived_spans() { return derived(); }
+void Ctx::fail(Str message) {
+  if (failed_) return;
+  failed_ = true;
+  failure_ = String(message);
+}
 
-Token make_ident(std::string_view text, Span span, bool raw) {
+Token make_ident(Str text, Span span, bool raw) {
   Token t;
   t.kind = Kind::Ident;
   t.text = text;
@@ -87,17 +68,17 @@ Token make_ident(std::string_view text, Span span, bool raw) {
 }
 
 Token make_punct(char c, Spacing spacing, Span span) {
-  static constexpr std::string_view kChars = "~!@#$%^&*-=+|;:,<.>/?'";
+  static constexpr Str kChars = "~!@#$%^&*-=+|;:,<.>/?'";
   Token t;
   t.kind = Kind::Punct;
   size_t i = kChars.find(c);
-  t.text = i == std::string_view::npos ? std::string_view("?") : kChars.substr(i, 1);
+  t.text = i == Str::npos ? Str() : kChars.substr(i, 1);
   t.spacing = spacing;
   t.span = span;
   return t;
 }
 
-Token make_literal(std::string_view text, LitKind kind, Span span) {
+Token make_literal(Str text, LitKind kind, Span span) {
   Token t;
   t.kind = Kind::Literal;
   t.text = text;
@@ -112,9 +93,9 @@ void push_group(TokenStream& out, Delim delim, const Token* begin, const Token* 
   g.kind = Kind::Group;
   g.delim = delim;
   g.span = g.open = g.close = span;
-  g.len = static_cast<uint32_t>(end - begin);
+  g.len = group_len(static_cast<size_t>(end - begin));
   out.push_back(g);
-  out.insert(out.end(), begin, end);
+  out.append(begin, end);
 }
 
 void push_group(TokenStream& out, Delim delim, const TokenStream& contents, Span span) {
@@ -123,13 +104,12 @@ void push_group(TokenStream& out, Delim delim, const TokenStream& contents, Span
 
 void push_group_like(TokenStream& out, const Token& like, const TokenStream& contents) {
   Token g = like;
-  g.len = static_cast<uint32_t>(contents.size());
+  g.len = group_len(contents.size());
+  g.origin = kNoOrigin;
   out.push_back(g);
   append(out, contents);
 }
 
-void append(TokenStream& out, const Token* begin, const Token* end) {
-  if (begin != end) out.insert(out.end(), begin, end);
-}
+void append(TokenStream& out, const Token* begin, const Token* end) { out.append(begin, end); }
 
 }  // namespace fb::syntax

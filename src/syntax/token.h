@@ -7,10 +7,8 @@
 // expansion: the caller's source buffer, static strings, or the text pool.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "base/str.h"
+#include "base/vec.h"
 
 namespace fb::syntax {
 
@@ -19,24 +17,12 @@ using Span = uint32_t;
 inline constexpr Span kCallSite = 0;
 
 // Span ids with the top bit set are made by the engine during one
-// expansion: each is an entry of the derived-span table, a span that
-// resolves names as `resolve` does while its location is that of `at`.
-// Generated tokens that must resolve like other tokens than the ones they
-// point at take one: `self` and the derive's own bindings resolve at the
-// call site, a field's local name resolves like the field's identifier, and
-// errors about them still point into the user's item.
+// expansion: each names an entry of the expansion's derived-span table (see
+// syntax/context.h).
 inline constexpr Span kDerivedSpan = 0x8000'0000u;
-struct DerivedSpan {
-  Span resolve;
-  Span at;
-};
-// A span resolving like `resolve`, located at `at`; plain `at` when the two
-// are one. Valid until reset_text_pool() on this thread.
-Span located(Span resolve, Span at);
-inline Span resolved_at_call_site(Span at) { return located(kCallSite, at); }
-// The location of a span id: `at` of a derived span, the id itself otherwise.
-Span location_of(Span s);
-const std::vector<DerivedSpan>& derived_spans();
+
+// The index of the input token a token was copied from, or kNoOrigin.
+inline constexpr uint32_t kNoOrigin = 0xFFFF'FFFFu;
 
 enum class Kind : uint8_t { Ident, Punct, Literal, Group };
 enum class Delim : uint8_t { Paren, Brace, Bracket, None };
@@ -48,7 +34,7 @@ enum class LitKind : uint8_t {
 struct Token {
   // Ident: the name without any `r#`. Punct: one character. Literal: the
   // whole source text, suffix included. Group: empty.
-  std::string_view text;
+  Str text;
   Span span = kCallSite;   // a group's whole span
   Span open = kCallSite;   // group only: the opening delimiter
   Span close = kCallSite;  // group only: the closing delimiter
@@ -59,9 +45,12 @@ struct Token {
   Spacing spacing = Spacing::Alone;
   LitKind lit = LitKind::Str;
   bool raw = false;        // ident only: written `r#name`
+  // The input record this token was read from; copies keep it. The encoder
+  // passes it on only while the token still equals that record.
+  uint32_t origin = kNoOrigin;
 
   bool is_ident() const { return kind == Kind::Ident; }
-  bool is_ident(std::string_view s) const { return kind == Kind::Ident && !raw && text == s; }
+  bool is_ident(Str s) const { return kind == Kind::Ident && !raw && text == s; }
   bool is_punct() const { return kind == Kind::Punct; }
   bool is_punct(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
   bool is_literal() const { return kind == Kind::Literal; }
@@ -69,12 +58,17 @@ struct Token {
   bool is_group(Delim d) const { return kind == Kind::Group && delim == d; }
   bool joint() const { return spacing == Spacing::Joint; }
   char punct() const { return kind == Kind::Punct && !text.empty() ? text[0] : '\0'; }
-  std::string_view suffix_text() const { return text.substr(suffix); }
+  Str suffix_text() const { return text.substr(suffix); }
   // Entries taken by this tree: 1, or 1 + contents for a group.
   uint32_t tree_size() const { return kind == Kind::Group ? 1 + len : 1; }
 };
 
-using TokenStream = std::vector<Token>;
+using TokenStream = Vec<Token>;
+
+// A count of entries as a group length. A count beyond 32 bits saturates,
+// and the encoder then refuses the group, which claims more entries than
+// follow it.
+inline uint32_t group_len(size_t n) { return n > 0xFFFF'FFFFu ? 0xFFFF'FFFFu : static_cast<uint32_t>(n); }
 
 // Next sibling tree.
 inline const Token* next_tree(const Token* t) { return t + t->tree_size(); }
@@ -91,18 +85,14 @@ struct TokRange {
 
 // Strict and reserved keywords of the 2018+ editions (`self`, `Self`,
 // `super`, `crate` included; weak keywords such as `union` are not).
-bool is_keyword(std::string_view ident);
+bool is_keyword(Str ident);
 
-// Text storage for generated tokens: the string stays valid until
-// reset_text_pool() on this thread, which also empties the derived-span
-// table: both live for one expansion.
-std::string_view intern(std::string_view s);
-void reset_text_pool();
-
-// Constructors for single tokens.
-Token make_ident(std::string_view text, Span span, bool raw = false);
+// Constructors for single tokens. `text` must outlive the token.
+Token make_ident(Str text, Span span, bool raw = false);
+// `c` must be one of the punctuation characters `~!@#$%^&*-=+|;:,<.>/?'`;
+// any other gives a token with empty text, which the encoder refuses.
 Token make_punct(char c, Spacing spacing, Span span);
-Token make_literal(std::string_view text, LitKind kind, Span span);  // suffix: none
+Token make_literal(Str text, LitKind kind, Span span);  // suffix: none
 // Appends a group with the given contents.
 void push_group(TokenStream& out, Delim delim, const TokenStream& contents, Span span);
 void push_group(TokenStream& out, Delim delim, const Token* begin, const Token* end, Span span);

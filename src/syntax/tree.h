@@ -3,8 +3,6 @@
 // outlive the tree.
 #pragma once
 
-#include <vector>
-
 #include "syntax/token.h"
 
 namespace fb::syntax {
@@ -30,7 +28,7 @@ struct GenericArg {
   enum class Kind : uint8_t { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
   Kind kind = Kind::Type;
   TokRange range;
-  std::vector<Type> ty;  // Type: the type; AssocType: the bound type (one element)
+  Vec<Type> ty;  // Type: the type; AssocType: the bound type (one element)
   // AssocType/AssocConst/Constraint: the associated item's name.
   const Token* ident = nullptr;
 };
@@ -40,12 +38,12 @@ struct PathSegment {
   const Token* ident = nullptr;
   Args args_kind = Args::None;
   TokRange args_range;            // `::<...>` / `<...>` / `(...) -> R`, as written
-  std::vector<GenericArg> args;   // Angle only
+  Vec<GenericArg> args;   // Angle only
 };
 
 struct Path {
   bool leading_colon = false;
-  std::vector<PathSegment> segments;
+  Vec<PathSegment> segments;
   TokRange range;
 };
 
@@ -67,7 +65,7 @@ struct Type {
   TokRange lifetime;
   // Reference/Ptr/Slice/Array/Paren/Group: the element in elems[0];
   // Tuple: every element.
-  std::vector<Type> elems;
+  Vec<Type> elems;
 };
 
 struct Visibility {
@@ -95,9 +93,9 @@ struct WherePredicate {
 struct Generics {
   const Token* lt = nullptr;  // `<`, nullptr when there is no parameter list
   const Token* gt = nullptr;
-  std::vector<GenericParam> params;
+  Vec<GenericParam> params;
   const Token* where_kw = nullptr;  // nullptr when there is no where clause
-  std::vector<WherePredicate> predicates;
+  Vec<WherePredicate> predicates;
   bool where_trailing_comma = false;
   TokRange where_range;  // `where` and its predicates as written
   bool has_type_params() const;
@@ -105,7 +103,7 @@ struct Generics {
 
 struct Field {
   TokRange all;
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   Visibility vis;
   const Token* ident = nullptr;  // nullptr for a tuple field
   Type ty;
@@ -115,12 +113,12 @@ struct Fields {
   enum class Kind : uint8_t { Named, Unnamed, Unit };
   Kind kind = Kind::Unit;
   const Token* group = nullptr;  // `{...}` or `(...)`
-  std::vector<Field> fields;
+  Vec<Field> fields;
 };
 
 struct Variant {
   TokRange all;
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   const Token* ident = nullptr;
   Fields fields;
   TokRange discriminant;  // `=` and the expression, empty when none
@@ -129,14 +127,14 @@ struct Variant {
 struct DeriveInput {
   enum class Data : uint8_t { Struct, Enum, Union };
   TokRange all;
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   Visibility vis;
   Data data = Data::Struct;
   const Token* keyword = nullptr;
   const Token* ident = nullptr;
   Generics generics;
   Fields fields;                  // Struct and Union (named only for unions)
-  std::vector<Variant> variants;  // Enum
+  Vec<Variant> variants;  // Enum
   const Token* body = nullptr;    // the brace/paren group of the body, nullptr for `struct S;`
 };
 

@@ -1,0 +1,30 @@
+// Token streams to and from the flat records of engine_abi.h.
+#pragma once
+
+#include "abi/engine_abi.h"
+#include "base/string.h"
+#include "syntax/context.h"
+#include "syntax/token.h"
+
+namespace fb::abi {
+
+// Decodes `in` into `out`, whose texts point into `in.text` and whose
+// tokens remember their record index as `origin`. Checks every record
+// (kinds, flags, text ranges, punctuation characters, literal shapes, group
+// sizes and nesting); on a malformed input returns false with a message in
+// `error`.
+bool decode(const fb_input& in, syntax::TokenStream& out, String& error);
+
+// Encodes `s`, with the derived spans of `ctx`, into freshly allocated
+// buffers of `out`, copying every text; `out` must be cleared. A token
+// still equal to the input record it came from names it as its origin. On
+// a stream that cannot be encoded (a group that claims more entries than
+// follow it, a malformed token, buffers beyond 32-bit offsets, no memory)
+// returns false with a message in `error` and leaves `out` cleared.
+bool encode(const syntax::Ctx& ctx, const syntax::TokenStream& s, const fb_input& in, fb_output& out, String& error);
+
+// The kind and suffix offset of a literal's source text; false when the
+// text is not shaped like a Rust literal.
+bool classify_literal(Str text, syntax::LitKind& kind, uint32_t& suffix);
+
+}  // namespace fb::abi

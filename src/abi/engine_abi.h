@@ -1,0 +1,129 @@
+/* The C entry points of the derive engine: the only door into it.
+ *
+ * A token stream crosses this boundary as a flat array of fb_token records
+ * plus one byte buffer holding every token's text:
+ *
+ *   - Trees are stored in order. A group record is followed by the records
+ *     of its contents, nested groups flattened; its `len` counts those
+ *     records, so the next sibling of a group at index i is at i + 1 + len.
+ *     A group's contents must end no later than the group around it.
+ *   - `kind` is one of FB_IDENT, FB_PUNCT, FB_LITERAL, FB_GROUP.
+ *   - `flags`: FB_FLAG_RAW on an identifier written `r#name`; FB_FLAG_JOINT
+ *     on a punctuation character joined to the next one. Other bits are 0.
+ *   - `delim` (group only): FB_PAREN, FB_BRACE, FB_BRACKET or FB_NONE (an
+ *     invisible group). 0 for other kinds.
+ *   - `text_start`/`text_len` locate the token's text in the byte buffer.
+ *     Identifier: the name without `r#` (not empty; `$crate` counts as an
+ *     identifier, as the compiler hands it over). Punctuation: exactly
+ *     one character of `~!@#$%^&*-=+|;:,<.>/?'`. Literal: its whole source
+ *     text, suffix included (`"a\n"`, `r#"x"#`, `b'a'`, `1_000u64`, `2.5e3`);
+ *     never negative, a minus sign is a separate punctuation token. Group:
+ *     empty.
+ *   - `span` is an id into a span table that the caller owns; id 0 is the
+ *     call site. A group carries its whole span in `span` and the spans of
+ *     its opening and closing delimiters in `open` and `close`; these two
+ *     are 0 for other kinds. Input ids stay below 0x80000000. Every id in
+ *     the output is 0, an id of the input, or a derived span: an id with
+ *     the top bit set whose low bits index the output's `derived` pairs.
+ *     Pair i is (resolve, at), two ids of the input or 0, and stands for
+ *     `resolve.located_at(at)`: a span that resolves names as `resolve`
+ *     does and points where `at` points. Generated code such as `self`, or
+ *     a field's local name, must resolve like other tokens than the ones
+ *     that errors about it should point at.
+ *
+ *   - `origin` is ignored in the input. In the output, a leaf record
+ *     (identifier, punctuation, literal; never a group) that is an exact
+ *     copy of input record i (same kind, flags, span id and text) carries
+ *     `origin = i`, so that the caller can reuse its own token for it;
+ *     every other record carries FB_NO_ORIGIN. The text is written all the
+ *     same.
+ *
+ * The output uses the same encoding in buffers that the engine allocates
+ * and fb_output_free releases.
+ *
+ * Every function here is noexcept: nothing is thrown across this boundary,
+ * and a malformed input is reported as an internal error, never undefined
+ * behaviour.
+ */
+#ifndef FLUBBOX_ENGINE_ABI_H
+#define FLUBBOX_ENGINE_ABI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#define FB_NOEXCEPT noexcept
+#else
+#define FB_NOEXCEPT
+#endif
+
+/* Bumped whenever the layout of the records below changes. */
+#define FB_ABI_VERSION 3u
+
+enum { FB_IDENT = 0, FB_PUNCT = 1, FB_LITERAL = 2, FB_GROUP = 3 };
+enum { FB_PAREN = 0, FB_BRACE = 1, FB_BRACKET = 2, FB_NONE = 3 };
+enum { FB_FLAG_JOINT = 1, FB_FLAG_RAW = 2 };
+#define FB_NO_ORIGIN 0xFFFFFFFFu
+
+typedef struct fb_token {
+  uint32_t kind;
+  uint32_t flags;
+  uint32_t delim;
+  uint32_t len;
+  uint32_t span;
+  uint32_t open;
+  uint32_t close;
+  uint32_t text_start;
+  uint32_t text_len;
+  uint32_t origin;
+} fb_token;
+
+/* Both sides of the boundary check the record's size. */
+#define FB_TOKEN_SIZE 40u
+#ifdef __cplusplus
+static_assert(sizeof(fb_token) == FB_TOKEN_SIZE, "fb_token is ten 32-bit fields");
+#else
+_Static_assert(sizeof(fb_token) == FB_TOKEN_SIZE, "fb_token is ten 32-bit fields");
+#endif
+
+typedef struct fb_input {
+  const fb_token* tokens; /* may be NULL when token_count is 0 */
+  size_t token_count;
+  const char* text; /* may be NULL when text_len is 0 */
+  size_t text_len;
+} fb_input;
+
+/* Filled by the engine. On success `error` is NULL and the tokens and text
+ * hold the output; on an internal error `error` holds a message of
+ * `error_len` bytes (not NUL-terminated) and there are no tokens. */
+typedef struct fb_output {
+  fb_token* tokens;
+  size_t token_count;
+  char* text;
+  size_t text_len;
+  uint32_t* derived; /* derived_count pairs (resolve, at), 2 * derived_count ids */
+  size_t derived_count;
+  char* error;
+  size_t error_len;
+} fb_output;
+
+/* FB_ABI_VERSION of the engine that was linked. */
+uint32_t fb_abi_version(void) FB_NOEXCEPT;
+
+/* Expands `#[derive(Error)]` on the item `input` into `out`. Returns 0 on
+ * success and 1 on an internal error (a broken invariant of the engine, an
+ * allocation failure, or a malformed input encoding). Problems with the
+ * item itself are not internal errors: they come back as compile-error
+ * tokens in a successful output. `out` is always filled, also on failure,
+ * and must be released with fb_output_free. */
+int fb_derive_error(const fb_input* input, fb_output* out) FB_NOEXCEPT;
+
+/* Releases the buffers of `out` and clears it; safe on a cleared output. */
+void fb_output_free(fb_output* out) FB_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* FLUBBOX_ENGINE_ABI_H */

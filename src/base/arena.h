@@ -1,0 +1,38 @@
+// A bump allocator: one expansion's generated text and small records live
+// in it and are released together, in one step, when it is destroyed.
+// Nothing allocated here has a destructor run.
+#pragma once
+
+#include "base/str.h"
+
+namespace fb {
+
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() { release(); }
+
+  // `n` bytes aligned to `align` (a power of two, at most 16); null when
+  // memory runs out.
+  void* alloc(size_t n, size_t align = alignof(max_align_t));
+  // A copy of `s` that lives as long as the arena; empty stays empty.
+  Str copy(Str s);
+  // Frees every block.
+  void release();
+  // Bytes handed out so far, for tests and benchmarks.
+  size_t used() const { return used_; }
+
+ private:
+  struct Block {
+    Block* prev;
+    size_t size;  // usable bytes after the header
+  };
+  Block* head_ = nullptr;
+  char* cur_ = nullptr;
+  char* end_ = nullptr;
+  size_t used_ = 0;
+};
+
+}  // namespace fb

@@ -1,0 +1,140 @@
+#include <cstdlib>
+
+#include "base/arena.h"
+#include "base/map.h"
+#include "base/string.h"
+#include "base/util.h"
+
+namespace fb {
+
+bool& allocation_failed() {
+  static thread_local bool failed = false;
+  return failed;
+}
+
+void* mem_alloc(size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (!p) allocation_failed() = true;
+  return p;
+}
+
+void* mem_realloc(void* p, size_t n) {
+  void* q = std::realloc(p, n == 0 ? 1 : n);
+  if (!q) allocation_failed() = true;
+  return q;
+}
+
+void mem_free(void* p) { std::free(p); }
+
+String& String::append_uint(uint64_t v) {
+  char buf[20];
+  size_t n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) push_back(buf[--n]);
+  return *this;
+}
+
+String uint_text(uint64_t v) {
+  String s;
+  s.append_uint(v);
+  return s;
+}
+
+void* Arena::alloc(size_t n, size_t align) {
+  uintptr_t at = (reinterpret_cast<uintptr_t>(cur_) + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
+  if (!cur_ || at + n > reinterpret_cast<uintptr_t>(end_)) {
+    constexpr size_t kHeader = (sizeof(Block) + 15) & ~size_t{15};
+    size_t size = max(n + align, head_ ? head_->size * 2 : size_t{4096});
+    if (size > (size_t{1} << 24) && n + align < (size_t{1} << 24)) size = size_t{1} << 24;
+    void* raw = mem_alloc(kHeader + size);
+    if (!raw) return nullptr;
+    Block* b = static_cast<Block*>(raw);
+    b->prev = head_;
+    b->size = size;
+    head_ = b;
+    cur_ = static_cast<char*>(raw) + kHeader;
+    end_ = cur_ + size;
+    at = (reinterpret_cast<uintptr_t>(cur_) + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
+  }
+  char* p = reinterpret_cast<char*>(at);
+  cur_ = p + n;
+  used_ += n;
+  return p;
+}
+
+Str Arena::copy(Str s) {
+  if (s.empty()) return Str();
+  char* p = static_cast<char*>(alloc(s.size(), 1));
+  if (!p) return Str();
+  std::memcpy(p, s.data(), s.size());
+  return Str(p, s.size());
+}
+
+void Arena::release() {
+  while (head_) {
+    Block* prev = head_->prev;
+    mem_free(head_);
+    head_ = prev;
+  }
+  cur_ = end_ = nullptr;
+  used_ = 0;
+}
+
+// FNV-1a: cheap, and the same on every machine and run.
+uint32_t StrMap::hash_of(Str key) {
+  uint32_t h = 2166136261u;
+  for (char c : key) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+uint32_t StrMap::find(Str key) const {
+  if (slots_.empty()) return kMissing;
+  const uint32_t h = hash_of(key);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.value == kMissing) return kMissing;
+    if (s.hash == h && s.key == key) return s.value;
+  }
+}
+
+bool StrMap::rehash(size_t n) {
+  Vec<Slot> old = fb::move(slots_);
+  slots_.resize(n);
+  if (slots_.size() != n) {
+    slots_ = fb::move(old);
+    return false;
+  }
+  const size_t mask = n - 1;
+  for (const Slot& s : old) {
+    if (s.value == kMissing) continue;
+    size_t i = s.hash & mask;
+    while (slots_[i].value != kMissing) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+  return true;
+}
+
+bool StrMap::insert(Str key, uint32_t value) {
+  if (value == kMissing) return false;
+  if ((count_ + 1) * 4 > slots_.size() * 3 && !rehash(slots_.empty() ? 16 : slots_.size() * 2)) return false;
+  const uint32_t h = hash_of(key);
+  const size_t mask = slots_.size() - 1;
+  size_t i = h & mask;
+  for (;; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (s.value == kMissing) break;
+    if (s.hash == h && s.key == key) return false;
+  }
+  slots_[i] = Slot{key, value, h};
+  ++count_;
+  return true;
+}
+
+}  // namespace fb

@@ -1,0 +1,51 @@
+// The value of a fallible step, or its error: a hand-written tagged union.
+#pragma once
+
+#include "base/util.h"
+
+namespace fb::base {
+
+template <class T, class E>
+class [[nodiscard]] Result {
+ public:
+  Result(const T& v) : ok_(true) { new (&v_) T(v); }  // NOLINT: implicit on purpose
+  Result(T&& v) : ok_(true) { new (&v_) T(fb::move(v)); }  // NOLINT
+  Result(E&& e) : ok_(false) { new (&e_) E(fb::move(e)); }  // NOLINT
+  Result(const E& e) : ok_(false) { new (&e_) E(e); }  // NOLINT
+  Result(Result&& o) noexcept : ok_(o.ok_) {
+    if (ok_) {
+      new (&v_) T(fb::move(o.v_));
+    } else {
+      new (&e_) E(fb::move(o.e_));
+    }
+  }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  Result& operator=(Result&&) = delete;
+  ~Result() {
+    if (ok_) {
+      v_.~T();
+    } else {
+      e_.~E();
+    }
+  }
+
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok_; }
+  T& operator*() & { return v_; }
+  T&& operator*() && { return fb::move(v_); }
+  const T& operator*() const& { return v_; }
+  T* operator->() { return &v_; }
+  const T* operator->() const { return &v_; }
+  const E& error() const& { return e_; }
+  E&& error() && { return fb::move(e_); }
+
+ private:
+  bool ok_;
+  union {
+    T v_;
+    E e_;
+  };
+};
+
+}  // namespace fb::base

@@ -1,0 +1,93 @@
+// A string slice: a pointer and a length, passed by value. It owns nothing;
+// the text it views must outlive it. Comparisons are by bytes.
+#pragma once
+
+#include <cstring>
+
+#include "base/util.h"
+
+namespace fb {
+
+class Str {
+ public:
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  constexpr Str() = default;
+  constexpr Str(const char* p, size_t n) : p_(p), n_(n) {}
+  constexpr Str(const char* s) : p_(s), n_(s ? __builtin_strlen(s) : 0) {}  // NOLINT: implicit on purpose
+  // Any contiguous character container (our String, and the standard
+  // string types in tests and tools).
+  template <class S>
+    requires requires(const S& s) {
+      static_cast<const char*>(s.data());
+      static_cast<size_t>(s.size());
+    }
+  constexpr Str(const S& s) : p_(s.data()), n_(s.size()) {}  // NOLINT
+
+  // The standard string types, for tests and tools that use them.
+  template <class V>
+    requires requires { typename V::traits_type; V(static_cast<const char*>(nullptr), size_t{}); }
+  operator V() const { return V(p_ ? p_ : "", n_); }  // NOLINT
+
+  constexpr const char* data() const { return p_; }
+  constexpr size_t size() const { return n_; }
+  constexpr bool empty() const { return n_ == 0; }
+  constexpr const char* begin() const { return p_; }
+  constexpr const char* end() const { return p_ + n_; }
+  constexpr char operator[](size_t i) const { return p_[i]; }
+  constexpr char front() const { return p_[0]; }
+  constexpr char back() const { return p_[n_ - 1]; }
+
+  // Clamped like the standard's: a position past the end gives an empty slice.
+  constexpr Str substr(size_t pos, size_t n = npos) const {
+    if (pos > n_) pos = n_;
+    return Str(p_ + pos, min(n, n_ - pos));
+  }
+  constexpr void remove_prefix(size_t n) { p_ += n; n_ -= n; }
+  constexpr void remove_suffix(size_t n) { n_ -= n; }
+
+  size_t find(char c, size_t from = 0) const {
+    for (size_t i = from; i < n_; ++i)
+      if (p_[i] == c) return i;
+    return npos;
+  }
+  size_t find(Str s, size_t from = 0) const {
+    if (s.n_ > n_) return npos;
+    for (size_t i = from; i + s.n_ <= n_; ++i)
+      if (same(p_ + i, s.p_, s.n_)) return i;
+    return npos;
+  }
+  size_t rfind(char c) const {
+    for (size_t i = n_; i-- > 0;)
+      if (p_[i] == c) return i;
+    return npos;
+  }
+  // The last position holding any of `chars`.
+  size_t find_last_of(Str chars) const {
+    for (size_t i = n_; i-- > 0;)
+      if (chars.find(p_[i]) != npos) return i;
+    return npos;
+  }
+  bool contains(char c) const { return find(c) != npos; }
+  bool starts_with(Str s) const { return s.n_ <= n_ && same(p_, s.p_, s.n_); }
+  bool starts_with(char c) const { return n_ > 0 && p_[0] == c; }
+  bool ends_with(Str s) const { return s.n_ <= n_ && same(p_ + n_ - s.n_, s.p_, s.n_); }
+  bool ends_with(char c) const { return n_ > 0 && p_[n_ - 1] == c; }
+
+  friend bool operator==(Str a, Str b) {
+    return a.n_ == b.n_ && same(a.p_, b.p_, a.n_);
+  }
+  friend bool operator<(Str a, Str b) {
+    size_t n = min(a.n_, b.n_);
+    int c = n == 0 ? 0 : std::memcmp(a.p_, b.p_, n);
+    return c != 0 ? c < 0 : a.n_ < b.n_;
+  }
+
+ private:
+  static bool same(const char* a, const char* b, size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+
+  const char* p_ = nullptr;
+  size_t n_ = 0;
+};
+
+}  // namespace fb

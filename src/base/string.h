@@ -1,0 +1,91 @@
+// An owned, growable run of bytes: messages, printed token text, decoded
+// literal values. Views of it are Str slices; a String is not NUL-terminated
+// unless c_str() is asked for.
+#pragma once
+
+#include "base/str.h"
+#include "base/vec.h"
+
+namespace fb {
+
+class String {
+ public:
+  String() = default;
+  String(Str s) { append(s); }  // NOLINT: implicit on purpose
+  String(const char* s) { append(Str(s)); }  // NOLINT
+  String(size_t n, char c) {
+    for (size_t i = 0; i < n; ++i) push_back(c);
+  }
+
+  template <class V>
+    requires requires { typename V::traits_type; V(static_cast<const char*>(nullptr), size_t{}); }
+  operator V() const { return V(data() ? data() : "", size()); }  // NOLINT
+
+  Str view() const { return Str(bytes_.data(), bytes_.size()); }
+  const char* data() const { return bytes_.data(); }
+  char* data() { return bytes_.data(); }
+  size_t size() const { return bytes_.size(); }
+  bool empty() const { return bytes_.empty(); }
+  char operator[](size_t i) const { return bytes_[i]; }
+  char& operator[](size_t i) { return bytes_[i]; }
+  char back() const { return bytes_.back(); }
+  const char* begin() const { return bytes_.begin(); }
+  const char* end() const { return bytes_.end(); }
+  void clear() { bytes_.clear(); }
+  void reserve(size_t n) { bytes_.reserve(n); }
+  void pop_back() { bytes_.pop_back(); }
+  void resize(size_t n) { bytes_.resize(n); }
+  // A NUL-terminated view, valid until the next change.
+  const char* c_str() {
+    bytes_.push_back('\0');
+    bytes_.pop_back();
+    return bytes_.data() ? bytes_.data() : "";
+  }
+
+  String& append(Str s) {
+    bytes_.append(s.data(), s.data() + s.size());
+    return *this;
+  }
+  void push_back(char c) { bytes_.push_back(c); }
+  String& operator+=(Str s) { return append(s); }
+  String& operator+=(const char* s) { return append(Str(s)); }
+  String& operator+=(const String& s) { return append(s.view()); }
+  String& operator+=(char c) {
+    push_back(c);
+    return *this;
+  }
+  // Decimal digits of `v`.
+  String& append_uint(uint64_t v);
+
+  Str substr(size_t pos, size_t n = Str::npos) const { return view().substr(pos, n); }
+  size_t find(char c, size_t from = 0) const { return view().find(c, from); }
+  bool starts_with(Str s) const { return view().starts_with(s); }
+
+  friend bool operator==(const String& a, const String& b) { return a.view() == b.view(); }
+  friend bool operator==(const String& a, Str b) { return a.view() == b; }
+  friend bool operator==(const String& a, const char* b) { return a.view() == Str(b); }
+  friend bool operator<(const String& a, const String& b) { return a.view() < b.view(); }
+
+ private:
+  Vec<char> bytes_;
+};
+
+inline String operator+(Str a, Str b) {
+  String s(a);
+  s += b;
+  return s;
+}
+inline String operator+(String a, Str b) {
+  a += b;
+  return a;
+}
+inline String operator+(String a, char c) {
+  a += c;
+  return a;
+}
+inline String operator+(const char* a, const String& b) { return Str(a) + b.view(); }
+
+// Decimal text of `v`.
+String uint_text(uint64_t v);
+
+}  // namespace fb

@@ -1,0 +1,59 @@
+// The few language utilities the engine needs, without the standard
+// library's headers: moves, forwards, min and max.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+// Whether destroying a T runs no code (clang and newer GCC spell the
+// builtin one way, GCC 12 another).
+#if defined(__has_builtin)
+#if __has_builtin(__is_trivially_destructible)
+#define FB_TRIVIALLY_DESTRUCTIBLE(T) __is_trivially_destructible(T)
+#endif
+#endif
+#ifndef FB_TRIVIALLY_DESTRUCTIBLE
+#define FB_TRIVIALLY_DESTRUCTIBLE(T) __has_trivial_destructor(T)
+#endif
+
+namespace fb {
+
+template <class T> struct remove_ref { using type = T; };
+template <class T> struct remove_ref<T&> { using type = T; };
+template <class T> struct remove_ref<T&&> { using type = T; };
+
+template <class T>
+constexpr typename remove_ref<T>::type&& move(T&& v) noexcept {
+  return static_cast<typename remove_ref<T>::type&&>(v);
+}
+
+template <class T>
+constexpr T&& forward(typename remove_ref<T>::type& v) noexcept {
+  return static_cast<T&&>(v);
+}
+
+template <class T>
+constexpr const T& min(const T& a, const T& b) { return b < a ? b : a; }
+template <class T>
+constexpr const T& max(const T& a, const T& b) { return a < b ? b : a; }
+
+template <class T>
+void swap(T& a, T& b) noexcept {
+  T t = fb::move(a);
+  a = fb::move(b);
+  b = fb::move(t);
+}
+
+// Whether memory for Vec and String could not be had. Set once and never
+// cleared by the containers; the C entry point reports it as an internal
+// error and clears it for the next call.
+bool& allocation_failed();
+
+// malloc/realloc that record a failure instead of handing back null to a
+// caller that cannot cope: they return null, and allocation_failed() is set.
+void* mem_alloc(size_t n);
+void* mem_realloc(void* p, size_t n);
+void mem_free(void* p);
+
+}  // namespace fb

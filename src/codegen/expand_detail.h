@@ -1,0 +1,45 @@
+// Small pieces used by struct and enum expansion alike. Not part of the
+// engine's interface.
+#pragma once
+
+#include "model/ast.h"
+#include "syntax/builder.h"
+#include "syntax/token.h"
+#include "syntax/tree.h"
+
+namespace fb::detail {
+
+// The tokens of a template (see Builder::code), with the call-site span.
+syntax::TokenStream tokens_of(syntax::Ctx& ctx, Str static_template);
+
+// The impl header pieces of an item's generics.
+struct SplitGenerics {
+  syntax::TokenStream impl_generics;
+  syntax::TokenStream ty_generics;
+  syntax::TokenStream where_clause;
+};
+SplitGenerics split_generics(const syntax::Generics& g);
+
+// `#[allow(unused_qualifications)] #[automatically_derived]`, which precedes
+// every generated implementation.
+void write_impl_attrs(syntax::Builder& b);
+
+// What the `provide` of one struct, or one arm of an enum's, does with the
+// struct's or variant's source field S and backtrace field B.
+enum class Provide : uint8_t {
+  Nothing,              // no B: an enum arm that does nothing
+  Source,               // S is B: S is asked, and offers its own backtrace
+  SourceThenBacktrace,  // S is asked first, then B is offered
+  Backtrace,            // B alone is offered
+};
+// A struct asks its source before offering a separate backtrace field; an
+// enum arm does so only when B was recognised by its type, while a field
+// marked `#[backtrace]` is offered alone.
+enum class ProvideItem : uint8_t { Struct, EnumArm };
+Provide provide_decision(ProvideItem item, const Field* source, const Field* backtrace);
+
+// The local binding of a member in a destructuring pattern: its
+// identifier, or `_N` for position N, with the member's span.
+void write_binding(syntax::Builder& b, const Member& m);
+
+}  // namespace fb::detail

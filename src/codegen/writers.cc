@@ -1,0 +1,57 @@
+#include "codegen/writers.h"
+
+#include "syntax/literal.h"
+
+namespace fb {
+
+using syntax::Spacing;
+using syntax::TokenStream;
+
+void write_member(syntax::Ctx& ctx, TokenStream& out, const Member& m) {
+  if (m.named) {
+    out.push_back(m.ident);
+  } else {
+    out.push_back(syntax::make_index_literal(ctx, m.index, m.span));
+  }
+}
+
+TokenStream member_tokens(syntax::Ctx& ctx, const Member& m) {
+  TokenStream out;
+  write_member(ctx, out, m);
+  return out;
+}
+
+void write_trait(TokenStream& out, Trait t) {
+  auto path_sep = [&out] {
+    out.push_back(syntax::make_punct(':', Spacing::Joint, syntax::kCallSite));
+    out.push_back(syntax::make_punct(':', Spacing::Alone, syntax::kCallSite));
+  };
+  path_sep();
+  out.push_back(syntax::make_ident("core", syntax::kCallSite));
+  path_sep();
+  out.push_back(syntax::make_ident("fmt", syntax::kCallSite));
+  path_sep();
+  out.push_back(syntax::make_ident(trait_name(t), syntax::kCallSite));
+}
+
+TokenStream trait_tokens(Trait t) {
+  TokenStream out;
+  write_trait(out, t);
+  return out;
+}
+
+void write_display(syntax::Builder& b, const Display& d) {
+  if (d.needs_formatting) {
+    b.code("::core::write!(__formatter,").token(d.format_string).tokens(d.arg_tokens).code(")");
+  } else {
+    b.code("__formatter.write_str(").token(d.format_string).code(")");
+  }
+}
+
+TokenStream display_tokens(syntax::Ctx& ctx, const Display& d) {
+  syntax::Builder b(ctx);
+  write_display(b, d);
+  return b.take();
+}
+
+}  // namespace fb

@@ -1,0 +1,19 @@
+// The driver of one expansion: model, validation and code generation in
+// order, and the fallback after an error.
+#pragma once
+
+#include "syntax/context.h"
+#include "syntax/result.h"
+#include "syntax/token.h"
+#include "syntax/tree.h"
+
+namespace fb {
+
+// The generated impls, or the compile error with placeholder impls. An
+// internal error is recorded in `ctx` instead, with an empty output.
+syntax::TokenStream derive(syntax::Ctx& ctx, const syntax::DeriveInput& node);
+syntax::Result<syntax::TokenStream> try_expand(syntax::Ctx& ctx, const syntax::DeriveInput& node);
+// The compile error followed by placeholder Error and Display impls.
+syntax::TokenStream fallback(syntax::Ctx& ctx, const syntax::DeriveInput& node, const syntax::Error& error);
+
+}  // namespace fb

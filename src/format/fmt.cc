@@ -1,0 +1,234 @@
+// The shorthand rewrite of format strings: `{path}`, `{0:?}` and
+// `{r#type}` name fields of the value being formatted, which the
+// formatting macro cannot see. Each such reference becomes a named
+// argument of the generated call (`path = path.as_display()`, `_0 = _0`,
+// `r_type = r#type`), and the trait it is formatted with is recorded so
+// that bounds can be inferred for generic fields.
+
+#include "base/opt.h"
+#include "format/fmt.h"
+#include "syntax/literal.h"
+
+namespace fb {
+
+using syntax::Span;
+using syntax::Token;
+using syntax::TokenStream;
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ident_char(char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
+
+// The trait selected by the last character of a format spec.
+Trait trait_for_format_spec(Str format_spec) {
+  if (format_spec.empty()) return Trait::Display;
+  switch (format_spec.back()) {
+    case '?': return Trait::Debug;
+    case 'o': return Trait::Octal;
+    case 'x': return Trait::LowerHex;
+    case 'X': return Trait::UpperHex;
+    case 'p': return Trait::Pointer;
+    case 'b': return Trait::Binary;
+    case 'e': return Trait::LowerExp;
+    case 'E': return Trait::UpperExp;
+    default: return Trait::Display;
+  }
+}
+
+// The identifier written as `text` (which take_ident produced), or nothing
+// when it cannot be one: a raw identifier must be non-empty, must not start
+// with a digit and cannot be `self`, `Self`, `super`, `crate` or `_`.
+Opt<Token> reference_ident(syntax::Ctx& ctx, Str text, Span span) {
+  bool raw = text.starts_with("r#");
+  Str name = raw ? text.substr(2) : text;
+  if (name.empty() || is_digit(name[0])) return none;
+  if (raw && (name == "self" || name == "Self" || name == "super" || name == "crate" || name == "_"))
+    return none;
+  return syntax::make_ident(ctx.intern(name), span, raw);
+}
+
+// `0` -> 0; nothing beyond 32 bits.
+Opt<uint32_t> decimal_u32(Str digits) {
+  uint64_t v = 0;
+  for (char c : digits) {
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+    if (v > UINT32_MAX) return none;
+  }
+  return static_cast<uint32_t>(v);
+}
+
+// Field positions by how a format string names them; the first field
+// wins. A name is keyed by its text (`r#` kept), a position by its digits,
+// which no identifier starts with.
+class MemberIndex {
+ public:
+  explicit MemberIndex(const Vec<FieldName>& fields) {
+    keys_.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+      keys_.push_back(key(fields[i].ident ? name_key(*fields[i].ident) : position_key(fields[i].index)));
+      positions_.insert(keys_.back().view(), static_cast<uint32_t>(i));
+    }
+  }
+  Opt<size_t> find(Str key) const {
+    uint32_t at = positions_.find(key);
+    if (at == StrMap::kMissing) return none;
+    return static_cast<size_t>(at);
+  }
+  static String name_key(const Token& ident) { return ident.raw ? "r#" + String(ident.text) : String(ident.text); }
+  static String position_key(uint32_t index) { return uint_text(index); }
+
+ private:
+  static String key(String s) { return s; }
+
+  Vec<String> keys_;  // their buffers never move, so the map's slices stay valid
+  StrMap positions_;
+};
+
+bool ends_with_comma(const TokenStream& s) {
+  const Token* last = syntax::TokRange{s.data(), s.data() + s.size()}.last_tree();
+  return last && last->is_punct(',');
+}
+
+}  // namespace
+
+Str take_int(Str& rest) {
+  size_t n = 0;
+  while (n < rest.size() && is_digit(rest[n])) ++n;
+  Str taken = rest.substr(0, n);
+  rest.remove_prefix(n);
+  return taken;
+}
+
+Str take_ident(Str& rest) {
+  size_t n = rest.starts_with("r#") ? 2 : 0;
+  while (n < rest.size() && is_ident_char(rest[n])) ++n;
+  Str taken = rest.substr(0, n);
+  rest.remove_prefix(n);
+  return taken;
+}
+
+void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fields) {
+  const Span span = d.format_string.span;
+  syntax::Result<String> value = syntax::str_value(d.format_string);
+  if (!value.ok()) return;
+  const Str text = *value;
+
+  syntax::Cursor explicit_args = syntax::Cursor::over(d.arg_tokens);
+  FmtArguments named = explicit_named_args(explicit_args);
+  const MemberIndex members(fields);
+
+  Str rest = text;
+  String out;
+  out.reserve(text.size());
+  TokenStream args = d.arg_tokens;
+  bool new_as_display = false;
+  TraitUses bounds;
+  bool pending_comma = ends_with_comma(d.arg_tokens);
+
+  if (rest.contains('}')) d.needs_formatting = true;
+
+  // The first `}` ahead of `rest`, remembered: `{a{a{a...}` would
+  // otherwise be searched to its end once per reference.
+  constexpr size_t npos = Str::npos;
+  bool searched = false;
+  size_t close_at = npos;  // offset into text; npos when there is none
+  auto first_close = [&]() -> size_t {
+    size_t here = static_cast<size_t>(rest.data() - text.data());
+    if (!searched || (close_at != npos && close_at < here)) {
+      searched = true;
+      size_t found = rest.find('}');
+      close_at = found == npos ? npos : here + found;
+    }
+    return close_at == npos ? npos : close_at - here;
+  };
+
+  // Any early return leaves the attribute as written, apart from
+  // needs_formatting, so that the compiler's own check of the format
+  // string reports a malformed one.
+  for (size_t brace; (brace = rest.find('{')) != npos;) {
+    d.needs_formatting = true;
+    out += rest.substr(0, brace + 1);
+    rest.remove_prefix(brace + 1);
+    if (rest.starts_with('{')) {
+      out += '{';
+      rest.remove_prefix(1);
+      continue;
+    }
+    if (rest.empty()) return;
+
+    // The reference: a field's name or position, as the format string
+    // writes it, and the identifier of its local binding.
+    Token local;
+    String key;
+    if (is_digit(rest[0])) {
+      Str digits = take_int(rest);
+      Opt<uint32_t> index = decimal_u32(digits);
+      if (!index) return;
+      key = MemberIndex::position_key(*index);
+      if (!members.find(key)) {
+        // Stays a positional argument reference.
+        out += digits;
+        continue;
+      }
+      String binding = "_";
+      binding.append_uint(*index);
+      local = syntax::make_ident(ctx.intern(binding), span);
+    } else if (is_alpha(rest[0]) || rest[0] == '_') {
+      Str ref = take_ident(rest);
+      Opt<Token> ident = reference_ident(ctx, ref, span);
+      if (!ident) {
+        // Not an identifier (`{r#1}`, `{r#self}`): left for the compiler to
+        // report on the format string.
+        out += ref;
+        continue;
+      }
+      local = *ident;
+      key = MemberIndex::name_key(local);
+    } else {
+      continue;  // `{}`, `{:?}`: copied by the next round
+    }
+
+    Opt<size_t> position = members.find(key);
+    bool field = position.has_value();
+    if (field) {
+      size_t close = first_close();
+      if (close == npos) return;
+      bounds.insert(*position, trait_for_format_spec(rest.substr(0, close)));
+    }
+
+    Token argname = local;
+    if (local.raw) {
+      argname.text = ctx.intern("r_" + String(local.text));
+      argname.raw = false;
+    }
+    out += argname.text;
+    // A field's local name must find the binding the display body makes
+    // with the field's own identifier, also when the field and the format
+    // string come from different macro contexts; errors about it still
+    // point at the format string.
+    if (field && fields[*position].ident) local.span = ctx.located(fields[*position].ident->span, span);
+
+    if (!named.insert(argname.text)) continue;
+    if (!pending_comma) args.push_back(syntax::make_punct(',', syntax::Spacing::Alone, span));
+    args.push_back(argname);
+    args.push_back(syntax::make_punct('=', syntax::Spacing::Alone, span));
+    args.push_back(local);
+    if (field && rest.starts_with('}')) {
+      new_as_display = true;
+      args.push_back(syntax::make_punct('.', syntax::Spacing::Alone, span));
+      args.push_back(syntax::make_ident("as_display", span));
+      syntax::push_group(args, syntax::Delim::Paren, TokenStream{}, span);
+    }
+    pending_comma = false;
+  }
+
+  out += rest;
+  d.format_string = syntax::make_str_literal(ctx, out, span);
+  d.arg_tokens = fb::move(args);
+  d.needs_as_display = new_as_display;
+  d.implied_trait_bounds = fb::move(bounds);
+}
+
+}  // namespace fb

@@ -1,0 +1,124 @@
+#include "model/ast.h"
+
+#include "model/generics.h"
+
+namespace fb {
+
+using syntax::Result;
+using syntax::Span;
+
+bool Member::operator==(const Member& o) const {
+  if (named != o.named) return false;
+  return named ? ident.text == o.ident.text && ident.raw == o.ident.raw : index == o.index;
+}
+
+void Display::expand_shorthand(syntax::Ctx& ctx, const Vec<Field>& fields) {
+  Vec<FieldName> names;
+  names.reserve(fields.size());
+  for (const Field& f : fields) names.push_back(FieldName{f.member.named ? &f.member.ident : nullptr, f.member.index});
+  fb::expand_shorthand(ctx, *this, names);
+}
+
+Result<Field> Field::from_syntax(syntax::Ctx& ctx, size_t index, const syntax::Field& node,
+                                 const ParamsInScope& scope, Span unnamed_span) {
+  FB_ASSIGN(Attrs attrs, get(ctx, node.attrs));
+  Field field;
+  field.node = &node;
+  field.attrs = fb::move(attrs);
+  if (node.ident) {
+    field.member.named = true;
+    field.member.ident = *node.ident;
+    field.member.span = node.ident->span;
+  } else {
+    field.member.index = static_cast<uint32_t>(index);
+    field.member.span = unnamed_span;
+  }
+  field.ty = &node.ty;
+  field.uses_type_param = scope.intersects(node.ty);
+  return field;
+}
+
+Result<Vec<Field>> Field::multiple_from_syntax(syntax::Ctx& ctx, const Vec<syntax::Field>& fields,
+                                                       const ParamsInScope& scope, Span unnamed_span) {
+  Vec<Field> out;
+  out.reserve(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) {
+    FB_ASSIGN(Field field, Field::from_syntax(ctx, i, fields[i], scope, unnamed_span));
+    out.push_back(fb::move(field));
+  }
+  return out;
+}
+
+Result<Variant> Variant::from_syntax(syntax::Ctx& ctx, const syntax::Variant& node, const ParamsInScope& scope,
+                                     Span enum_unnamed_span) {
+  FB_ASSIGN(Attrs attrs, get(ctx, node.attrs));
+  Span unnamed_span = attrs.span().value_or(enum_unnamed_span);
+  Variant variant;
+  variant.node = &node;
+  variant.attrs = fb::move(attrs);
+  variant.ident = *node.ident;
+  FB_ASSIGN(variant.fields, Field::multiple_from_syntax(ctx, node.fields.fields, scope, unnamed_span));
+  return variant;
+}
+
+Result<Struct> Struct::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
+  FB_ASSIGN(Attrs attrs, get(ctx, node.attrs));
+  ParamsInScope scope(node.generics);
+  Span unnamed_span = attrs.span().value_or(syntax::kCallSite);
+  FB_ASSIGN(Vec<Field> fields, Field::multiple_from_syntax(ctx, node.fields.fields, scope, unnamed_span));
+  if (attrs.display) attrs.display->expand_shorthand(ctx, fields);
+  Struct s;
+  s.attrs = fb::move(attrs);
+  s.ident = *node.ident;
+  s.generics = &node.generics;
+  s.fields = fb::move(fields);
+  return s;
+}
+
+// A variant without a display attribute takes a copy of the enum's, expanded
+// against its own fields; one left with neither display nor transparent
+// takes the enum's transparent marker.
+Result<Enum> Enum::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
+  FB_ASSIGN(Attrs attrs, get(ctx, node.attrs));
+  ParamsInScope scope(node.generics);
+  Span unnamed_span = attrs.span().value_or(syntax::kCallSite);
+  Vec<Variant> variants;
+  variants.reserve(node.variants.size());
+  for (const syntax::Variant& v : node.variants) {
+    FB_ASSIGN(Variant variant, Variant::from_syntax(ctx, v, scope, unnamed_span));
+    if (!variant.attrs.display && attrs.display) variant.attrs.display = attrs.display;
+    if (variant.attrs.display) {
+      variant.attrs.display->expand_shorthand(ctx, variant.fields);
+    } else if (!variant.attrs.transparent && attrs.transparent) {
+      variant.attrs.transparent = attrs.transparent;
+    }
+    variants.push_back(fb::move(variant));
+  }
+  Enum e;
+  e.attrs = fb::move(attrs);
+  e.ident = *node.ident;
+  e.generics = &node.generics;
+  e.variants = fb::move(variants);
+  return e;
+}
+
+Result<Input> Input::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
+  Input input;
+  switch (node.data) {
+    case syntax::DeriveInput::Data::Struct: {
+      input.kind = Input::Kind::Struct;
+      FB_ASSIGN(input.s, Struct::from_syntax(ctx, node));
+      return input;
+    }
+    case syntax::DeriveInput::Data::Enum: {
+      input.kind = Input::Kind::Enum;
+      FB_ASSIGN(input.e, Enum::from_syntax(ctx, node));
+      return input;
+    }
+    case syntax::DeriveInput::Data::Union:
+      break;
+  }
+  return syntax::error_spanned(node.all, "union as errors are not supported");
+}
+
+}  // namespace fb

@@ -1,0 +1,52 @@
+// The derive's helper attributes: `#[error(...)]`, `#[source]`,
+// `#[backtrace]`, `#[from]`, read into one Attrs record per node.
+#pragma once
+
+#include "base/opt.h"
+#include "format/fmt.h"
+#include "syntax/context.h"
+#include "syntax/cursor.h"
+#include "syntax/result.h"
+#include "syntax/token.h"
+#include "syntax/tree.h"
+
+namespace fb {
+
+struct Field;
+
+// One `#[error("...", args...)]`: its format string and arguments, as the
+// format rewrite leaves them.
+struct Display : FormatArgs {
+  const syntax::Attribute* attribute = nullptr;
+
+  // Runs the shorthand rewrite of the format string against the fields of
+  // the struct or variant that carries the attribute. Never fails.
+  void expand_shorthand(syntax::Ctx& ctx, const Vec<Field>& fields);
+};
+
+// One `#[error(transparent)]`.
+struct Transparent {
+  const syntax::Attribute* attribute = nullptr;
+  syntax::Span span = syntax::kCallSite;  // the `transparent` keyword
+};
+
+struct Attrs {
+  Opt<Display> display;
+  const syntax::Attribute* source = nullptr;
+  const syntax::Attribute* backtrace = nullptr;
+  const syntax::Attribute* from = nullptr;
+  Opt<Transparent> transparent;
+
+  // The format string's span, else the `transparent` keyword's, else nothing.
+  Opt<syntax::Span> span() const;
+};
+
+// Reads the helper attributes of one node; the first error ends the scan.
+syntax::Result<Attrs> get(syntax::Ctx& ctx, const Vec<syntax::Attribute>& attrs);
+syntax::Status parse_error_attribute(syntax::Ctx& ctx, Attrs& attrs, const syntax::Attribute& attr);
+// Copies the rest of a delimited sequence with the field shorthand
+// rewritten (`.name` -> `name`, `.0` -> `_0`, `.0.1` -> `_0.1`) wherever an
+// expression may begin.
+syntax::Result<syntax::TokenStream> parse_token_expr(syntax::Ctx& ctx, syntax::Cursor& input, bool at_expr_start);
+
+}  // namespace fb

@@ -1,0 +1,23 @@
+// Which field types mention the item's type parameters.
+#pragma once
+
+#include "base/map.h"
+#include "syntax/token.h"
+#include "syntax/tree.h"
+
+namespace fb {
+
+class ParamsInScope {
+ public:
+  explicit ParamsInScope(const syntax::Generics& generics);
+  bool intersects(const syntax::Type& ty) const;
+  bool contains(Str name) const { return param_names.contains(name); }
+
+  // The names of the type parameters; keys view the item's tokens.
+  StrMap param_names;
+};
+
+// Sets `found` when the type mentions a parameter in scope; never resets it.
+void crawl(const ParamsInScope& scope, const syntax::Type& ty, bool& found);
+
+}  // namespace fb

@@ -1,0 +1,182 @@
+#include "valid/valid.h"
+
+#include "base/map.h"
+#include "model/prop.h"
+#include "syntax/printer.h"
+
+namespace fb {
+
+using syntax::error_spanned;
+using syntax::ok_status;
+using syntax::Status;
+
+namespace {
+
+Status check_display_on_field(const Field& field) {
+  if (field.attrs.display)
+    return error_spanned(
+        field.attrs.display->attribute->all,
+        "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant");
+  return ok_status();
+}
+
+const syntax::Attribute* first_source_attr(const Vec<Field>& fields) {
+  for (const Field& f : fields)
+    if (f.attrs.source) return f.attrs.source;
+  return nullptr;
+}
+
+bool is_static_lifetime(syntax::TokRange lifetime) {
+  // `'` followed by the name.
+  return lifetime.end - lifetime.begin == 2 && lifetime.begin[1].is_ident("static");
+}
+
+}  // namespace
+
+Status check_non_field_attrs(const Attrs& attrs) {
+  if (attrs.from)
+    return error_spanned(attrs.from->all, "not expected here; the #[from] attribute belongs on a specific field");
+  if (attrs.source)
+    return error_spanned(attrs.source->all, "not expected here; the #[source] attribute belongs on a specific field");
+  if (attrs.backtrace)
+    return error_spanned(attrs.backtrace->all,
+                         "not expected here; the #[backtrace] attribute belongs on a specific field");
+  if (attrs.display && attrs.transparent)
+    return error_spanned(attrs.display->attribute->all,
+                         "cannot have both #[error(transparent)] and a display attribute");
+  return ok_status();
+}
+
+Status check_field_attrs(const Vec<Field>& fields) {
+  const Field* from = nullptr;
+  const Field* source = nullptr;
+  const Field* backtrace = nullptr;
+  bool has_backtrace = false;
+  for (const Field& f : fields) {
+    if (f.attrs.from) {
+      if (from) return error_spanned(f.attrs.from->all, "duplicate #[from] attribute");
+      from = &f;
+    }
+    if (f.attrs.source) {
+      if (source) return error_spanned(f.attrs.source->all, "duplicate #[source] attribute");
+      source = &f;
+    }
+    if (f.attrs.backtrace) {
+      if (backtrace) return error_spanned(f.attrs.backtrace->all, "duplicate #[backtrace] attribute");
+      backtrace = &f;
+      has_backtrace = true;
+    }
+    if (f.attrs.transparent)
+      return error_spanned(f.attrs.transparent->attribute->all,
+                           "#[error(transparent)] needs to go outside the enum or struct, not on an individual field");
+    if (f.is_backtrace()) has_backtrace = true;
+  }
+  if (from && source) {
+    FB_ASSIGN(bool same, same_member(*from, *source));
+    if (!same)
+      return error_spanned(from->attrs.from->all, "#[from] is only supported on the source field, not any other field");
+  }
+  if (from) {
+    // A `From` impl can fill in a backtrace besides the wrapped value.
+    bool from_is_backtrace = false;
+    if (backtrace) {
+      FB_ASSIGN(from_is_backtrace, same_member(*from, *backtrace));
+    }
+    size_t allowed = from_is_backtrace ? 1 : has_backtrace ? 2 : 1;
+    if (fields.size() > allowed)
+      return error_spanned(from->attrs.from->all, "deriving From requires no fields other than source and backtrace");
+  }
+  if (const Field* f = source ? source : from; f && contains_non_static_lifetime(*f->ty))
+    return error_spanned(f->ty->range,
+                         "non-static lifetimes are not allowed in the source of an error, because "
+                         "std::error::Error requires the source is dyn Error + 'static");
+  return ok_status();
+}
+
+syntax::Result<bool> same_member(const Field& a, const Field& b) {
+  if (a.member.named != b.member.named) return syntax::unreachable_error();
+  return a.member == b.member;
+}
+
+// Looks only at the last segment's generic arguments of a path and at the
+// lifetime of a reference; a worklist keeps nested arguments off the stack.
+bool contains_non_static_lifetime(const syntax::Type& root) {
+  Vec<const syntax::Type*> work;
+  work.push_back(&root);
+  while (!work.empty()) {
+    const syntax::Type& ty = *work.back();
+    work.pop_back();
+    switch (ty.kind) {
+      case syntax::Type::Kind::Path: {
+        if (ty.path.segments.empty()) break;
+        const syntax::PathSegment& last = ty.path.segments.back();
+        if (last.args_kind != syntax::PathSegment::Args::Angle) break;
+        for (const syntax::GenericArg& arg : last.args) {
+          if (arg.kind == syntax::GenericArg::Kind::Lifetime && !is_static_lifetime(arg.range)) return true;
+          if (arg.kind == syntax::GenericArg::Kind::Type && !arg.ty.empty()) work.push_back(&arg.ty[0]);
+        }
+        break;
+      }
+      case syntax::Type::Kind::Reference:
+        if (!ty.lifetime.empty() && !is_static_lifetime(ty.lifetime)) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+Status Field::validate() const { return check_display_on_field(*this); }
+
+Status Struct::validate() const {
+  FB_TRY(check_non_field_attrs(attrs));
+  if (attrs.transparent) {
+    if (fields.size() != 1)
+      return error_spanned(attrs.transparent->attribute->all, "#[error(transparent)] requires exactly one field");
+    if (const syntax::Attribute* source = first_source_attr(fields))
+      return error_spanned(source->all, "transparent error struct can't contain #[source]");
+  }
+  FB_TRY(check_field_attrs(fields));
+  for (const Field& f : fields) FB_TRY(f.validate());
+  return ok_status();
+}
+
+Status Variant::validate() const {
+  FB_TRY(check_non_field_attrs(attrs));
+  if (attrs.transparent) {
+    if (fields.size() != 1) return error_spanned(node->all, "#[error(transparent)] requires exactly one field");
+    if (const syntax::Attribute* source = first_source_attr(fields))
+      return error_spanned(source->all, "transparent variant can't contain #[source]");
+  }
+  FB_TRY(check_field_attrs(fields));
+  for (const Field& f : fields) FB_TRY(f.validate());
+  return ok_status();
+}
+
+Status Enum::validate() const {
+  FB_TRY(check_non_field_attrs(attrs));
+  bool has_display = this->has_display();
+  for (const Variant& v : variants) {
+    FB_TRY(v.validate());
+    if (has_display && !v.attrs.display && !v.attrs.transparent)
+      return error_spanned(v.node->all, "missing #[error(\"...\")] display attribute");
+  }
+  // Printed source types; the map's keys view these strings.
+  Vec<String> printed;
+  StrMap from_types;
+  for (const Variant& v : variants) {
+    const Field* from = v.from_field();
+    if (!from) continue;
+    printed.push_back(syntax::print(from->ty->range));
+    if (!from_types.insert(printed.back(), 0))
+      return error_spanned(from->node->all, "cannot derive From because another variant has the same source type");
+  }
+  return ok_status();
+}
+
+Status Input::validate() const {
+  return kind == Kind::Struct ? s.validate() : e.validate();
+}
+
+}  // namespace fb
