@@ -1,5 +1,6 @@
 #include "expand_text.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,44 +17,37 @@ using fb::syntax::Delim;
 using fb::syntax::Kind;
 using fb::syntax::next_tree;
 using fb::syntax::Span;
-using fb::syntax::SpanTable;
 using fb::syntax::Token;
-using fb::syntax::TokenStream;
 
 // ---------------------------------------------------------------------------
-// Finding the items.
+// Finding the items. This works on the shape of the token trees alone.
 
-// Whether the group of an attribute, `[derive(A, b::Error)]`, is a derive
-// that names Error.
-bool derives_error(const Token& bracket) {
+// The path naming Error in an attribute group, `[derive(A, b::Error)]`: its
+// first and last token, or nullptr when the attribute is not such a derive.
+const Token* error_path(const Token& bracket, const Token** last) {
   const Token* t = &bracket + 1;
   const Token* end = t + bracket.len;
-  if (t >= end || !t->is_ident("derive")) return false;
+  if (t >= end || !t->is_ident("derive")) return nullptr;
   ++t;
-  if (t >= end || !t->is_group(Delim::Paren)) return false;
+  if (t >= end || !t->is_group(Delim::Paren)) return nullptr;
   const Token* p = t + 1;
   const Token* pend = p + t->len;
+  const Token* first = p;
   const Token* last_ident = nullptr;
   for (; p < pend; p = next_tree(p)) {
     if (p->is_punct(',')) {
-      if (last_ident && last_ident->is_ident("Error")) return true;
+      if (last_ident && last_ident->is_ident("Error")) break;
       last_ident = nullptr;
+      first = next_tree(p);
     } else if (p->is_ident()) {
       last_ident = p;
     } else if (!p->is_punct(':')) {
       last_ident = nullptr;
     }
   }
-  return last_ident && last_ident->is_ident("Error");
-}
-
-// The end of an item other than a struct, enum or union: after its first
-// `;` or brace group.
-const Token* other_end(const Token* t, const Token* end) {
-  for (; t < end; t = next_tree(t)) {
-    if (t->is_punct(';') || t->is_group(Delim::Brace)) return next_tree(t);
-  }
-  return end;
+  if (!last_ident || !last_ident->is_ident("Error")) return nullptr;
+  *last = last_ident;
+  return first;
 }
 
 // The end of a struct, enum or union starting at its keyword: after the
@@ -73,51 +67,77 @@ const Token* adt_end(const Token* t, const Token* end) {
   return end;
 }
 
-struct Item {
-  TokenStream tokens;  // the item without its Error derive attributes
+// A macro invocation `name!(...)`, `path::name! {...}` or `macro_rules! m
+// {...}` at `t`: its group, whose contents are not Rust items; or nullptr.
+const Token* macro_group(const Token* t, const Token* end) {
+  if (!t->is_ident() || (!t->raw && fb::syntax::is_keyword(t->text))) return nullptr;
+  if (end - t < 3 || !t[1].is_punct('!')) return nullptr;
+  if (t[2].is_group()) return t + 2;
+  if (end - t >= 4 && t[2].is_ident() && t[3].is_group()) return t + 3;
+  return nullptr;
+}
+
+struct Found {
+  const Token* begin;                // the item's first attribute
+  const Token* end;                  // one past the item
+  std::vector<const Token*> skip;    // the `#` of each derive naming Error, left out
+  const Token* path_first;           // the first derive path naming Error,
+  const Token* path_last;            // which call-site errors point at
 };
 
-std::vector<Item> find_items(const TokenStream& all) {
-  std::vector<Item> items;
-  const Token* t = all.data();
-  const Token* end = t + all.size();
+// Every struct, enum and union deriving Error in the trees [begin, end), in
+// source order: at the top level and inside any group but a macro's input
+// or an attribute. The walk goes over the flat vector once and keeps the
+// ends of the groups it is in on the heap, so nesting costs no stack.
+std::vector<Found> find_items(const Token* begin, const Token* end) {
+  std::vector<Found> found;
+  std::vector<const Token*> ends{end};
+  const Token* t = begin;
   while (t < end) {
-    const Token* begin = t;
-    if (t->is_punct('#') && t + 2 < end && t[1].is_punct('!') && t[2].is_group(Delim::Bracket)) {
+    if (t == ends.back()) {
+      ends.pop_back();
+      continue;
+    }
+    const Token* group_end = ends.back();
+    if (t->is_punct('#') && group_end - t >= 3 && t[1].is_punct('!') && t[2].is_group(Delim::Bracket)) {
       t = next_tree(t + 2);
       continue;
     }
-    std::vector<const Token*> error_derives;
-    while (t + 1 < end && t->is_punct('#') && t[1].is_group(Delim::Bracket)) {
-      if (derives_error(t[1])) error_derives.push_back(t);
-      t = next_tree(t + 1);
-    }
-    if (t >= end) break;
-    const Token* kw = t;
-    if (kw->is_ident("pub")) {
-      ++kw;
-      if (kw < end && kw->is_group(Delim::Paren)) kw = next_tree(kw);
-    }
-    const bool adt = kw < end && (kw->is_ident("struct") || kw->is_ident("enum") ||
-                                  (kw->is_ident("union") && kw + 1 < end && kw[1].is_ident()));
-    const Token* item_end = adt ? adt_end(kw, end) : other_end(t, end);
-    if (adt && !error_derives.empty()) {
-      Item item;
-      for (const Token* p = begin; p < item_end;) {
-        bool skip = false;
-        for (const Token* d : error_derives) skip = skip || d == p;
-        if (skip) {
-          p = next_tree(p + 1);
-        } else {
-          fb::syntax::append(item.tokens, p, next_tree(p));
-          p = next_tree(p);
+    if (t->is_punct('#') && group_end - t >= 2 && t[1].is_group(Delim::Bracket)) {
+      Found item{t, nullptr, {}, nullptr, nullptr};
+      while (group_end - t >= 2 && t->is_punct('#') && t[1].is_group(Delim::Bracket)) {
+        const Token* last = nullptr;
+        if (const Token* first = error_path(t[1], &last)) {
+          item.skip.push_back(t);
+          if (!item.path_first) {
+            item.path_first = first;
+            item.path_last = last;
+          }
         }
+        t = next_tree(t + 1);
       }
-      items.push_back(std::move(item));
+      // The walk goes on after the attributes, into the item.
+      const Token* kw = t;
+      if (kw < group_end && kw->is_ident("pub")) {
+        ++kw;
+        if (kw < group_end && kw->is_group(Delim::Paren)) kw = next_tree(kw);
+      }
+      const bool adt = kw < group_end && (kw->is_ident("struct") || kw->is_ident("enum") ||
+                                          (kw->is_ident("union") && kw + 1 < group_end && kw[1].is_ident()));
+      if (adt && !item.skip.empty()) {
+        item.end = adt_end(kw, group_end);
+        found.push_back(std::move(item));
+      }
+      continue;
     }
-    t = item_end;
+    if (const Token* g = macro_group(t, group_end)) {
+      t = next_tree(g);
+      continue;
+    }
+    if (t->is_group()) ends.push_back(next_tree(t));
+    ++t;
   }
-  return items;
+  return found;
 }
 
 // ---------------------------------------------------------------------------
@@ -377,15 +397,142 @@ class Printer {
 };
 
 // ---------------------------------------------------------------------------
-// Compile errors in the output.
+// Showing errors, as rustc does.
+
+// The text of line `n` (from 1) of `src`, without its line break and
+// trailing blanks; empty past the end.
+std::string_view source_line(std::string_view src, uint32_t n) {
+  size_t at = 0;
+  for (uint32_t i = 1; i < n; ++i) {
+    at = src.find('\n', at);
+    if (at == std::string_view::npos) return {};
+    ++at;
+  }
+  std::string_view line = src.substr(at, src.find('\n', at) - at);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  return line;
+}
+
+// A source line as shown, with tabs as four spaces, and the column at
+// which each of its characters is shown (one more for the end); other
+// characters take one column each.
+struct ShownLine {
+  std::string text;
+  std::vector<size_t> at;
+
+  explicit ShownLine(std::string_view line) {
+    size_t shown = 0;
+    for (size_t i = 0; i < line.size();) {
+      at.push_back(shown);
+      size_t n = 1;
+      const unsigned char c = static_cast<unsigned char>(line[i]);
+      if (c >= 0xf0) n = 4;
+      else if (c >= 0xe0) n = 3;
+      else if (c >= 0xc0) n = 2;
+      n = std::min(n, line.size() - i);
+      if (line[i] == '\t') {
+        text += "    ";
+        shown += 4;
+      } else {
+        text.append(line, i, n);
+        shown += 1;
+      }
+      i += n;
+    }
+    at.push_back(shown);
+  }
+  // Where column `col` (from 1) is shown; past the end, as far past it.
+  size_t offset(uint32_t col) const {
+    const size_t i = col > 0 ? col - 1 : 0;
+    return i < at.size() ? at[i] : at.back() + (i - (at.size() - 1));
+  }
+  // Whether only blanks precede column `col`.
+  bool starts_at(uint32_t col) const {
+    const size_t blanks = std::min(text.find_first_not_of(' '), text.size());
+    return blanks >= offset(col);
+  }
+};
+
+}  // namespace
+
+std::string render_error(const std::string& file, std::string_view src, const std::string& message, Range at) {
+  std::string out = "error: " + message + "\n";
+  if (at.start.line == 0) return out + "\n";
+  Pos start = at.start;
+  Pos end = at.end;
+  if (end.line < start.line || (end.line == start.line && end.col <= start.col)) end = Pos{start.line, start.col + 1};
+  const std::string num_last = std::to_string(end.line);
+  const std::string pad(num_last.size(), ' ');
+  out += pad + "--> " + file + ":" + std::to_string(start.line) + ":" + std::to_string(start.col) + "\n";
+  out += pad + " |\n";
+  auto gutter = [&](uint32_t n) {
+    std::string num = std::to_string(n);
+    return std::string(pad.size() - num.size(), ' ') + num + " | ";
+  };
+  auto trim = [](std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+
+  if (start.line == end.line) {
+    const ShownLine line(source_line(src, start.line));
+    const size_t from = line.offset(start.col);
+    const size_t to = std::max(line.offset(end.col), from + 1);
+    out += trim(gutter(start.line) + line.text) + "\n";
+    out += pad + " | " + std::string(from, ' ') + std::string(to - from, '^') + "\n\n";
+    return out;
+  }
+
+  // Several lines: a bar in a column of its own joins the first line to the
+  // last, with `/` starting it when the span starts the line's text.
+  const ShownLine first(source_line(src, start.line));
+  const size_t from = first.offset(start.col);
+  if (first.starts_at(start.col)) {
+    out += trim(gutter(start.line) + "/ " + first.text) + "\n";
+  } else {
+    out += trim(gutter(start.line) + "  " + first.text) + "\n";
+    out += pad + " |  " + std::string(from + 1, '_') + "^\n";
+  }
+  const uint32_t lines = end.line - start.line + 1;
+  const uint32_t head = lines > 7 ? 4 : lines - 1;  // lines shown from the start, the first included
+  for (uint32_t n = start.line + 1; n < end.line; ++n) {
+    if (n == start.line + head) {
+      out += "..." + std::string(pad.size(), ' ') + "|\n";
+      n = end.line - 2;  // the line before the last is shown too
+      continue;
+    }
+    out += trim(gutter(n) + "| " + ShownLine(source_line(src, n)).text) + "\n";
+  }
+  const ShownLine last(source_line(src, end.line));
+  const size_t to = last.offset(end.col);
+  out += trim(gutter(end.line) + "| " + last.text) + "\n";
+  out += pad + " | |" + std::string(to > 0 ? to : 1, '_') + "^\n\n";
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// The engine: lexing, the derive, and reading what it made. Every call into
+// the engine is in this section; what leaves it is std text and positions.
+
+namespace {
+
+using fb::syntax::SpanTable;
+using fb::syntax::TokenStream;
+
+Range range_of(const SpanTable& spans, Span first, Span last) {
+  const SpanTable::Entry& s = spans[first];
+  const SpanTable::Entry& e = spans[last];
+  return Range{Pos{s.start.line, s.start.col}, Pos{e.end.line, e.end.col}};
+}
 
 struct Reported {
   std::string message;
-  Span start = 0, end = 0;
+  Range at;
 };
 
 // `::core::compile_error! { "message" }` at the top level of the output.
-std::vector<Reported> compile_errors(const TokenStream& out) {
+// Derived spans are read here, before the text pool is reset.
+std::vector<Reported> compile_errors(const TokenStream& out, const SpanTable& spans) {
   std::vector<Reported> found;
   const Token* b = out.data();
   const Token* e = b + out.size();
@@ -394,22 +541,11 @@ std::vector<Reported> compile_errors(const TokenStream& out) {
     if (t[0].is_punct(':') && t[1].is_punct(':') && t[2].is_ident("core") && t[3].is_punct(':') &&
         t[4].is_punct(':') && t[5].is_ident("compile_error") && t[6].is_punct('!') && t[7].is_group(Delim::Brace) &&
         t[7].len >= 1 && t[8].is_literal()) {
-      Reported r;
       fb::syntax::Result<std::string> value = fb::syntax::str_value(t[8]);
-      r.message = value.ok() ? *value : std::string(t[8].text);
-      r.start = t[0].span;
-      r.end = t[7].span;
-      found.push_back(std::move(r));
+      found.push_back(Reported{value.ok() ? *value : std::string(t[8].text), range_of(spans, t[0].span, t[7].span)});
     }
   }
   return found;
-}
-
-std::string position(const std::string& file, const SpanTable& spans, Span start, Span end) {
-  const SpanTable::Entry& s = spans[start];
-  const SpanTable::Entry& e = spans[end];
-  return file + ":" + std::to_string(s.start.line) + ":" + std::to_string(s.start.col) + "-" +
-         std::to_string(e.end.line) + ":" + std::to_string(e.end.col);
 }
 
 }  // namespace
@@ -419,24 +555,36 @@ Expansion expand_source(const std::string& file, std::string_view src) {
   SpanTable spans;
   fb::syntax::Result<TokenStream> lexed = fb::syntax::lex(src, spans);
   if (!lexed.ok()) {
-    const SpanTable::Entry& at = spans[lexed.error().start];
-    result.diagnostics = file + ":" + std::to_string(at.start.line) + ":" + std::to_string(at.start.col) +
-                         ": error: " + lexed.error().message + "\n";
+    result.diagnostics = render_error(file, src, lexed.error().message,
+                                      range_of(spans, lexed.error().start, lexed.error().start));
     result.status = 2;
     return result;
   }
   Printer printer(result.text);
-  for (const Item& item : find_items(*lexed)) {
+  for (const Found& found : find_items(lexed->data(), lexed->data() + lexed->size())) {
+    // An error at the call site is shown on the derive's path, as rustc does.
+    const Range derive = range_of(spans, found.path_first->span, found.path_last->span);
+    TokenStream item;
+    for (const Token* p = found.begin; p < found.end;) {
+      if (std::find(found.skip.begin(), found.skip.end(), p) != found.skip.end()) {
+        p = next_tree(p + 1);
+      } else {
+        fb::syntax::append(item, p, next_tree(p));
+        p = next_tree(p);
+      }
+    }
     TokenStream out;
     try {
-      out = fb::derive_error(item.tokens);
+      out = fb::derive_error(item);
     } catch (const fb::InternalError& e) {
-      result.diagnostics += "error: " + e.message + "\n";
+      result.diagnostics += render_error(file, src, e.message, derive);
       result.status = 1;
+      fb::syntax::reset_text_pool();
       continue;
     }
-    for (const Reported& r : compile_errors(out)) {
-      result.diagnostics += "error: " + r.message + "\n  --> " + position(file, spans, r.start, r.end) + "\n";
+    for (Reported& r : compile_errors(out, spans)) {
+      if (r.at.start.line == 0 || r.at.end.line == 0) r.at = derive;
+      result.diagnostics += render_error(file, src, r.message, r.at);
       result.status = 1;
     }
     printer.items(out.data(), out.data() + out.size());

@@ -3,6 +3,7 @@
 // its command line so that tests can run it too.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,13 +11,36 @@ namespace fb::tool {
 
 struct Expansion {
   std::string text;         // the generated code, one blank line between items
-  std::string diagnostics;  // `error: MESSAGE` and `  --> FILE:LINE:COL-LINE:COL` lines
+  std::string diagnostics;  // errors as rustc shows them, see render_error
   int status = 0;           // 0 expanded, 1 some expansion is a compile error, 2 lexing failed
 };
 
-// Lexes `src`; every top-level struct, enum or union with a `#[derive(...)]`
-// that names `Error` is handed to the engine without that attribute, as the
-// compiler hands it over. `file` only names the source in diagnostics.
+// Lexes `src`; every struct, enum or union with a `#[derive(...)]` that names
+// `Error` is handed to the engine without that attribute, as the compiler
+// hands it over: those at the top level, in inline modules and in any block
+// or body, in source order. Macro invocations are not looked into. `file`
+// only names the source in diagnostics.
 Expansion expand_source(const std::string& file, std::string_view src);
+
+// A place in the source: line and column from 1, columns in characters.
+// Line 0 is no place.
+struct Pos {
+  uint32_t line = 0;
+  uint32_t col = 0;
+};
+// From `start` to `end`, one past the last character.
+struct Range {
+  Pos start, end;
+};
+
+// One error as rustc shows it, followed by a blank line:
+//   error: MESSAGE
+//    --> FILE:LINE:COL
+//     |
+//   LINE | source text
+//     |      ^^^^^^
+// A span over several lines is drawn from its first to its last line, long
+// ones with `...` for the middle. Without a place only the first line.
+std::string render_error(const std::string& file, std::string_view src, const std::string& message, Range at);
 
 }  // namespace fb::tool

@@ -98,5 +98,120 @@ TEST_P(Golden, MatchesExpandedFixture) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, Golden, ::testing::ValuesIn(fixture_names()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
+// Errors as rustc draws them: the gutter as wide as the last line number,
+// carets under the characters of the span (tabs shown as four spaces,
+// columns counted in characters), a span over lines joined by a bar.
+TEST(ToolDiagnostics, RendersSpansAsRustc) {
+  const std::string src =
+      "let x = foo(bar);\n"                  // 1
+      "\tlet \xc3\xa9 = 1;\n"                // 2
+      "    let y = (1\n"                     // 3
+      "        + 2);\n"                      // 4
+      "a\nb\nc\n"                            // 5-7
+      "    struct A {\n"                     // 8
+      "        x: u8,\n"                     // 9
+      "    }\r\n"                            // 10
+      "l11\nl12\nl13\nl14\nl15\nl16\nl17\n"  // 11-17
+      "end\n";                               // 18
+  struct Case {
+    const char* name;
+    tool::Range at;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"one line", {{1, 9}, {1, 17}},
+       "error: m\n"
+       " --> f.rs:1:9\n"
+       "  |\n"
+       "1 | let x = foo(bar);\n"
+       "  |         ^^^^^^^^\n\n"},
+      {"tab and a two-byte character before the span", {{2, 10}, {2, 11}},
+       "error: m\n"
+       " --> f.rs:2:10\n"
+       "  |\n"
+       "2 |     let \xc3\xa9 = 1;\n"
+       "  |             ^\n\n"},
+      {"empty span", {{1, 5}, {1, 5}},
+       "error: m\n"
+       " --> f.rs:1:5\n"
+       "  |\n"
+       "1 | let x = foo(bar);\n"
+       "  |     ^\n\n"},
+      {"lines, from mid-line", {{3, 13}, {4, 13}},
+       "error: m\n"
+       " --> f.rs:3:13\n"
+       "  |\n"
+       "3 |       let y = (1\n"
+       "  |  _____________^\n"
+       "4 | |         + 2);\n"
+       "  | |____________^\n\n"},
+      {"lines, from the start of the text, wide gutter", {{8, 5}, {10, 6}},
+       "error: m\n"
+       "  --> f.rs:8:5\n"
+       "   |\n"
+       " 8 | /     struct A {\n"
+       " 9 | |         x: u8,\n"
+       "10 | |     }\n"
+       "   | |_____^\n\n"},
+      {"long span: four lines, `...`, the last two", {{5, 1}, {18, 4}},
+       "error: m\n"
+       "  --> f.rs:5:1\n"
+       "   |\n"
+       " 5 | / a\n"
+       " 6 | | b\n"
+       " 7 | | c\n"
+       " 8 | |     struct A {\n"
+       "...  |\n"
+       "17 | | l17\n"
+       "18 | | end\n"
+       "   | |___^\n\n"},
+      {"no place", {{0, 0}, {0, 0}}, "error: m\n\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.want, tool::render_error("f.rs", src, "m", c.at)) << c.name;
+}
+
+// Through the tool: an error in an item nested in a module and a function
+// is found and drawn; one the derive places at its call site is drawn on
+// the derive's path; a lexing error is drawn the same way, with status 2.
+TEST(ToolDiagnostics, ExpandSourceReportsWhereRustcWould) {
+  struct Case {
+    const char* src;
+    int status;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"mod m {\n"
+       "    fn f() {\n"
+       "        #[derive(Error)]\n"
+       "        #[error]\n"
+       "        struct E;\n"
+       "    }\n"
+       "}\n",
+       1,
+       "error: expected attribute arguments in parentheses: #[error(...)]\n"
+       " --> f.rs:4:11\n"
+       "  |\n"
+       "4 |         #[error]\n"
+       "  |           ^^^^^\n\n"},
+      {"#[derive(Debug, flubbox::Error)]\nstruct\n", 1,
+       "error: unexpected end of input, expected identifier\n"
+       " --> f.rs:1:17\n"
+       "  |\n"
+       "1 | #[derive(Debug, flubbox::Error)]\n"
+       "  |                 ^^^^^^^^^^^^^^\n\n"},
+      {"fn f() {\n    let s = \"ab;\n}\n", 2,
+       "error: unterminated double quote string\n"
+       " --> f.rs:2:13\n"
+       "  |\n"
+       "2 |     let s = \"ab;\n"
+       "  |             ^\n\n"},
+  };
+  for (const Case& c : cases) {
+    tool::Expansion e = tool::expand_source("f.rs", c.src);
+    EXPECT_EQ(c.status, e.status) << c.src;
+    EXPECT_EQ(c.want, e.diagnostics) << c.src;
+  }
+}
+
 }  // namespace
 }  // namespace fb
