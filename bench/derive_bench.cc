@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "lib.h"
+#include "driver/lib.h"
+#include "syntax/context.h"
 #include "syntax/lexer.h"
 
 namespace {
@@ -46,10 +47,10 @@ void run(benchmark::State& state, const std::string& src) {
   }
   size_t out_tokens = 0;
   for (auto _ : state) {
-    TokenStream out = fb::derive_error(*tokens);
+    fb::syntax::Ctx ctx;
+    TokenStream out = fb::derive_error(ctx, *tokens);
     out_tokens = out.size();
     benchmark::DoNotOptimize(out.data());
-    fb::syntax::reset_text_pool();
   }
   state.counters["in_tokens"] = static_cast<double>(tokens->size());
   state.counters["out_tokens"] = static_cast<double>(out_tokens);

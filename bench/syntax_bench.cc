@@ -67,7 +67,7 @@ void BM_Parse(benchmark::State& state) {
   for (auto _ : state) {
     for (const TokenStream& item : parts) {
       auto node = fb::syntax::parse_derive_input(item);
-      if (!node.ok()) state.SkipWithError(node.error().message.c_str());
+      if (!node.ok()) state.SkipWithError(std::string(node.error().message).c_str());
       benchmark::DoNotOptimize(node->ident);
     }
   }

@@ -6,7 +6,7 @@
 
 use std::os::raw::c_int;
 
-pub const FB_ABI_VERSION: u32 = 2;
+pub const FB_ABI_VERSION: u32 = 3;
 
 pub const FB_IDENT: u32 = 0;
 pub const FB_PUNCT: u32 = 1;
@@ -33,6 +33,7 @@ pub struct FbToken {
     pub close: u32,
     pub text_start: u32,
     pub text_len: u32,
+    pub origin: u32,
 }
 
 #[repr(C)]

@@ -1,6 +1,6 @@
 // Fuzz target for the engine's C entry point. Build from the repo root:
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc
-//     fuzz/abi_fuzz.cc src/*.cc src/syntax/*.cc -o abi_fuzz
+//     fuzz/abi_fuzz.cc $(find src -name '*.cc') -o abi_fuzz
 // Run: ./abi_fuzz -max_total_time=120 -max_len=4096
 //
 // The first byte picks the mode. Odd: the rest is raw records and text, as
@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "abi_codec.h"
-#include "engine_abi.h"
+#include "abi/abi_codec.h"
+#include "abi/engine_abi.h"
 #include "syntax/lexer.h"
 
 namespace {
@@ -59,8 +59,17 @@ void run(const fb_input& in) {
     }
     fb_input back{located.data(), located.size(), out.text, out.text_len};
     fb::syntax::TokenStream tokens;
-    std::string error;
+    fb::String error;
     check(fb::abi::decode(back, tokens, error));
+    // An origin names an input record of the same kind, equal to it.
+    for (size_t i = 0; i < out.token_count; ++i) {
+      const fb_token& r = out.tokens[i];
+      if (r.origin == FB_NO_ORIGIN) continue;
+      check(r.origin < in.token_count && r.kind != FB_GROUP);
+      const fb_token& o = in.tokens[r.origin];
+      check(o.kind == r.kind && o.span == r.span && o.flags == r.flags && o.text_len == r.text_len);
+      check(r.text_len == 0 || std::memcmp(in.text + o.text_start, out.text + r.text_start, r.text_len) == 0);
+    }
   } else {
     check(out.token_count == 0);
   }
@@ -94,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fb::syntax::Result<fb::syntax::TokenStream> lexed = fb::syntax::lex(src, spans);
   if (!lexed.ok()) return 0;
   fb_output encoded{};
-  fb::abi::encode(*lexed, encoded);
+  fb::syntax::Ctx ctx;
+  fb::String error;
+  if (!fb::abi::encode(ctx, *lexed, fb_input{}, encoded, error)) return 0;
   run(fb_input{encoded.tokens, encoded.token_count, encoded.text, encoded.text_len});
   fb_output_free(&encoded);
   return 0;

@@ -1,5 +1,5 @@
 // Fuzz target for the lexer and the literal helpers. Build from the repo root:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc fuzz/lex_fuzz.cc src/syntax/*.cc -o lex_fuzz
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc fuzz/lex_fuzz.cc src/base/*.cc src/syntax/*.cc -o lex_fuzz
 // Run: ./lex_fuzz -max_total_time=60 -max_len=4096
 //
 // Beyond not crashing, it checks what must hold for every input: groups
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/context.h"
 #include "syntax/lexer.h"
 #include "syntax/literal.h"
 #include "syntax/printer.h"
@@ -48,7 +49,7 @@ void check_stream(std::string_view src, const TokenStream& s, const SpanTable& s
     if (t.is_literal() && (t.lit == LitKind::Str || t.lit == LitKind::RawStr)) check(str_value(t).ok());
     if (t.is_literal() && t.lit == LitKind::Int) (void)parse_index(t);
     if (t.is_literal() && t.lit == LitKind::Float) {
-      std::string_view text = t.text;
+      std::string_view text(t.text);
       size_t dot = text.find('.');
       (void)parse_index_text(text.substr(0, dot), t.span);
       if (dot != std::string_view::npos) (void)parse_index_text(text.substr(dot + 1), t.span);
@@ -74,7 +75,8 @@ bool same_trees(const TokenStream& a, const TokenStream& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view src(reinterpret_cast<const char*>(data), size);
 
-  Token made = make_str_literal(src, 1);
+  Ctx ctx;
+  Token made = make_str_literal(ctx, src, 1);
   auto back = str_value(made);
   check(back.ok() && *back == src);
 
@@ -84,13 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(r.error().start < spans.entries.size() && r.error().end < spans.entries.size());
   } else {
     check_stream(src, *r, spans);
-    std::string printed = print(*r);
+    std::string printed(print(*r));
     SpanTable spans2;
     auto again = lex(printed, spans2);
     check(again.ok());
     check_stream(printed, *again, spans2);
     check(same_trees(*r, *again));
   }
-  reset_text_pool();
   return 0;
 }

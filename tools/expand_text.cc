@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib.h"
+#include "driver/lib.h"
+#include "syntax/context.h"
 #include "syntax/lexer.h"
 #include "syntax/literal.h"
 #include "syntax/token.h"
@@ -351,7 +352,7 @@ class Printer {
         next.delim = t->delim;
       } else {
         if (t->raw) out_ += "r#";
-        out_ += t->text;
+        out_ += std::string_view(t->text);
         next.what = Prev::What::Token;
         next.tok = t;
         if (t->is_punct()) {
@@ -519,9 +520,9 @@ namespace {
 using fb::syntax::SpanTable;
 using fb::syntax::TokenStream;
 
-Range range_of(const SpanTable& spans, Span first, Span last) {
-  const SpanTable::Entry& s = spans[first];
-  const SpanTable::Entry& e = spans[last];
+Range range_of(const SpanTable& spans, const fb::syntax::Ctx* ctx, Span first, Span last) {
+  const SpanTable::Entry& s = spans[ctx ? ctx->location_of(first) : first];
+  const SpanTable::Entry& e = spans[ctx ? ctx->location_of(last) : last];
   return Range{Pos{s.start.line, s.start.col}, Pos{e.end.line, e.end.col}};
 }
 
@@ -531,8 +532,8 @@ struct Reported {
 };
 
 // `::core::compile_error! { "message" }` at the top level of the output.
-// Derived spans are read here, before the text pool is reset.
-std::vector<Reported> compile_errors(const TokenStream& out, const SpanTable& spans) {
+// Derived spans are read here, while the expansion's context lives.
+std::vector<Reported> compile_errors(const TokenStream& out, const SpanTable& spans, const fb::syntax::Ctx& ctx) {
   std::vector<Reported> found;
   const Token* b = out.data();
   const Token* e = b + out.size();
@@ -541,8 +542,9 @@ std::vector<Reported> compile_errors(const TokenStream& out, const SpanTable& sp
     if (t[0].is_punct(':') && t[1].is_punct(':') && t[2].is_ident("core") && t[3].is_punct(':') &&
         t[4].is_punct(':') && t[5].is_ident("compile_error") && t[6].is_punct('!') && t[7].is_group(Delim::Brace) &&
         t[7].len >= 1 && t[8].is_literal()) {
-      fb::syntax::Result<std::string> value = fb::syntax::str_value(t[8]);
-      found.push_back(Reported{value.ok() ? *value : std::string(t[8].text), range_of(spans, t[0].span, t[7].span)});
+      fb::syntax::Result<fb::String> value = fb::syntax::str_value(t[8]);
+      found.push_back(Reported{value.ok() ? std::string(*value) : std::string(t[8].text),
+                               range_of(spans, &ctx, t[0].span, t[7].span)});
     }
   }
   return found;
@@ -555,15 +557,15 @@ Expansion expand_source(const std::string& file, std::string_view src) {
   SpanTable spans;
   fb::syntax::Result<TokenStream> lexed = fb::syntax::lex(src, spans);
   if (!lexed.ok()) {
-    result.diagnostics = render_error(file, src, lexed.error().message,
-                                      range_of(spans, lexed.error().start, lexed.error().start));
+    result.diagnostics = render_error(file, src, std::string(lexed.error().message),
+                                      range_of(spans, nullptr, lexed.error().start, lexed.error().start));
     result.status = 2;
     return result;
   }
   Printer printer(result.text);
   for (const Found& found : find_items(lexed->data(), lexed->data() + lexed->size())) {
     // An error at the call site is shown on the derive's path, as rustc does.
-    const Range derive = range_of(spans, found.path_first->span, found.path_last->span);
+    const Range derive = range_of(spans, nullptr, found.path_first->span, found.path_last->span);
     TokenStream item;
     for (const Token* p = found.begin; p < found.end;) {
       if (std::find(found.skip.begin(), found.skip.end(), p) != found.skip.end()) {
@@ -573,22 +575,19 @@ Expansion expand_source(const std::string& file, std::string_view src) {
         p = next_tree(p);
       }
     }
-    TokenStream out;
-    try {
-      out = fb::derive_error(item);
-    } catch (const fb::InternalError& e) {
-      result.diagnostics += render_error(file, src, e.message, derive);
+    fb::syntax::Ctx ctx;
+    TokenStream out = fb::derive_error(ctx, item);
+    if (ctx.failed()) {
+      result.diagnostics += render_error(file, src, std::string(ctx.failure()), derive);
       result.status = 1;
-      fb::syntax::reset_text_pool();
       continue;
     }
-    for (Reported& r : compile_errors(out, spans)) {
+    for (Reported& r : compile_errors(out, spans, ctx)) {
       if (r.at.start.line == 0 || r.at.end.line == 0) r.at = derive;
       result.diagnostics += render_error(file, src, r.message, r.at);
       result.status = 1;
     }
     printer.items(out.data(), out.data() + out.size());
-    fb::syntax::reset_text_pool();
   }
   return result;
 }

@@ -1,4 +1,7 @@
-// An optional value, held in place.
+// An optional value. The value is held in place and default-constructed
+// while absent, so T must have a default constructor (every record of the
+// engine does); that keeps the type a plain pair, with nothing for the
+// compiler to doubt about initialisation.
 #pragma once
 
 #include "base/util.h"
@@ -11,31 +14,10 @@ inline constexpr NoneT none{};
 template <class T>
 class Opt {
  public:
-  Opt() {}
+  Opt() = default;
   Opt(NoneT) {}  // NOLINT: implicit on purpose
-  Opt(const T& v) : has_(true) { new (&v_) T(v); }  // NOLINT
-  Opt(T&& v) : has_(true) { new (&v_) T(fb::move(v)); }  // NOLINT
-  Opt(const Opt& o) : has_(o.has_) {
-    if (has_) new (&v_) T(o.v_);
-  }
-  Opt(Opt&& o) noexcept : has_(o.has_) {
-    if (has_) new (&v_) T(fb::move(o.v_));
-  }
-  ~Opt() { reset(); }
-  Opt& operator=(const Opt& o) {
-    if (this != &o) {
-      reset();
-      if (o.has_) emplace(o.v_);
-    }
-    return *this;
-  }
-  Opt& operator=(Opt&& o) noexcept {
-    if (this != &o) {
-      reset();
-      if (o.has_) emplace(fb::move(o.v_));
-    }
-    return *this;
-  }
+  Opt(const T& v) : has_(true), v_(v) {}  // NOLINT
+  Opt(T&& v) : has_(true), v_(fb::move(v)) {}  // NOLINT
   Opt& operator=(NoneT) {
     reset();
     return *this;
@@ -43,13 +25,12 @@ class Opt {
 
   template <class... A>
   T& emplace(A&&... args) {
-    reset();
-    new (&v_) T(fb::forward<A>(args)...);
+    v_ = T(fb::forward<A>(args)...);
     has_ = true;
     return v_;
   }
   void reset() {
-    if (has_) v_.~T();
+    v_ = T();
     has_ = false;
   }
 
@@ -63,9 +44,7 @@ class Opt {
 
  private:
   bool has_ = false;
-  union {
-    T v_;
-  };
+  T v_{};
 };
 
 }  // namespace fb

@@ -24,10 +24,11 @@ class Str {
     }
   constexpr Str(const S& s) : p_(s.data()), n_(s.size()) {}  // NOLINT
 
-  // The standard string types, for tests and tools that use them.
+  // The standard string types, for tests and tools that use them:
+  // `std::string(s)`. Explicit, so that comparisons stay unambiguous.
   template <class V>
     requires requires { typename V::traits_type; V(static_cast<const char*>(nullptr), size_t{}); }
-  operator V() const { return V(p_ ? p_ : "", n_); }  // NOLINT
+  explicit operator V() const { return V(p_ ? p_ : "", n_); }
 
   constexpr const char* data() const { return p_; }
   constexpr size_t size() const { return n_; }

@@ -19,7 +19,7 @@ class String {
 
   template <class V>
     requires requires { typename V::traits_type; V(static_cast<const char*>(nullptr), size_t{}); }
-  operator V() const { return V(data() ? data() : "", size()); }  // NOLINT
+  explicit operator V() const { return V(data() ? data() : "", size()); }
 
   Str view() const { return Str(bytes_.data(), bytes_.size()); }
   const char* data() const { return bytes_.data(); }
