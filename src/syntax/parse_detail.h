@@ -7,8 +7,17 @@
 namespace fb::syntax::detail {
 
 // Nesting of types, paths, generic arguments and bounds is capped so that a
-// hostile input is an error rather than a stack overflow.
-inline constexpr int kMaxDepth = 512;
+// hostile input is an error rather than a stack overflow. A level is one
+// type (`[T; 1]`, `&T`, `Vec<T>`, `dyn Fn(T)`), or a parenthesized bound.
+// The cap comes from the stack one level costs at -O0, the level the macro
+// is built at by default, over a whole expansion (bench/nesting_stack.cc
+// measures it): 1.0 to 1.9 KiB for most shapes, 2.4 KiB at worst
+// (`Box<dyn Fn(T)>`, two levels a repetition), so that 1024 levels take at
+// most 2.4 MiB of the 8 MiB the compiler's thread has.
+#ifndef FB_MAX_DEPTH
+#define FB_MAX_DEPTH 1024
+#endif
+inline constexpr int kMaxDepth = FB_MAX_DEPTH;
 
 // Counts the nesting of the parse functions that hold one; the count is per
 // thread and restored on every return.

@@ -95,13 +95,14 @@ Status parse_precise_capture(Cursor& c) {
 }  // namespace
 
 Status parse_bound(Cursor& c) {
-  DepthGuard depth;
-  if (depth.exceeded()) return too_deep(c);
   if (c.peek_lifetime()) {
     FB_TRY(parse_lifetime(c));
     return ok_status();
   }
   if (c.peek_group(Delim::Paren) || c.peek_group(Delim::None)) {
+    // `((Trait))`: a level of nesting without a type.
+    DepthGuard depth;
+    if (depth.exceeded()) return too_deep(c);
     bool invisible = c.peek_group(Delim::None);
     Cursor in = Cursor::inside(*c.next());
     FB_TRY(invisible ? parse_bounds(in, true) : parse_bound(in));

@@ -59,8 +59,6 @@ Status parse_segment_into(Cursor& c, Path& p, PathStyle style);
 
 // `(A, B) -> C`, after an optional `::`.
 Status parse_paren_args(Cursor& c, PathSegment& seg) {
-  DepthGuard depth;
-  if (depth.exceeded()) return too_deep(c);
   const Token* begin = c.pos();
   c.eat_symbol("::");
   Cursor in = Cursor::inside(*c.next());
@@ -97,6 +95,9 @@ Status parse_generic_arg(Cursor& c, GenericArg& a) {
   } else if (c.peek() && is_plain_ident(*c.peek())) {
     // `Name = T`, `Name<'a> = T`, `Name: Bound`, or the start of a type
     // path, told apart after the first segment so that it is read once.
+    // A level of type nesting, read without parse_type_impl.
+    DepthGuard depth;
+    if (depth.exceeded()) return too_deep(c);
     Path p;
     FB_TRY(parse_segment_into(c, p, PathStyle::Type));
     PathSegment& seg = p.segments.back();
@@ -150,8 +151,6 @@ Status parse_segment_into(Cursor& c, Path& p, PathStyle style) {
 }  // namespace
 
 Status parse_angle_args(Cursor& c, PathSegment& seg) {
-  DepthGuard depth;
-  if (depth.exceeded()) return too_deep(c);
   const Token* begin = c.pos();
   c.eat_symbol("::");
   FB_TRY(c.expect_symbol("<"));

@@ -1,12 +1,13 @@
-#include "engine_abi.h"
+#include "abi/engine_abi.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
-#include "abi_codec.h"
-#include "lib.h"
+#include "abi/abi_codec.h"
+#include "syntax/context.h"
 #include "syntax/lexer.h"
 #include "syntax/printer.h"
 
@@ -25,10 +26,20 @@ TokenStream lex_ok(std::string_view src) {
   return r.ok() ? *r : TokenStream{};
 }
 
+TokenStream one(const Token& t) {
+  TokenStream s;
+  s.push_back(t);
+  return s;
+}
+
 // The encoded form of `s`, owned.
 struct Encoded {
   fb_output out{};
-  explicit Encoded(const TokenStream& s) { abi::encode(s, out); }
+  explicit Encoded(const TokenStream& s) {
+    syntax::Ctx ctx;
+    String error;
+    EXPECT_TRUE(abi::encode(ctx, s, fb_input{}, out, error)) << std::string(error);
+  }
   ~Encoded() { fb_output_free(&out); }
   Encoded(const Encoded&) = delete;
   Encoded& operator=(const Encoded&) = delete;
@@ -40,7 +51,7 @@ void expect_same(const TokenStream& a, const TokenStream& b) {
   for (size_t i = 0; i < a.size(); ++i) {
     SCOPED_TRACE("token " + std::to_string(i) + " `" + std::string(a[i].text) + "`");
     EXPECT_EQ(a[i].kind, b[i].kind);
-    EXPECT_EQ(a[i].text, b[i].text);
+    EXPECT_EQ(std::string(a[i].text), std::string(b[i].text));
     EXPECT_EQ(a[i].span, b[i].span);
     EXPECT_EQ(a[i].open, b[i].open);
     EXPECT_EQ(a[i].close, b[i].close);
@@ -72,10 +83,10 @@ TEST(Abi, RoundTripKeepsEveryField) {
   s.push_back(syntax::make_ident("$crate", 6));
   Encoded e(s);
   TokenStream back;
-  std::string error;
-  ASSERT_TRUE(abi::decode(e.input(), back, error)) << error;
+  String error;
+  ASSERT_TRUE(abi::decode(e.input(), back, error)) << std::string(error);
   expect_same(s, back);
-  EXPECT_EQ(syntax::print(s), syntax::print(back));
+  EXPECT_EQ(std::string(syntax::print(s)), std::string(syntax::print(back)));
 }
 
 TEST(Abi, ClassifiesLiteralText) {
@@ -157,9 +168,9 @@ TEST(Abi, RefusesMalformedRecords) {
     fb_input in = e.input();
     in.token_count = count;
     TokenStream out;
-    std::string error;
+    String error;
     EXPECT_FALSE(abi::decode(in, out, error));
-    EXPECT_EQ(error, c.message);
+    EXPECT_EQ(std::string(error), c.message);
     // The C entry reports the same fault as an internal error.
     fb_output result{};
     EXPECT_EQ(fb_derive_error(&in, &result), 1);
@@ -177,16 +188,16 @@ TEST(Abi, RefusesMalformedRecords) {
     record.text_len = static_cast<uint32_t>(name.size());
     fb_input in{&record, 1, name.data(), name.size()};
     TokenStream out;
-    std::string error;
+    String error;
     EXPECT_FALSE(abi::decode(in, out, error));
-    EXPECT_EQ(error, "token 0: malformed identifier");
+    EXPECT_EQ(std::string(error), "token 0: malformed identifier");
   }
 
   fb_input missing{nullptr, 3, nullptr, 0};
   TokenStream out;
-  std::string error;
+  String error;
   EXPECT_FALSE(abi::decode(missing, out, error));
-  EXPECT_EQ(error, "token records missing");
+  EXPECT_EQ(std::string(error), "token records missing");
 }
 
 // The engine's output passes the same checks before it leaves.
@@ -199,19 +210,18 @@ TEST(Abi, EncodeRefusesWhatDecodeWould) {
   syntax::push_group(group_past_end, syntax::Delim::Paren, lex_ok("a b"), 0);
   group_past_end.pop_back();
   const Case cases[] = {
-      {{syntax::make_ident("", 0)}, "internal error: malformed output: token 0: malformed identifier"},
-      {{syntax::make_literal("nope", LitKind::Str, 0)}, "internal error: malformed output: token 0: malformed literal"},
+      {one(syntax::make_ident("", 0)), "internal error: malformed output: token 0: malformed identifier"},
+      {one(syntax::make_literal("nope", LitKind::Str, 0)),
+       "internal error: malformed output: token 0: malformed literal"},
       {group_past_end, "internal error: malformed output: token 0: group runs past the end of the stream"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     fb_output out{};
-    try {
-      abi::encode(c.stream, out);
-      ADD_FAILURE() << "encoded";
-    } catch (const InternalError& e) {
-      EXPECT_EQ(e.message, c.message);
-    }
+    syntax::Ctx ctx;
+    String error;
+    EXPECT_FALSE(abi::encode(ctx, c.stream, fb_input{}, out, error)) << "encoded";
+    EXPECT_EQ(std::string(error), c.message);
     EXPECT_EQ(out.tokens, nullptr);
   }
 }
@@ -240,6 +250,71 @@ TEST(Abi, DerivedSpansNameInputSpans) {
   EXPECT_EQ(out.derived, nullptr);
 }
 
+std::string record_text(const char* text, const fb_token& r) {
+  return r.text_len == 0 ? std::string() : std::string(text + r.text_start, r.text_len);
+}
+
+// A leaf copied unchanged from the input names its record, so that the
+// caller can hand back its own token; a token whose span or text the engine
+// changed names none.
+TEST(Abi, CopiedTokensNameTheirInputRecord) {
+  TokenStream in = lex_ok("#[error(\"{alpha}\")] struct E { alpha: u8, #[source] cause: std::io::Error }");
+  Encoded e(in);
+  fb_input input = e.input();
+  fb_output out{};
+  ASSERT_EQ(fb_derive_error(&input, &out), 0);
+  size_t derived = 0;
+  std::set<std::string> copied_idents;
+  for (size_t i = 0; i < out.token_count; ++i) {
+    const fb_token& r = out.tokens[i];
+    const std::string text = record_text(out.text, r);
+    SCOPED_TRACE("output record " + std::to_string(i) + " `" + text + "`");
+    if ((r.span & 0x80000000u) != 0) {
+      ++derived;
+      EXPECT_EQ(r.origin, FB_NO_ORIGIN);
+    }
+    if (r.origin == FB_NO_ORIGIN) continue;
+    ASSERT_LT(r.origin, input.token_count);
+    const fb_token& o = input.tokens[r.origin];
+    EXPECT_NE(r.kind, static_cast<uint32_t>(FB_GROUP));
+    EXPECT_EQ(r.kind, o.kind);
+    EXPECT_EQ(r.flags, o.flags);
+    EXPECT_EQ(r.span, o.span);
+    EXPECT_EQ(text, record_text(input.text, o));
+    if (r.kind == FB_IDENT) copied_idents.insert(text);
+  }
+  // The type's name in the impl headers, the field names in patterns.
+  EXPECT_EQ(copied_idents.count("E"), 1u);
+  EXPECT_EQ(copied_idents.count("alpha"), 1u);
+  EXPECT_GT(derived, 0u);
+  fb_output_free(&out);
+
+  // The encoder compares each token with its record: a changed text or span
+  // drops the origin.
+  TokenStream decoded;
+  String error;
+  ASSERT_TRUE(abi::decode(input, decoded, error)) << std::string(error);
+  const Token* ident = nullptr;
+  for (const Token& t : decoded)
+    if (t.is_ident("alpha")) ident = &t;
+  ASSERT_NE(ident, nullptr);
+  ASSERT_EQ(ident->origin, static_cast<uint32_t>(ident - decoded.data()));
+  TokenStream edited;
+  edited.push_back(*ident);
+  edited.push_back(*ident);
+  edited.back().text = "beta";
+  edited.push_back(*ident);
+  edited.back().span = syntax::kCallSite;
+  syntax::Ctx ctx;
+  fb_output copy{};
+  ASSERT_TRUE(abi::encode(ctx, edited, input, copy, error)) << std::string(error);
+  ASSERT_EQ(copy.token_count, 3u);
+  EXPECT_EQ(copy.tokens[0].origin, ident->origin);
+  EXPECT_EQ(copy.tokens[1].origin, FB_NO_ORIGIN);
+  EXPECT_EQ(copy.tokens[2].origin, FB_NO_ORIGIN);
+  fb_output_free(&copy);
+}
+
 TEST(Abi, DeriveEntryReturnsCompileErrorsAsTokens) {
   // Not an item: the parse error comes back as ordinary output tokens whose
   // spans are ids from the input.
@@ -251,9 +326,9 @@ TEST(Abi, DeriveEntryReturnsCompileErrorsAsTokens) {
   EXPECT_EQ(out.error, nullptr);
   fb_input back_in{out.tokens, out.token_count, out.text, out.text_len};
   TokenStream back;
-  std::string error;
-  ASSERT_TRUE(abi::decode(back_in, back, error)) << error;
-  const std::string text = syntax::print(back);
+  String error;
+  ASSERT_TRUE(abi::decode(back_in, back, error)) << std::string(error);
+  const std::string text(syntax::print(back));
   EXPECT_EQ(text.rfind("::core::compile_error!", 0), 0u) << text;
   for (const Token& t : back) EXPECT_LT(t.span, in.size() + 1);
   fb_output_free(&out);

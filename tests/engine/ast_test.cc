@@ -1,11 +1,12 @@
-#include "ast.h"
+#include "model/ast.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "codegen/writers.h"
+#include "model/span.h"
 #include "model_fixture.h"
-#include "span.h"
 #include "syntax/printer.h"
 
 namespace fb {
@@ -15,7 +16,7 @@ using testing::parse_item;
 using testing::Parsed;
 
 // "name@line:col" per member, positional ones by index.
-std::string members(const Parsed& p, const std::vector<Field>& fields) {
+std::string members(const Parsed& p, const Vec<Field>& fields) {
   std::string out;
   for (const Field& f : fields) {
     if (!out.empty()) out += ' ';
@@ -26,15 +27,15 @@ std::string members(const Parsed& p, const std::vector<Field>& fields) {
 }
 
 Struct build_struct(const Parsed& p) {
-  auto input = Input::from_syntax(p.item);
+  auto input = Input::from_syntax(p.ctx, p.item);
   EXPECT_TRUE(input.ok()) << p.describe(input.error());
-  return input.ok() ? std::get<Struct>(input->v) : Struct{};
+  return input.ok() ? input->s : Struct{};
 }
 
 Enum build_enum(const Parsed& p) {
-  auto input = Input::from_syntax(p.item);
+  auto input = Input::from_syntax(p.ctx, p.item);
   EXPECT_TRUE(input.ok()) << p.describe(input.error());
-  return input.ok() ? std::get<Enum>(input->v) : Enum{};
+  return input.ok() ? input->e : Enum{};
 }
 
 struct MemberCase {
@@ -149,7 +150,7 @@ TEST(Model, ConstructionErrorsInSourceOrder) {
   };
   for (const ErrorCase& tc : cases) {
     auto p = parse_item(tc.src);
-    auto input = Input::from_syntax(p->item);
+    auto input = Input::from_syntax(p->ctx, p->item);
     ASSERT_FALSE(input.ok()) << tc.src;
     EXPECT_EQ(p->describe(input.error()), tc.expected) << tc.src;
   }
@@ -165,7 +166,7 @@ TEST(Member, EqualityIgnoresSpansAndWriteKeepsThem) {
   EXPECT_FALSE(zero == s.fields[1].member);
 
   syntax::TokenStream out;
-  s.fields[1].member.write(out);
+  write_member(p->ctx, out, s.fields[1].member);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_TRUE(out[0].is_literal());
   EXPECT_EQ(out[0].lit, syntax::LitKind::Int);
@@ -176,7 +177,7 @@ TEST(Member, EqualityIgnoresSpansAndWriteKeepsThem) {
   auto q = parse_item("struct E { r#type: u8, a: u8 }");
   Struct n = build_struct(*q);
   syntax::TokenStream named;
-  n.fields[0].member.write(named);
+  write_member(q->ctx, named, n.fields[0].member);
   ASSERT_EQ(named.size(), 1u);
   EXPECT_TRUE(named[0].is_ident());
   EXPECT_TRUE(named[0].raw);

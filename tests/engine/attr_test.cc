@@ -1,10 +1,16 @@
-#include "attr.h"
+#include "model/attr.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "codegen/writers.h"
 #include "model_fixture.h"
+#include "syntax/builder.h"
+#include "syntax/context.h"
 #include "syntax/lexer.h"
 #include "syntax/printer.h"
 
@@ -16,10 +22,10 @@ using testing::Parsed;
 
 // Each token as `text@col` (groups as their delimiters at the open and close
 // columns), which shows the rewritten tokens and the spans they carry.
-std::string render(const syntax::TokenStream& s, const syntax::SpanTable& spans) {
+std::string render(const syntax::TokenStream& s, const syntax::SpanTable& spans, const syntax::Ctx& ctx) {
   std::string out;
   std::vector<std::pair<size_t, std::string>> closes;  // (end index, text)
-  auto col = [&](syntax::Span sp) { return std::to_string(spans[sp].start.col); };
+  auto col = [&](syntax::Span sp) { return std::to_string(spans[ctx.location_of(sp)].start.col); };
   auto sep = [&] {
     if (!out.empty()) out += ' ';
   };
@@ -86,18 +92,20 @@ TEST(ParseTokenExpr, RewritesShorthandWhereAnExpressionBegins) {
   };
   for (const ExprCase& tc : cases) {
     syntax::SpanTable spans;
+    syntax::Ctx ctx;
     auto tokens = syntax::lex(tc.input, spans);
     ASSERT_TRUE(tokens.ok()) << tc.input;
     syntax::Cursor c = syntax::Cursor::over(*tokens);
-    auto out = parse_token_expr(c, tc.at_expr_start);
-    ASSERT_TRUE(out.ok()) << tc.input << ": " << out.error().message;
+    auto out = parse_token_expr(ctx, c, tc.at_expr_start);
+    ASSERT_TRUE(out.ok()) << tc.input << ": " << std::string(out.error().message);
     EXPECT_TRUE(c.eof()) << tc.input;
-    EXPECT_EQ(render(*out, spans), tc.expected) << tc.input;
+    EXPECT_EQ(render(*out, spans, ctx), tc.expected) << tc.input;
   }
 }
 
 TEST(ParseTokenExpr, InvisibleGroupIsCopiedAndEndsAnExpressionStart) {
   syntax::SpanTable spans;
+  syntax::Ctx ctx;
   std::string_view src = ", .a .b";
   auto lexed = syntax::lex(src, spans);
   ASSERT_TRUE(lexed.ok());
@@ -107,19 +115,20 @@ TEST(ParseTokenExpr, InvisibleGroupIsCopiedAndEndsAnExpressionStart) {
   syntax::push_group(in, syntax::Delim::None, lexed->data() + 1, lexed->data() + 3, syntax::kCallSite);
   append(in, lexed->data() + 3, lexed->data() + 5);
   syntax::Cursor c = syntax::Cursor::over(in);
-  auto out = parse_token_expr(c, false);
+  auto out = parse_token_expr(ctx, c, false);
   ASSERT_TRUE(out.ok());
-  EXPECT_EQ(render(*out, spans), ",@1 <@0 .@3 a@4 >@0 .@6 b@7");
+  EXPECT_EQ(render(*out, spans, ctx), ",@1 <@0 .@3 a@4 >@0 .@6 b@7");
 }
 
 TEST(ParseTokenExpr, DeepNestingNeedsNoStack) {
   constexpr int kDepth = 100000;
   std::string src = ", " + std::string(kDepth, '(') + ".a" + std::string(kDepth, ')');
   syntax::SpanTable spans;
+  syntax::Ctx ctx;
   auto tokens = syntax::lex(src, spans);
   ASSERT_TRUE(tokens.ok());
   syntax::Cursor c = syntax::Cursor::over(*tokens);
-  auto out = parse_token_expr(c, false);
+  auto out = parse_token_expr(ctx, c, false);
   ASSERT_TRUE(out.ok());
   ASSERT_EQ(out->size(), tokens->size() - 1);  // only the `.` is gone
   EXPECT_EQ((*out)[1].len, static_cast<uint32_t>(kDepth));
@@ -162,7 +171,7 @@ TEST(Get, AttributeErrorsAndTheirSpans) {
   for (const ErrorCase& tc : cases) {
     std::string src = std::string(tc.attrs) + " struct E;";
     auto p = parse_item(src);
-    auto attrs = get(p->item.attrs);
+    auto attrs = get(p->ctx, p->item.attrs);
     ASSERT_FALSE(attrs.ok()) << src;
     EXPECT_EQ(p->describe(attrs.error()), tc.expected) << src;
   }
@@ -172,7 +181,7 @@ TEST(Get, RecognisesOnlyTheHelperAttributes) {
   auto p = parse_item(
       "/// docs\n#[from(x)] #[from = 1] #[from] #[a::error(\"x\")] #[r#source] #[serde(source)] "
       "#[source] #[backtrace] struct E;");
-  auto attrs = get(p->item.attrs);
+  auto attrs = get(p->ctx, p->item.attrs);
   ASSERT_TRUE(attrs.ok()) << p->describe(attrs.error());
   ASSERT_NE(attrs->from, nullptr);
   EXPECT_EQ(syntax::print(attrs->from->all), "# [from]");
@@ -202,7 +211,7 @@ TEST(Get, DisplayAttributeArguments) {
   for (const DisplayCase& tc : cases) {
     std::string src = std::string(tc.attr) + " struct E;";
     auto p = parse_item(src);
-    auto attrs = get(p->item.attrs);
+    auto attrs = get(p->ctx, p->item.attrs);
     ASSERT_TRUE(attrs.ok()) << src << ": " << p->describe(attrs.error());
     ASSERT_TRUE(attrs->display) << src;
     const Display& d = *attrs->display;
@@ -212,40 +221,44 @@ TEST(Get, DisplayAttributeArguments) {
     EXPECT_TRUE(d.implied_trait_bounds.empty());
     EXPECT_EQ(d.attribute, &p->item.attrs[0]);
     EXPECT_EQ(p->at(d.format_string.span), "1:9") << src;
-    EXPECT_EQ(attrs->span(), d.format_string.span);
+    ASSERT_TRUE(attrs->span()) << src;
+    EXPECT_EQ(*attrs->span(), d.format_string.span);
   }
 }
 
 TEST(Get, TransparentAndDisplayAreBothRecorded) {
   auto p = parse_item("#[error(transparent)] #[error(\"x\")] struct E;");
-  auto attrs = get(p->item.attrs);
+  auto attrs = get(p->ctx, p->item.attrs);
   ASSERT_TRUE(attrs.ok());
   ASSERT_TRUE(attrs->transparent);
   EXPECT_EQ(attrs->transparent->attribute, &p->item.attrs[0]);
   EXPECT_EQ(p->at(attrs->transparent->span), "1:9");
   ASSERT_TRUE(attrs->display);
   // The format string stands for the node even when a transparent comes first.
-  EXPECT_EQ(attrs->span(), attrs->display->format_string.span);
+  ASSERT_TRUE(attrs->span());
+  EXPECT_EQ(*attrs->span(), attrs->display->format_string.span);
 
   auto q = parse_item("#[error(transparent)] struct E;");
-  auto only = get(q->item.attrs);
+  auto only = get(q->ctx, q->item.attrs);
   ASSERT_TRUE(only.ok());
-  EXPECT_EQ(only->span(), only->transparent->span);
+  ASSERT_TRUE(only->span());
+  EXPECT_EQ(*only->span(), only->transparent->span);
 }
 
 TEST(DisplayWrite, PlainTextOrFormattingCall) {
   auto p = parse_item("#[error(\"no braces\")] #[derive(X)] struct E;");
-  auto attrs = get(p->item.attrs);
+  auto attrs = get(p->ctx, p->item.attrs);
   ASSERT_TRUE(attrs.ok());
-  syntax::TokenStream plain = attrs->display->to_tokens();
+  syntax::TokenStream plain = display_tokens(p->ctx, *attrs->display);
   EXPECT_EQ(syntax::print(plain), "__formatter . write_str (\"no braces\")");
 
   auto q = parse_item("#[error(\"{}\", .a)] struct E;");
-  auto with_args = get(q->item.attrs);
+  auto with_args = get(q->ctx, q->item.attrs);
   ASSERT_TRUE(with_args.ok());
-  syntax::TokenStream call;
-  call.push_back(syntax::make_punct(';', syntax::Spacing::Alone, syntax::kCallSite));
-  with_args->display->write(call);
+  syntax::Builder b(q->ctx);
+  b.token(syntax::make_punct(';', syntax::Spacing::Alone, syntax::kCallSite));
+  write_display(b, *with_args->display);
+  syntax::TokenStream call = b.take();
   EXPECT_EQ(syntax::print(call), "; ::core::write! (__formatter, \"{}\", a)");
   // The literal and the arguments keep their spans; the template is call-site.
   for (const syntax::Token& t : call) {
@@ -254,7 +267,7 @@ TEST(DisplayWrite, PlainTextOrFormattingCall) {
     } else if (t.is_ident("a")) {
       EXPECT_EQ(q->at(t.span), "1:16");
     } else if (!t.is_punct(',')) {
-      EXPECT_EQ(t.span, syntax::kCallSite) << t.text;
+      EXPECT_EQ(t.span, syntax::kCallSite) << std::string(t.text);
     }
   }
 }

@@ -26,7 +26,7 @@ inline syntax::TokenStream canonical(syntax::TokenStream s) {
   return s;
 }
 
-inline std::string canonical_print(const syntax::TokenStream& s) { return syntax::print(canonical(s)); }
+inline std::string canonical_print(const syntax::TokenStream& s) { return std::string(syntax::print(canonical(s))); }
 inline std::string canonical_print(syntax::TokRange r) {
   return canonical_print(syntax::TokenStream(r.begin, r.end));
 }

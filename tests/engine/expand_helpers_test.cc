@@ -2,11 +2,10 @@
 
 #include <string>
 
+#include "codegen/codegen.h"
 #include "codegen_test_util.h"
-#include "expand.h"
-#include "lib.h"
+#include "model/span.h"
 #include "model_fixture.h"
-#include "span.h"
 #include "syntax/lexer.h"
 
 namespace fb {
@@ -24,10 +23,10 @@ std::string lexed(const std::string& rust) {
   return t.ok() ? canonical_print(*t) : "";
 }
 
-Struct model(const testing::Parsed& p) {
-  auto input = Input::from_syntax(p.item);
+Struct model(testing::Parsed& p) {
+  auto input = Input::from_syntax(p.ctx, p.item);
   EXPECT_TRUE(input.ok()) << p.describe(input.error());
-  return input.ok() ? std::get<Struct>(input->v) : Struct{};
+  return input.ok() ? input->s : Struct{};
 }
 
 struct OptionCase {
@@ -91,7 +90,8 @@ TEST(FromInitializer, StoresTheSourceAndCapturesADistinctBacktrace) {
     auto p = parse_item(tc.item);
     Struct s = model(*p);
     ASSERT_NE(s.from_field(), nullptr) << tc.item;
-    EXPECT_EQ(canonical_print(from_initializer(*s.from_field(), s.distinct_backtrace_field())), lexed(tc.want))
+    EXPECT_EQ(canonical_print(from_initializer(p->ctx, *s.from_field(), s.distinct_backtrace_field())),
+              lexed(tc.want))
         << tc.item;
   }
 }
@@ -99,7 +99,7 @@ TEST(FromInitializer, StoresTheSourceAndCapturesADistinctBacktrace) {
 TEST(FromInitializer, SourceNamesTheParameterAtTheCallSite) {
   auto p = parse_item("struct S { #[from] cause: E }");
   Struct s = model(*p);
-  TokenStream init = from_initializer(s.fields[0], nullptr);
+  TokenStream init = from_initializer(p->ctx, s.fields[0], nullptr);
   // `{`, `cause`, `:`, `source`, `,`
   ASSERT_EQ(init.size(), 5u);
   EXPECT_EQ(init[1].span, s.fields[0].member.ident.span);
@@ -108,8 +108,9 @@ TEST(FromInitializer, SourceNamesTheParameterAtTheCallSite) {
 }
 
 TEST(UseAsDisplay, ImportsTheRuntimeTraitOnlyWhenAsked) {
-  EXPECT_EQ(canonical_print(use_as_display(true)), lexed("use flubbox::__private::AsDisplay as _;"));
-  EXPECT_TRUE(use_as_display(false).empty());
+  syntax::Ctx ctx;
+  EXPECT_EQ(canonical_print(use_as_display(ctx, true)), lexed("use flubbox::__private::AsDisplay as _;"));
+  EXPECT_TRUE(use_as_display(ctx, false).empty());
 }
 
 TEST(FieldsPat, BindsEveryFieldUnderItsDisplayName) {
@@ -123,14 +124,14 @@ TEST(FieldsPat, BindsEveryFieldUnderItsDisplayName) {
   };
   for (const InitCase& tc : cases) {
     auto p = parse_item(tc.item);
-    EXPECT_EQ(canonical_print(fields_pat(model(*p).fields)), lexed(tc.want)) << tc.item;
+    EXPECT_EQ(canonical_print(fields_pat(p->ctx, model(*p).fields)), lexed(tc.want)) << tc.item;
   }
 }
 
 TEST(FieldsPat, BindingsKeepTheirMembersSpans) {
   auto named = parse_item("struct S { a: A, b: B }");
   Struct s = model(*named);
-  TokenStream pat = fields_pat(s.fields);
+  TokenStream pat = fields_pat(named->ctx, s.fields);
   ASSERT_EQ(pat.size(), 4u);  // `{`, `a`, `,`, `b`
   EXPECT_EQ(pat[0].span, syntax::kCallSite);
   EXPECT_EQ(pat[1].span, member_span(s.fields[0].member));
@@ -138,7 +139,7 @@ TEST(FieldsPat, BindingsKeepTheirMembersSpans) {
 
   auto positional = parse_item("#[error(\"{0}\")] struct S(A);");
   Struct t = model(*positional);
-  TokenStream tpat = fields_pat(t.fields);
+  TokenStream tpat = fields_pat(positional->ctx, t.fields);
   ASSERT_EQ(tpat.size(), 2u);
   EXPECT_EQ(tpat[1].text, "_0");
   EXPECT_EQ(tpat[1].span, member_span(t.fields[0].member));
@@ -150,12 +151,10 @@ TEST(FieldsPat, MixedMembersAreAnInternalError) {
   Struct s = model(*p);
   s.fields[1].member.named = true;
   s.fields[1].member.ident = syntax::make_ident("b", syntax::kCallSite);
-  try {
-    (void)fields_pat(s.fields);
-    ADD_FAILURE() << "no internal error";
-  } catch (const InternalError& e) {
-    EXPECT_EQ(e.message, "internal error: entered unreachable code");
-  }
+  ASSERT_FALSE(p->ctx.failed());
+  (void)fields_pat(p->ctx, s.fields);
+  ASSERT_TRUE(p->ctx.failed()) << "no internal error";
+  EXPECT_EQ(std::string(p->ctx.failure()), "internal error: entered unreachable code");
 }
 
 }  // namespace

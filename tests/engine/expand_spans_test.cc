@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib.h"
+#include "driver/lib.h"
 #include "model_fixture.h"
 
 namespace fb {
@@ -84,7 +84,7 @@ TEST(ExpansionSpans, PointIntoTheUsersAttributesAndFields) {
   };
   for (const SpanCase& tc : cases) {
     auto p = testing::parse_item(tc.item);
-    std::string got = render(*p, derive_error(p->tokens));
+    std::string got = render(*p, derive_error(p->ctx, p->tokens));
     for (const char* piece : tc.pieces) EXPECT_NE(got.find(piece), std::string::npos) << piece << "\nin\n" << got;
   }
 }
@@ -118,7 +118,7 @@ TEST(ExpansionSpans, EnumArmsPointIntoTheUsersVariants) {
       "__formatter ) ,",
   };
   auto p = testing::parse_item(src);
-  std::string got = render(*p, derive_error(p->tokens));
+  std::string got = render(*p, derive_error(p->ctx, p->tokens));
   for (const char* piece : pieces) EXPECT_NE(got.find(piece), std::string::npos) << piece << "\nin\n" << got;
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
-#include "expand.h"
-#include "lib.h"
+#include "driver/expand.h"
+#include "driver/lib.h"
+#include "syntax/context.h"
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
 #include "syntax/printer.h"
@@ -24,20 +26,23 @@ TokenStream parse_tokens(const std::string& src) {
   return toks.ok() ? *toks : TokenStream{};
 }
 
+// The tree points into the tokens, and the expansion writes into `ctx`: the
+// whole stays in place.
 struct Parsed {
+  syntax::SpanTable spans;
   TokenStream tokens;
   syntax::DeriveInput node;
+  syntax::Ctx ctx;
 };
 
-Parsed parse(std::string_view src) {
-  Parsed p;
-  syntax::SpanTable spans;
-  syntax::Result<TokenStream> toks = syntax::lex(src, spans);
+std::unique_ptr<Parsed> parse(std::string_view src) {
+  auto p = std::make_unique<Parsed>();
+  syntax::Result<TokenStream> toks = syntax::lex(src, p->spans);
   EXPECT_TRUE(toks.ok()) << src;
-  if (toks.ok()) p.tokens = std::move(*toks);
-  syntax::Result<syntax::DeriveInput> node = syntax::parse_derive_input(p.tokens);
-  EXPECT_TRUE(node.ok()) << src << ": " << (node.ok() ? "" : node.error().message);
-  if (node.ok()) p.node = std::move(*node);
+  if (toks.ok()) p->tokens = std::move(*toks);
+  syntax::Result<syntax::DeriveInput> node = syntax::parse_derive_input(p->tokens);
+  EXPECT_TRUE(node.ok()) << src << ": " << (node.ok() ? std::string() : std::string(node.error().message));
+  if (node.ok()) p->node = std::move(*node);
   return p;
 }
 
@@ -77,20 +82,20 @@ TEST(Fallback, ErrorThenBothPlaceholders) {
   // Written `E<T> :` because the generated `>` stands alone.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
-    Parsed p = parse(c.src);
-    TokenStream out = fallback(p.node, syntax::Error{"boom", p.node.ident->span, p.node.ident->span});
+    auto p = parse(c.src);
+    TokenStream out = fallback(p->ctx, p->node, syntax::Error{"boom", p->node.ident->span, p->node.ident->span});
     const std::string expected = std::string("::core::compile_error! {\"boom\"} ") + kImplAttrs + c.error_impl +
                                  " " + kImplAttrs + c.display_header +
                                  "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> "
                                  "::core::fmt::Result { ::core::unreachable!() } }";
-    EXPECT_EQ(syntax::print(out), syntax::print(parse_tokens(expected)));
+    EXPECT_EQ(std::string(syntax::print(out)), std::string(syntax::print(parse_tokens(expected))));
   }
 }
 
 TEST(Fallback, SpansComeFromTheErrorAndTheItem) {
-  Parsed p = parse("struct E<T> where T: Copy;");
-  const Token* ident = p.node.ident;
-  TokenStream out = fallback(p.node, syntax::Error{"boom", 11, 12});
+  auto p = parse("struct E<T> where T: Copy;");
+  const Token* ident = p->node.ident;
+  TokenStream out = fallback(p->ctx, p->node, syntax::Error{"boom", 11, 12});
   // The error carries its own spans; the type name keeps its span each
   // time it is written, and everything written literally has the call site.
   EXPECT_EQ(out[0].span, 11u);
@@ -103,7 +108,7 @@ TEST(Fallback, SpansComeFromTheErrorAndTheItem) {
       ++names;
     } else if (t.is_ident("impl") || t.is_ident("std") || t.is_ident("Display") || t.is_ident("workaround") ||
                t.is_ident("fmt") || t.is_group()) {
-      EXPECT_EQ(t.span, syntax::kCallSite) << t.text;
+      EXPECT_EQ(t.span, syntax::kCallSite) << std::string(t.text);
     }
   }
   EXPECT_EQ(names, 3u);
@@ -125,8 +130,8 @@ TEST(Derive, FailureGivesOneErrorAndPlaceholders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
-    Parsed p = parse(c.src);
-    const std::string text = syntax::print(derive(p.node));
+    auto p = parse(c.src);
+    const std::string text(syntax::print(derive(p->ctx, p->node)));
     EXPECT_EQ(text.rfind("::core::compile_error!", 0), 0u) << text;
     EXPECT_EQ(count(text, "compile_error"), 1u) << text;
     EXPECT_NE(text.find(c.message), std::string::npos) << text;
@@ -137,18 +142,19 @@ TEST(Derive, FailureGivesOneErrorAndPlaceholders) {
 }
 
 TEST(Derive, UnionErrorCoversTheWholeItem) {
-  Parsed p = parse("pub union U { a: u8, b: u16 }");
-  TokenStream out = derive(p.node);
+  auto p = parse("pub union U { a: u8, b: u16 }");
+  TokenStream out = derive(p->ctx, p->node);
   ASSERT_GT(out.size(), 8u);
-  EXPECT_EQ(out[0].span, p.tokens.front().span);  // `pub`
-  EXPECT_EQ(out[7].span, p.tokens[3].span);      // the braces, the item's last tree
+  EXPECT_EQ(out[0].span, p->tokens.front().span);  // `pub`
+  EXPECT_EQ(out[7].span, p->tokens[3].span);      // the braces, the item's last tree
 }
 
 TEST(DeriveError, ParseFailureIsTheErrorAlone) {
   syntax::SpanTable spans;
   syntax::Result<TokenStream> toks = syntax::lex("struct E { a: u8 } extra", spans);
   ASSERT_TRUE(toks.ok());
-  const std::string text = syntax::print(derive_error(*toks));
+  syntax::Ctx ctx;
+  const std::string text(syntax::print(derive_error(ctx, *toks)));
   EXPECT_EQ(text.rfind("::core::compile_error!", 0), 0u) << text;
   EXPECT_EQ(text.find("impl"), std::string::npos) << text;
 }

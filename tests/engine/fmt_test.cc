@@ -1,14 +1,17 @@
-#include "fmt.h"
+#include "format/fmt.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "ast.h"
+#include "format/trait.h"
+#include "model/ast.h"
+#include "syntax/context.h"
 #include "syntax/lexer.h"
 #include "syntax/literal.h"
 #include "syntax/printer.h"
@@ -28,18 +31,18 @@ TokenStream lex(std::string_view src) {
   syntax::SpanTable spans;
   auto r = syntax::lex(*sources.back(), spans);
   if (!r.ok()) {
-    ADD_FAILURE() << "lex: " << r.error().message << " in " << src;
+    ADD_FAILURE() << "lex: " << std::string(r.error().message) << " in " << src;
     return {};
   }
   return std::move(*r);
 }
 
 // The same text the way the printer writes it, for comparing streams.
-std::string printed(std::string_view src) { return syntax::print(lex(src)); }
+std::string printed(std::string_view src) { return std::string(syntax::print(lex(src))); }
 
 // `a r#type x` -> named fields; `0 1 2` -> positional fields.
-std::vector<Field> fields_of(std::string_view names) {
-  std::vector<Field> fields;
+Vec<Field> fields_of(std::string_view names) {
+  Vec<Field> fields;
   for (const Token& t : lex(names)) {
     Field& f = fields.emplace_back();
     if (t.is_ident()) {
@@ -91,8 +94,9 @@ TEST_P(ExpandShorthand, RewritesReferences) {
   const Case& c = GetParam();
   Display d = display_of(c.literal, c.args);
   size_t before = d.arg_tokens.size();
-  const std::vector<Field> fields = fields_of(c.fields);
-  d.expand_shorthand(fields);
+  const Vec<Field> fields = fields_of(c.fields);
+  syntax::Ctx ctx;
+  d.expand_shorthand(ctx, fields);
 
   auto value = syntax::str_value(d.format_string);
   ASSERT_TRUE(value.ok());
@@ -108,14 +112,14 @@ TEST_P(ExpandShorthand, RewritesReferences) {
   // resolves like the field's identifier.
   for (size_t i = before; i < d.arg_tokens.size(); ++i) {
     const Token& t = d.arg_tokens[i];
-    EXPECT_EQ(syntax::location_of(t.span), kLitSpan) << i;
+    EXPECT_EQ(ctx.location_of(t.span), kLitSpan) << i;
     if (t.span != kLitSpan) {
       ASSERT_NE(t.span & syntax::kDerivedSpan, 0u) << i;
-      syntax::Span resolve = syntax::derived_spans()[t.span & ~syntax::kDerivedSpan].resolve;
+      syntax::Span resolve = ctx.derived_spans()[t.span & ~syntax::kDerivedSpan].resolve;
       bool a_field = false;
       for (const Field& f : fields) a_field = a_field || (f.member.named && f.member.ident.span == resolve &&
                                                           f.member.ident.text == t.text);
-      EXPECT_TRUE(a_field) << i << " " << t.text;
+      EXPECT_TRUE(a_field) << i << " " << std::string(t.text);
     }
     if (t.is_group()) {
       EXPECT_TRUE(t.open == kLitSpan && t.close == kLitSpan) << i;
@@ -186,7 +190,8 @@ TEST(ExpandShorthand, AbandonsMalformedStringsUntouched) {
     d.needs_as_display = true;  // whatever was there survives
     d.implied_trait_bounds.emplace(5, Trait::Octal);
     Token before = d.format_string;
-    d.expand_shorthand(fields_of("x"));
+    syntax::Ctx ctx;
+    d.expand_shorthand(ctx, fields_of("x"));
     EXPECT_EQ(d.format_string.text, before.text) << literal;
     EXPECT_EQ(d.format_string.lit, before.lit) << literal;
     EXPECT_EQ(syntax::print(d.arg_tokens), ", y") << literal;
@@ -198,7 +203,8 @@ TEST(ExpandShorthand, AbandonsMalformedStringsUntouched) {
 
 TEST(ExpandShorthand, LargestIndexStillFits) {
   Display d = display_of(R"("{4294967295}")", "");
-  d.expand_shorthand(fields_of("0"));
+  syntax::Ctx ctx;
+  d.expand_shorthand(ctx, fields_of("0"));
   EXPECT_EQ(*syntax::str_value(d.format_string), "{4294967295}");
   EXPECT_TRUE(d.arg_tokens.empty());
 }
@@ -210,13 +216,14 @@ TEST(ExpandShorthand, ManyReferencesBeforeOneCloseBrace) {
   for (int i = 0; i < 200000; ++i) text += "{a";
   text += "}\"";
   Display d = display_of(text, "");
-  d.expand_shorthand(fields_of("a"));
+  syntax::Ctx ctx;
+  d.expand_shorthand(ctx, fields_of("a"));
   EXPECT_EQ(syntax::print(d.arg_tokens), printed(", a = a"));
   EXPECT_EQ(bounds_text(d), "0:Display");
 }
 
 TEST(TakeText, IntAndIdentAdvanceTheRest) {
-  std::string_view rest = "007:?}";
+  Str rest = "007:?}";
   EXPECT_EQ(take_int(rest), "007");
   EXPECT_EQ(rest, ":?}");
   EXPECT_EQ(take_int(rest), "");
@@ -237,9 +244,12 @@ struct ArgsCase {
   std::string_view chosen;    // what explicit_named_args returns
 };
 
+// The names in sorted order.
 std::string names_text(const FmtArguments& a) {
+  std::vector<std::string> names(a.named().begin(), a.named().end());
+  std::sort(names.begin(), names.end());
   std::string out;
-  for (const std::string& n : a.named) out += (out.empty() ? "" : " ") + n;
+  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
   return out;
 }
 

@@ -1,9 +1,13 @@
-#include "generics.h"
+#include "model/generics.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "codegen/bounds.h"
 #include "codegen_test_util.h"
 #include "model_fixture.h"
 #include "syntax/builder.h"
@@ -16,7 +20,8 @@ using syntax::TokenStream;
 using testing::parse_item;
 
 TokenStream tokens(std::string_view static_template) {
-  syntax::Builder b;
+  static syntax::Ctx ctx;  // the built tokens are used past this call
+  syntax::Builder b(ctx);
   b.code(static_template);
   return b.take();
 }
@@ -73,7 +78,8 @@ TEST(ParamsInScope, OnlyPathTypesAndTheirTypeArgumentsAreLookedInto) {
 TEST(ParamsInScope, NamesOnlyTypeParameters) {
   auto p = parse_item("struct S<'a, T: Clone, const N: usize, U = u8, Error>;");
   ParamsInScope scope(p->item.generics);
-  EXPECT_EQ(scope.param_names, (std::set<std::string_view, std::less<>>{"T", "U", "Error"}));
+  EXPECT_EQ(scope.param_names.size(), 3u);
+  for (const char* name : {"T", "U", "Error"}) EXPECT_TRUE(scope.param_names.contains(name)) << name;
 }
 
 TEST(Crawl, NeverResetsTheFlag) {

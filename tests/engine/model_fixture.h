@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "ast.h"
+#include "model/ast.h"
+#include "syntax/context.h"
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
 #include "syntax/printer.h"
@@ -16,26 +17,30 @@
 
 namespace fb::testing {
 
-// Owns the source, its tokens and the tree that points into them.
+// Owns the source, its tokens, the tree that points into them and the
+// expansion context that model building and code generation write into.
 struct Parsed {
   std::string src;
   syntax::SpanTable spans;
   syntax::TokenStream tokens;
   syntax::DeriveInput item;
+  // Scratch state of the steps run on the item (generated text, derived
+  // spans); mutable so that helpers taking a const Parsed can run them.
+  mutable syntax::Ctx ctx;
 
-  // "line:col" of the start of `s`.
+  // "line:col" of the start of `s` (a derived span at its location).
   std::string at(syntax::Span s) const {
-    const auto& e = spans[s];
+    const auto& e = spans[ctx.location_of(s)];
     return std::to_string(e.start.line) + ":" + std::to_string(e.start.col);
   }
   // The source text from the start of `start` to the end of `end`.
   std::string text(syntax::Span start, syntax::Span end) const {
-    uint32_t lo = spans[start].lo, hi = spans[end].hi;
+    uint32_t lo = spans[ctx.location_of(start)].lo, hi = spans[ctx.location_of(end)].hi;
     return hi >= lo ? src.substr(lo, hi - lo) : std::string();
   }
   // "message @ line:col [covered source text]".
   std::string describe(const syntax::Error& e) const {
-    return e.message + " @ " + at(e.start) + " [" + text(e.start, e.end) + "]";
+    return std::string(e.message) + " @ " + at(e.start) + " [" + text(e.start, e.end) + "]";
   }
 };
 
@@ -46,7 +51,7 @@ inline std::unique_ptr<Parsed> parse_item(std::string_view src) {
   p->src = std::string(src);
   syntax::Result<syntax::TokenStream> tokens = syntax::lex(p->src, p->spans);
   if (!tokens.ok()) {
-    ADD_FAILURE() << "lex: " << tokens.error().message << " in " << src;
+    ADD_FAILURE() << "lex: " << std::string(tokens.error().message) << " in " << src;
     return p;
   }
   p->tokens = std::move(*tokens);
@@ -63,7 +68,7 @@ inline std::unique_ptr<Parsed> parse_item(std::string_view src) {
 // "ok" or the first error described.
 inline std::string check(const Parsed& p) {
   if (!p.item.ident) return "no item";
-  syntax::Result<Input> input = Input::from_syntax(p.item);
+  syntax::Result<Input> input = Input::from_syntax(p.ctx, p.item);
   if (!input.ok()) return p.describe(input.error());
   syntax::Status st = input->validate();
   if (!st.ok()) return p.describe(st.error());

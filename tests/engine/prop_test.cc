@@ -1,4 +1,4 @@
-#include "prop.h"
+#include "model/prop.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@ std::string name(const Field* f) {
 }
 
 Struct build_struct(const Parsed& p) {
-  auto input = Input::from_syntax(p.item);
+  auto input = Input::from_syntax(p.ctx, p.item);
   EXPECT_TRUE(input.ok()) << p.describe(input.error());
-  return input.ok() ? std::get<Struct>(input->v) : Struct{};
+  return input.ok() ? input->s : Struct{};
 }
 
 struct RoleCase {
@@ -65,9 +65,9 @@ TEST(Roles, PrecedenceAndFirstMatch) {
 
 TEST(Roles, VariantsAnswerForTheirOwnFields) {
   auto p = parse_item("enum E { A(#[from] X, Backtrace), B { source: S } }");
-  auto input = Input::from_syntax(p->item);
+  auto input = Input::from_syntax(p->ctx, p->item);
   ASSERT_TRUE(input.ok());
-  const Enum& e = std::get<Enum>(input->v);
+  const Enum& e = input->e;
   EXPECT_EQ(name(e.variants[0].from_field()), "0");
   EXPECT_EQ(name(e.variants[0].source_field()), "0");
   EXPECT_EQ(name(e.variants[0].backtrace_field()), "1");
@@ -145,9 +145,9 @@ TEST(Roles, EnumWideQueries) {
   };
   for (const EnumCase& tc : cases) {
     auto p = parse_item(tc.src);
-    auto input = Input::from_syntax(p->item);
+    auto input = Input::from_syntax(p->ctx, p->item);
     ASSERT_TRUE(input.ok()) << tc.src;
-    const Enum& e = std::get<Enum>(input->v);
+    const Enum& e = input->e;
     EXPECT_EQ(e.has_source(), tc.has_source) << tc.src;
     EXPECT_EQ(e.has_display(), tc.has_display) << tc.src;
     EXPECT_EQ(e.has_backtrace(), tc.has_backtrace) << tc.src;

@@ -1,7 +1,8 @@
-#include "scan_expr.h"
+#include "format/scan_expr.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -16,21 +17,23 @@ using syntax::Cursor;
 using syntax::SpanTable;
 using syntax::TokenStream;
 
+// The tokens point into `src` and their spans into `spans`, so the three
+// stay together in place.
 struct Lexed {
   std::string src;
   SpanTable spans;
   TokenStream tokens;
 };
 
-Lexed lex_or_fail(std::string_view src) {
-  Lexed l;
-  l.src = std::string(src);
-  auto r = syntax::lex(l.src, l.spans);
+std::unique_ptr<Lexed> lex_or_fail(std::string_view src) {
+  auto l = std::make_unique<Lexed>();
+  l->src = std::string(src);
+  auto r = syntax::lex(l->src, l->spans);
   if (!r.ok()) {
-    ADD_FAILURE() << "lex: " << r.error().message << " in " << src;
+    ADD_FAILURE() << "lex: " << std::string(r.error().message) << " in " << src;
     return l;
   }
-  l.tokens = std::move(*r);
+  l->tokens = std::move(*r);
   return l;
 }
 
@@ -40,13 +43,13 @@ Lexed lex_or_fail(std::string_view src) {
 class ScanStops : public testing::TestWithParam<std::string_view> {};
 
 TEST_P(ScanStops, InFrontOfTheArgumentComma) {
-  Lexed l = lex_or_fail(std::string(GetParam()) + ", next");
-  ASSERT_GE(l.tokens.size(), 2u);
-  Cursor c = Cursor::over(l.tokens);
+  auto l = lex_or_fail(std::string(GetParam()) + ", next");
+  ASSERT_GE(l->tokens.size(), 2u);
+  Cursor c = Cursor::over(l->tokens);
   syntax::Status st = scan_expr(c);
-  ASSERT_TRUE(st.ok()) << st.error().message << " at column " << l.spans[st.error().start].start.col;
-  EXPECT_EQ(c.pos(), l.tokens.data() + l.tokens.size() - 2)
-      << "stopped before: " << syntax::print(c.pos(), c.end());
+  ASSERT_TRUE(st.ok()) << std::string(st.error().message) << " at column " << l->spans[st.error().start].start.col;
+  EXPECT_EQ(c.pos(), l->tokens.data() + l->tokens.size() - 2)
+      << "stopped before: " << std::string(syntax::print(c.pos(), c.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,12 +90,12 @@ class ScanFails : public testing::TestWithParam<FailCase> {};
 
 TEST_P(ScanFails, WithMessageAtPosition) {
   const FailCase& fc = GetParam();
-  Lexed l = lex_or_fail(fc.src);
-  Cursor c = Cursor::over(l.tokens);
+  auto l = lex_or_fail(fc.src);
+  Cursor c = Cursor::over(l->tokens);
   syntax::Status st = scan_expr(c);
-  ASSERT_FALSE(st.ok()) << fc.src << " stopped before: " << syntax::print(c.pos(), c.end());
-  EXPECT_EQ(st.error().message, fc.message);
-  EXPECT_EQ(l.spans[st.error().start].start.col, fc.col);
+  ASSERT_FALSE(st.ok()) << fc.src << " stopped before: " << std::string(syntax::print(c.pos(), c.end()));
+  EXPECT_EQ(std::string(st.error().message), fc.message);
+  EXPECT_EQ(l->spans[st.error().start].start.col, fc.col);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,22 +121,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScanExpr, LongChainsAreScannedIteratively) {
   std::string prefix;
   for (int i = 0; i < 100000; ++i) prefix += "!-*";
-  Lexed l = lex_or_fail(prefix + "x, next");
-  Cursor c = Cursor::over(l.tokens);
+  auto l = lex_or_fail(prefix + "x, next");
+  Cursor c = Cursor::over(l->tokens);
   ASSERT_TRUE(scan_expr(c).ok());
-  EXPECT_EQ(c.pos(), l.tokens.data() + l.tokens.size() - 2);
+  EXPECT_EQ(c.pos(), l->tokens.data() + l->tokens.size() - 2);
 
   std::string chain = "if a { 1 }";
   for (int i = 0; i < 50000; ++i) chain += " else if a { 1 }";
   l = lex_or_fail(chain + " else { 2 }, next");
-  c = Cursor::over(l.tokens);
+  c = Cursor::over(l->tokens);
   ASSERT_TRUE(scan_expr(c).ok());
-  EXPECT_EQ(c.pos(), l.tokens.data() + l.tokens.size() - 2);
+  EXPECT_EQ(c.pos(), l->tokens.data() + l->tokens.size() - 2);
 
   std::string ifs;
   for (int i = 0; i < 100000; ++i) ifs += "if ";
   l = lex_or_fail(ifs + "x");
-  c = Cursor::over(l.tokens);
+  c = Cursor::over(l->tokens);
   EXPECT_FALSE(scan_expr(c).ok());
 }
 

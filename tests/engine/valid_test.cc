@@ -1,10 +1,9 @@
-#include "valid.h"
+#include "valid/valid.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "lib.h"
 #include "model_fixture.h"
 
 namespace fb {
@@ -206,21 +205,24 @@ TEST(Validate, ContainsNonStaticLifetime) {
 TEST(Validate, SameMemberOfNamedAndPositionalIsAnInternalError) {
   auto p = parse_item("struct E { a: A, b: B }");
   auto q = parse_item("struct E(A, B);");
-  auto named = Input::from_syntax(p->item);
-  auto positional = Input::from_syntax(q->item);
+  auto named = Input::from_syntax(p->ctx, p->item);
+  auto positional = Input::from_syntax(q->ctx, q->item);
   ASSERT_TRUE(named.ok() && positional.ok());
-  const auto& n = std::get<Struct>(named->v).fields;
-  const auto& u = std::get<Struct>(positional->v).fields;
-  EXPECT_TRUE(same_member(n[0], n[0]));
-  EXPECT_FALSE(same_member(n[0], n[1]));
-  EXPECT_TRUE(same_member(u[1], u[1]));
-  EXPECT_FALSE(same_member(u[0], u[1]));
-  try {
-    (void)same_member(n[0], u[0]);
-    ADD_FAILURE() << "expected an internal error";
-  } catch (const InternalError& e) {
-    EXPECT_EQ(e.message, "internal error: entered unreachable code");
-  }
+  const auto& n = named->s.fields;
+  const auto& u = positional->s.fields;
+  auto same = [](const Field& a, const Field& b) {
+    syntax::Result<bool> r = same_member(a, b);
+    EXPECT_TRUE(r.ok()) << std::string(r.error().message);
+    return r.ok() && *r;
+  };
+  EXPECT_TRUE(same(n[0], n[0]));
+  EXPECT_FALSE(same(n[0], n[1]));
+  EXPECT_TRUE(same(u[1], u[1]));
+  EXPECT_FALSE(same(u[0], u[1]));
+  syntax::Result<bool> mixed = same_member(n[0], u[0]);
+  ASSERT_FALSE(mixed.ok()) << "expected an internal error";
+  EXPECT_TRUE(mixed.error().internal);
+  EXPECT_EQ(mixed.error().message, "internal error: entered unreachable code");
 }
 
 }  // namespace

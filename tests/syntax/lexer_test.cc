@@ -45,16 +45,16 @@ std::string dump(const TokenStream& s) {
     switch (t.kind) {
       case Kind::Ident:
         out += t.raw ? "r#" : "";
-        out += t.text;
+        out += std::string(t.text);
         break;
       case Kind::Punct:
-        out += t.text;
+        out += std::string(t.text);
         space = !t.joint();
         break;
       case Kind::Literal:
         out += kind_name(t.lit);
         out += ':';
-        out += t.text.substr(0, t.suffix);
+        out += std::string(t.text.substr(0, t.suffix));
         if (t.suffix < t.text.size()) out += "|" + std::string(t.suffix_text());
         break;
       case Kind::Group:
@@ -77,7 +77,7 @@ class LexTokens : public testing::TestWithParam<Case> {};
 TEST_P(LexTokens, Dump) {
   SpanTable spans;
   auto r = lex(GetParam().src, spans);
-  ASSERT_TRUE(r.ok()) << r.error().message;
+  ASSERT_TRUE(r.ok()) << std::string(r.error().message);
   EXPECT_EQ(dump(*r), GetParam().want);
 }
 
@@ -153,7 +153,7 @@ TEST(Lex, SpansAreLineAndCharacterColumn) {
   SpanTable spans;
   std::string_view src = "é(x,\n  'a \"s\")";
   auto r = lex(src, spans);
-  ASSERT_TRUE(r.ok()) << r.error().message;
+  ASSERT_TRUE(r.ok()) << std::string(r.error().message);
   const TokenStream& s = *r;
   ASSERT_EQ(s.size(), 7u);
   struct Want {
@@ -185,7 +185,7 @@ TEST(Lex, SpansAreLineAndCharacterColumn) {
 TEST(Lex, DocAttributeTokensShareTheCommentSpan) {
   SpanTable spans;
   auto r = lex("x\n  //! hi\n", spans);
-  ASSERT_TRUE(r.ok()) << r.error().message;
+  ASSERT_TRUE(r.ok()) << std::string(r.error().message);
   const TokenStream& s = *r;
   ASSERT_EQ(s.size(), 7u);
   const Span doc = s[1].span;
@@ -216,7 +216,7 @@ TEST_P(LexErrors, MessageAndPosition) {
   SpanTable spans;
   auto r = lex(c.src, spans);
   ASSERT_FALSE(r.ok()) << dump(*r);
-  EXPECT_EQ(r.error().message, c.message);
+  EXPECT_EQ(std::string(r.error().message), c.message);
   EXPECT_EQ(r.error().start, r.error().end);
   const SpanTable::Entry& e = spans[r.error().start];
   EXPECT_EQ(e.start.line, c.line) << c.message;
@@ -304,7 +304,7 @@ TEST(Lex, DeepNesting) {
 
   src += std::string(kDepth, ')');
   auto r = lex(src, spans);
-  ASSERT_TRUE(r.ok()) << r.error().message;
+  ASSERT_TRUE(r.ok()) << std::string(r.error().message);
   ASSERT_EQ(r->size(), kDepth);
   EXPECT_EQ((*r)[0].len, kDepth - 1);
   EXPECT_EQ((*r)[kDepth - 1].len, 0u);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "syntax/context.h"
 #include "syntax/lexer.h"
 
 namespace fb::syntax {
@@ -27,8 +28,8 @@ class StrValue : public testing::TestWithParam<ValueCase> {};
 TEST_P(StrValue, Decodes) {
   const ValueCase& c = GetParam();
   auto v = str_value(lit(c.text, c.kind));
-  ASSERT_TRUE(v.ok()) << v.error().message;
-  EXPECT_EQ(*v, c.value);
+  ASSERT_TRUE(v.ok()) << std::string(v.error().message);
+  EXPECT_EQ(std::string(*v), c.value);
 }
 
 using std::string_view_literals::operator""sv;
@@ -57,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(Raw, StrValue, testing::Values(
 
 TEST(StrValue, IgnoresSuffix) {
   auto v = str_value(lit(R"("x"suffix)", LitKind::Str, 6));
-  ASSERT_TRUE(v.ok()) << v.error().message;
+  ASSERT_TRUE(v.ok()) << std::string(v.error().message);
   EXPECT_EQ(*v, "x");
   auto r = str_value(lit(R"(r#"y"#s)", LitKind::RawStr, 1));
-  ASSERT_TRUE(r.ok()) << r.error().message;
+  ASSERT_TRUE(r.ok()) << std::string(r.error().message);
   EXPECT_EQ(*r, "y");
 }
 
@@ -75,8 +76,8 @@ class StrValueError : public testing::TestWithParam<BadCase> {};
 TEST_P(StrValueError, SpannedAtLiteral) {
   const BadCase& c = GetParam();
   auto v = str_value(lit(c.text, c.kind));
-  ASSERT_FALSE(v.ok()) << *v;
-  EXPECT_EQ(v.error().message, c.message);
+  ASSERT_FALSE(v.ok()) << std::string(*v);
+  EXPECT_EQ(std::string(v.error().message), c.message);
   EXPECT_EQ(v.error().start, 5u);
 }
 
@@ -122,19 +123,20 @@ TEST(MakeStrLiteral, RoundTrips) {
       "bidi \u202e reversed \u2066 isolate \u2069 end",
       "trailing backslash \\",
   };
+  Ctx ctx;
   for (std::string_view value : values) {
-    Token t = make_str_literal(value, 9);
+    Token t = make_str_literal(ctx, value, 9);
     EXPECT_EQ(t.lit, LitKind::Str);
     EXPECT_EQ(t.span, 9u);
     EXPECT_EQ(t.suffix, t.text.size());
     auto v = str_value(t);
-    ASSERT_TRUE(v.ok()) << v.error().message;
-    EXPECT_EQ(*v, value) << t.text;
+    ASSERT_TRUE(v.ok()) << std::string(v.error().message);
+    EXPECT_EQ(std::string(*v), value) << std::string(t.text);
 
     SpanTable spans;
     auto lexed = lex(t.text, spans);
-    ASSERT_TRUE(lexed.ok()) << lexed.error().message << ": " << t.text;
-    ASSERT_EQ(lexed->size(), 1u) << t.text;
+    ASSERT_TRUE(lexed.ok()) << std::string(lexed.error().message) << ": " << std::string(t.text);
+    ASSERT_EQ(lexed->size(), 1u) << std::string(t.text);
     EXPECT_EQ((*lexed)[0].lit, LitKind::Str);
     EXPECT_EQ((*lexed)[0].text, t.text);
   }
@@ -143,10 +145,11 @@ TEST(MakeStrLiteral, RoundTrips) {
 // Text-direction controls are written as escapes, never raw: rustc refuses
 // them raw in a literal. Other non-ASCII text stays as it is.
 TEST(MakeStrLiteral, EscapesOnlyWhatMustBe) {
-  EXPECT_EQ(make_str_literal("a\u202eb\u2066c", 0).text, R"("a\u{202e}b\u{2066}c")");
-  EXPECT_EQ(make_str_literal("é\u2028😀", 0).text, "\"é\u2028😀\"");
-  EXPECT_EQ(make_str_literal("\x01\x7f", 0).text, R"("\x01\x7f")");
-  EXPECT_EQ(make_str_literal("{0}'", 0).text, R"("{0}'")");
+  Ctx ctx;
+  EXPECT_EQ(make_str_literal(ctx, "a\u202eb\u2066c", 0).text, R"("a\u{202e}b\u{2066}c")");
+  EXPECT_EQ(make_str_literal(ctx, "é\u2028😀", 0).text, "\"é\u2028😀\"");
+  EXPECT_EQ(make_str_literal(ctx, "\x01\x7f", 0).text, R"("\x01\x7f")");
+  EXPECT_EQ(make_str_literal(ctx, "{0}'", 0).text, R"("{0}'")");
 }
 
 struct IndexCase {
@@ -161,11 +164,11 @@ TEST_P(ParseIndexText, ValueOrError) {
   const IndexCase& c = GetParam();
   auto r = parse_index_text(c.text, 4);
   if (c.message.empty()) {
-    ASSERT_TRUE(r.ok()) << r.error().message;
+    ASSERT_TRUE(r.ok()) << std::string(r.error().message);
     EXPECT_EQ(*r, c.value);
   } else {
     ASSERT_FALSE(r.ok()) << *r;
-    EXPECT_EQ(r.error().message, c.message);
+    EXPECT_EQ(std::string(r.error().message), c.message);
     EXPECT_EQ(r.error().start, 4u);
     EXPECT_EQ(r.error().end, 4u);
   }
@@ -212,20 +215,20 @@ TEST(ParseIndex, LexedLiterals) {
   SpanTable spans;
   Token three = lex_one("3", spans);
   auto r = parse_index(three);
-  ASSERT_TRUE(r.ok()) << r.error().message;
+  ASSERT_TRUE(r.ok()) << std::string(r.error().message);
   EXPECT_EQ(*r, 3u);
 
   Token suffixed = lex_one("  5u8", spans);
   auto s = parse_index(suffixed);
   ASSERT_FALSE(s.ok());
-  EXPECT_EQ(s.error().message, kSuffixed);
+  EXPECT_EQ(std::string(s.error().message), kSuffixed);
   EXPECT_EQ(s.error().start, suffixed.span);
   EXPECT_EQ(spans[s.error().start].start.col, 3u);
 
   Token big = lex_one("4294967296", spans);
   auto b = parse_index(big);
   ASSERT_FALSE(b.ok());
-  EXPECT_EQ(b.error().message, kTooLarge);
+  EXPECT_EQ(std::string(b.error().message), kTooLarge);
   EXPECT_EQ(b.error().start, big.span);
 
   auto f = parse_index(lex_one("1.5", spans));
@@ -238,7 +241,7 @@ TEST(ParseIndex, FloatPieces) {
   SpanTable spans;
   Token f = lex_one("0.1", spans);
   ASSERT_EQ(f.lit, LitKind::Float);
-  std::string_view text = f.text;
+  std::string_view text(f.text);
   size_t dot = text.find('.');
   auto a = parse_index_text(text.substr(0, dot), f.span);
   auto b = parse_index_text(text.substr(dot + 1), f.span);
@@ -248,13 +251,14 @@ TEST(ParseIndex, FloatPieces) {
 }
 
 TEST(MakeIndexLiteral, IsAnUnsuffixedInt) {
+  Ctx ctx;
   for (uint32_t v : {0u, 7u, 4294967295u}) {
-    Token t = make_index_literal(v, 2);
+    Token t = make_index_literal(ctx, v, 2);
     EXPECT_EQ(t.lit, LitKind::Int);
     EXPECT_EQ(t.span, 2u);
     EXPECT_EQ(t.text, std::to_string(v));
     auto r = parse_index(t);
-    ASSERT_TRUE(r.ok()) << r.error().message;
+    ASSERT_TRUE(r.ok()) << std::string(r.error().message);
     EXPECT_EQ(*r, v);
   }
 }

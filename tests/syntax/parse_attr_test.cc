@@ -10,9 +10,11 @@ using testing::Source;
 std::string describe(const Attribute& a) {
   std::string out;
   switch (a.style) {
-    case Attribute::Style::Path: out = "path " + print(a.path); break;
-    case Attribute::Style::List: out = "list " + print(a.path) + " " + print(a.list, next_tree(a.list)); break;
-    case Attribute::Style::NameValue: out = "value " + print(a.path) + " = " + print(a.value); break;
+    case Attribute::Style::Path: out = "path " + std::string(print(a.path)); break;
+    case Attribute::Style::List:
+      out = "list " + std::string(print(a.path)) + " " + std::string(print(a.list, next_tree(a.list)));
+      break;
+    case Attribute::Style::NameValue: out = "value " + std::string(print(a.path)) + " = " + std::string(print(a.value)); break;
   }
   if (const Token* id = a.single_ident()) out += std::string(" single=") + (id->raw ? "r#" : "") + std::string(id->text);
   return out;
@@ -42,7 +44,7 @@ TEST(ParseOuterAttrs, Styles) {
     SCOPED_TRACE(k.src);
     Source s(std::string(k.src) + "\nx");
     Cursor c = s.cursor();
-    Result<std::vector<Attribute>> attrs = parse_outer_attrs(c);
+    Result<Vec<Attribute>> attrs = parse_outer_attrs(c);
     ASSERT_TRUE(attrs.ok()) << attrs.error().message << " at " << s.at(attrs.error());
     ASSERT_EQ(attrs->size(), 1u);
     const Attribute& a = attrs->front();
@@ -58,7 +60,7 @@ TEST(ParseOuterAttrs, Styles) {
 TEST(ParseOuterAttrs, SeveralThenStop) {
   Source s("#[a] /// b\n#[c(d)] pub x");
   Cursor c = s.cursor();
-  Result<std::vector<Attribute>> attrs = parse_outer_attrs(c);
+  Result<Vec<Attribute>> attrs = parse_outer_attrs(c);
   ASSERT_TRUE(attrs.ok());
   ASSERT_EQ(attrs->size(), 3u);
   EXPECT_EQ(describe((*attrs)[1]), "value doc = \" b\" single=doc");
@@ -74,7 +76,7 @@ TEST(ParseOuterAttrs, InvisibleGroupInsideBrackets) {
   TokenStream tokens(hash.tokens());
   push_group(tokens, Delim::Bracket, inner, kCallSite);
   Cursor c = Cursor::over(tokens);
-  Result<std::vector<Attribute>> attrs = parse_outer_attrs(c);
+  Result<Vec<Attribute>> attrs = parse_outer_attrs(c);
   ASSERT_TRUE(attrs.ok()) << attrs.error().message;
   ASSERT_EQ(attrs->size(), 1u);
   EXPECT_EQ(describe(attrs->front()), "list error (\"x\") single=error");
@@ -102,7 +104,7 @@ TEST(ParseOuterAttrs, Errors) {
     SCOPED_TRACE(k.src);
     Source s(k.src);
     Cursor c = s.cursor();
-    Result<std::vector<Attribute>> attrs = parse_outer_attrs(c);
+    Result<Vec<Attribute>> attrs = parse_outer_attrs(c);
     ASSERT_FALSE(attrs.ok());
     EXPECT_EQ(attrs.error().message, k.message);
     EXPECT_EQ(s.at(attrs.error()), k.at);

@@ -11,15 +11,15 @@ using testing::Source;
 
 std::string describe(const GenericParam& p) {
   std::string out;
-  if (!p.attrs.empty()) out += print(p.attrs) + " ";
+  if (!p.attrs.empty()) out += std::string(print(p.attrs)) + " ";
   switch (p.kind) {
     case GenericParam::Kind::Lifetime: out += "lt "; break;
     case GenericParam::Kind::Type: out += "ty "; break;
     case GenericParam::Kind::Const: out += "const "; break;
   }
-  out += print(p.name);
-  if (p.colon) out += ": " + print(p.kind == GenericParam::Kind::Const ? p.const_ty : p.bounds);
-  if (!p.default_value.empty()) out += " = " + print(p.default_value);
+  out += std::string(print(p.name));
+  if (p.colon) out += ": " + std::string(print(p.kind == GenericParam::Kind::Const ? p.const_ty : p.bounds));
+  if (!p.default_value.empty()) out += " = " + std::string(print(p.default_value));
   return out;
 }
 
@@ -34,7 +34,7 @@ std::string describe(const Generics& g) {
     out += " where";
     for (size_t i = 0; i < g.predicates.size(); ++i) {
       const WherePredicate& p = g.predicates[i];
-      out += (i ? " | " : " ") + print(p.bounded) + ": " + print(p.bounds);
+      out += (i ? " | " : " ") + std::string(print(p.bounded)) + ": " + std::string(print(p.bounds));
     }
     if (g.where_trailing_comma) out += " ,";
   }
@@ -91,14 +91,15 @@ TEST(ParseGenerics, RangesAndQueries) {
   EXPECT_EQ(print(g.params[2].name), "N");
   EXPECT_TRUE(g.where_kw->is_ident("where"));
   EXPECT_EQ(print(g.where_range), "where T : Copy,");
-  EXPECT_EQ(print(g.predicates.at(0).range), "T : Copy");
+  ASSERT_FALSE(g.predicates.empty());
+  EXPECT_EQ(print(g.predicates[0].range), "T : Copy");
   EXPECT_TRUE(g.where_trailing_comma);
   EXPECT_TRUE(g.has_type_params());
 
   Source n("struct S<'a, const N: usize>;");
-  d = parse_derive_input(n.tokens());
-  ASSERT_TRUE(d.ok());
-  EXPECT_FALSE(d->generics.has_type_params());
+  Result<DeriveInput> dn = parse_derive_input(n.tokens());
+  ASSERT_TRUE(dn.ok());
+  EXPECT_FALSE(dn->generics.has_type_params());
 }
 
 TEST(ParseGenerics, StandaloneCalls) {

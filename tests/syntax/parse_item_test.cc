@@ -9,10 +9,10 @@ using testing::ErrorCase;
 using testing::expect_derive_input_errors;
 using testing::Source;
 
-std::string prefix(const std::vector<Attribute>& attrs, const Visibility& vis) {
+std::string prefix(const Vec<Attribute>& attrs, const Visibility& vis) {
   std::string out;
-  for (const Attribute& a : attrs) out += print(a.all) + " ";
-  if (!vis.range.empty()) out += print(vis.range) + " ";
+  for (const Attribute& a : attrs) out += std::string(print(a.all)) + " ";
+  if (!vis.range.empty()) out += std::string(print(vis.range)) + " ";
   return out;
 }
 
@@ -25,7 +25,7 @@ std::string describe(const Fields& f) {
     if (i) out += ", ";
     out += prefix(x.attrs, x.vis);
     if (x.ident) out += std::string(x.ident->text) + ": ";
-    out += print(x.ty.range);
+    out += std::string(print(x.ty.range));
   }
   return out + (named ? "}" : ")");
 }
@@ -34,8 +34,8 @@ std::string describe(const Fields& f) {
 // where clause and body.
 std::string describe(const DeriveInput& d) {
   std::string out = prefix(d.attrs, d.vis) + std::string(d.keyword->text) + " " + std::string(d.ident->text);
-  if (d.generics.lt) out += " " + print(d.generics.lt, d.generics.gt + 1);
-  if (d.generics.where_kw) out += " [" + print(d.generics.where_range) + "]";
+  if (d.generics.lt) out += " " + std::string(print(d.generics.lt, d.generics.gt + 1));
+  if (d.generics.where_kw) out += " [" + std::string(print(d.generics.where_range)) + "]";
   out += " ";
   if (d.data != DeriveInput::Data::Enum) return out + (d.body ? describe(d.fields) : ";");
   out += "{";
@@ -43,7 +43,7 @@ std::string describe(const DeriveInput& d) {
     const Variant& v = d.variants[i];
     if (i) out += ", ";
     out += prefix(v.attrs, Visibility{}) + std::string(v.ident->text) + describe(v.fields);
-    if (!v.discriminant.empty()) out += " " + print(v.discriminant);
+    if (!v.discriminant.empty()) out += " " + std::string(print(v.discriminant));
   }
   return out + "}";
 }
@@ -109,15 +109,16 @@ TEST(ParseDeriveInput, NodesReferToTheirTokens) {
   EXPECT_EQ(print(a.discriminant), "= 3");
   const Variant& b = d->variants[1];
   EXPECT_EQ(b.fields.kind, Fields::Kind::Named);
-  EXPECT_EQ(b.fields.fields.at(0).ident->text, "x");
+  ASSERT_FALSE(b.fields.fields.empty());
+  EXPECT_EQ(b.fields.fields[0].ident->text, "x");
   EXPECT_TRUE(b.discriminant.empty());
   EXPECT_TRUE(d->body->is_group(Delim::Brace));
 
   Source u("struct S;");
-  d = parse_derive_input(u.tokens());
-  ASSERT_TRUE(d.ok());
-  EXPECT_EQ(d->fields.kind, Fields::Kind::Unit);
-  EXPECT_EQ(d->body, nullptr);
+  Result<DeriveInput> du = parse_derive_input(u.tokens());
+  ASSERT_TRUE(du.ok());
+  EXPECT_EQ(du->fields.kind, Fields::Kind::Unit);
+  EXPECT_EQ(du->body, nullptr);
 }
 
 TEST(ParseDeriveInput, Errors) {

@@ -5,12 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
+#include "base/str.h"
+#include "base/string.h"
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
 #include "syntax/printer.h"
+
+namespace fb {
+
+// The engine's text in test messages and failure output.
+inline std::ostream& operator<<(std::ostream& os, Str s) {
+  return os.write(s.data(), static_cast<std::streamsize>(s.size()));
+}
+inline std::ostream& operator<<(std::ostream& os, const String& s) { return os << s.view(); }
+
+}  // namespace fb
 
 namespace fb::syntax::testing {
 
@@ -46,7 +59,7 @@ class Source {
   TokenStream tokens_;
 };
 
-inline std::string rest(const Cursor& c) { return print(c.pos(), c.end()); }
+inline std::string rest(const Cursor& c) { return std::string(print(c.pos(), c.end())); }
 
 // A derive input that must fail to parse with `message` at `at` ("line:col"
 // or "call site").

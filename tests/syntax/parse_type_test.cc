@@ -7,6 +7,18 @@ namespace {
 
 using testing::Source;
 
+std::string text(TokRange r) { return std::string(print(r)); }
+
+// The first element, or a failure when there is none.
+const Type& first(const Vec<Type>& v) {
+  static const Type kNone;
+  if (v.empty()) {
+    ADD_FAILURE() << "no element";
+    return kNone;
+  }
+  return v[0];
+}
+
 std::string describe(const Type& t);
 
 std::string describe(const Path& p, size_t from = 0) {
@@ -14,20 +26,20 @@ std::string describe(const Path& p, size_t from = 0) {
   for (size_t i = from; i < p.segments.size(); ++i) {
     const PathSegment& s = p.segments[i];
     if (i > from) out += "::";
-    out += s.ident->text;
-    if (s.args_kind == PathSegment::Args::Paren) out += "[" + print(s.args_range) + "]";
+    out += std::string(s.ident->text);
+    if (s.args_kind == PathSegment::Args::Paren) out += "[" + text(s.args_range) + "]";
     if (s.args_kind != PathSegment::Args::Angle) continue;
     out += "<";
     for (size_t j = 0; j < s.args.size(); ++j) {
       const GenericArg& a = s.args[j];
       if (j) out += ", ";
       switch (a.kind) {
-        case GenericArg::Kind::Lifetime: out += "lt " + print(a.range); break;
-        case GenericArg::Kind::Type: out += describe(a.ty.at(0)); break;
-        case GenericArg::Kind::Const: out += "const " + print(a.range); break;
-        case GenericArg::Kind::AssocType: out += std::string(a.ident->text) + "=" + describe(a.ty.at(0)); break;
-        case GenericArg::Kind::AssocConst: out += std::string(a.ident->text) + "=const " + print(a.range); break;
-        case GenericArg::Kind::Constraint: out += std::string(a.ident->text) + " bound " + print(a.range); break;
+        case GenericArg::Kind::Lifetime: out += "lt " + text(a.range); break;
+        case GenericArg::Kind::Type: out += describe(first(a.ty)); break;
+        case GenericArg::Kind::Const: out += "const " + text(a.range); break;
+        case GenericArg::Kind::AssocType: out += std::string(a.ident->text) + "=" + describe(first(a.ty)); break;
+        case GenericArg::Kind::AssocConst: out += std::string(a.ident->text) + "=const " + text(a.range); break;
+        case GenericArg::Kind::Constraint: out += std::string(a.ident->text) + " bound " + text(a.range); break;
       }
     }
     out += ">";
@@ -46,23 +58,23 @@ std::string describe(const Type& t) {
   switch (t.kind) {
     case Type::Kind::Path:
       if (t.has_qself) {
-        return "qpath(" + describe(t.elems.at(0)) + " as " + std::to_string(t.qself_position) + ": " +
+        return "qpath(" + describe(first(t.elems)) + " as " + std::to_string(t.qself_position) + ": " +
                describe(t.path) + ")";
       }
       return "path(" + describe(t.path) + ")";
-    case Type::Kind::Reference: return "ref" + (t.lifetime.empty() ? "" : " " + print(t.lifetime)) + elems(t);
+    case Type::Kind::Reference: return "ref" + (t.lifetime.empty() ? "" : " " + text(t.lifetime)) + elems(t);
     case Type::Kind::Ptr: return "ptr" + elems(t);
     case Type::Kind::Tuple: return "tuple" + elems(t);
     case Type::Kind::Array: return "array" + elems(t);
     case Type::Kind::Slice: return "slice" + elems(t);
     case Type::Kind::Paren: return "paren" + elems(t);
     case Type::Kind::Group: return "group" + elems(t);
-    case Type::Kind::BareFn: return "fn[" + print(t.range) + "]";
-    case Type::Kind::TraitObject: return "dyn[" + print(t.range) + "]";
-    case Type::Kind::ImplTrait: return "impl[" + print(t.range) + "]";
+    case Type::Kind::BareFn: return "fn[" + text(t.range) + "]";
+    case Type::Kind::TraitObject: return "dyn[" + text(t.range) + "]";
+    case Type::Kind::ImplTrait: return "impl[" + text(t.range) + "]";
     case Type::Kind::Never: return "never";
     case Type::Kind::Infer: return "infer";
-    case Type::Kind::Macro: return "macro[" + print(t.range) + "]";
+    case Type::Kind::Macro: return "macro[" + text(t.range) + "]";
   }
   return "?";
 }
@@ -182,9 +194,9 @@ TEST(ParseType, InvisibleGroupIsAGroupType) {
   TokenStream ref(amp.tokens());
   append(ref, g);
   c = Cursor::over(ref);
-  t = parse_type(c);
-  ASSERT_TRUE(t.ok()) << t.error().message;
-  EXPECT_EQ(describe(*t), "ref(group(path(Vec<path(u8)>)))");
+  Result<Type> r = parse_type(c);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(describe(*r), "ref(group(path(Vec<path(u8)>)))");
 }
 
 // Where a `+` ends the type and where it continues it.

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "syntax/builder.h"
+#include "syntax/context.h"
 
 namespace fb::syntax {
 namespace {
 
 TEST(Builder, TemplatesNestGroupsAcrossCalls) {
-  Builder b;
+  Ctx ctx;
+  Builder b(ctx);
   b.code("impl ::core::fmt::Display for").ident("E").code("{ fn fmt(&self) -> u8 {");
   b.code("0 } }");
   TokenStream s = b.take();
@@ -16,7 +18,8 @@ TEST(Builder, TemplatesNestGroupsAcrossCalls) {
 }
 
 TEST(Builder, LifetimeAndSpans) {
-  Builder b(7);
+  Ctx ctx;
+  Builder b(ctx, 7);
   b.code("&'_request self");
   TokenStream s = b.take();
   ASSERT_EQ(s.size(), 4u);
@@ -26,14 +29,14 @@ TEST(Builder, LifetimeAndSpans) {
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(s[i].span, 7u);
   // `self` points at the same place but resolves as the call site does.
   ASSERT_NE(s[3].span & kDerivedSpan, 0u);
-  EXPECT_EQ(location_of(s[3].span), 7u);
-  EXPECT_EQ(derived_spans()[s[3].span & ~kDerivedSpan].resolve, kCallSite);
-  reset_text_pool();
+  EXPECT_EQ(ctx.location_of(s[3].span), 7u);
+  EXPECT_EQ(ctx.derived_spans()[s[3].span & ~kDerivedSpan].resolve, kCallSite);
 }
 
 TEST(CompileError, PathTakesStartSpanBracesTakeEnd) {
+  Ctx ctx;
   TokenStream out;
-  write_compile_error(out, Error{"bad \"x\"", 3, 9});
+  write_compile_error(ctx, out, Error{"bad \"x\"", 3, 9});
   EXPECT_EQ(print(out), "::core::compile_error! {\"bad \\\"x\\\"\"}");
   ASSERT_EQ(out.size(), 9u);
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ(out[i].span, 3u) << i;
