@@ -96,5 +96,5 @@ fn probe() -> bool {
         cmd.arg("--target").arg(target);
     }
     // RUSTC_BOOTSTRAP reaches the child through the inherited environment.
-    cmd.status().map(|s| s.success()).unwrap_or(false)
+    cmd.status().is_ok_and(|s| s.success())
 }

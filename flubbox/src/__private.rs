@@ -353,10 +353,13 @@ mod tests {
     }
 
     fn text(e: Option<&(dyn Error + 'static)>) -> Option<String> {
-        e.map(|e| e.to_string())
+        e.map(ToString::to_string)
     }
 
+    // The helpers return `Option` and take `&Box<..>` as the generated
+    // `source()` bodies do.
     #[test]
+    #[allow(clippy::unnecessary_wraps, clippy::borrowed_box)]
     fn sources_of_every_admitted_shape() {
         struct Fields {
             sized: Leaf,
