@@ -2,22 +2,76 @@
 //! interface: they may change in any release.
 //!
 //! Each trait is imported anonymously (`use flubbox::__private::AsDisplay
-//! as _;`) inside a generated body and called with method syntax, so that
-//! the compiler's auto-referencing and auto-dereferencing pick the impl
-//! that fits the field: the value itself when it is a sized error, or the
-//! trait object behind a `Box<dyn Error + ...>` and similar pointers.
+//! as _;`) inside a generated body and called with method syntax on a field
+//! or on the binding of a field. Every type has the method, so the call
+//! always resolves to it, with `Self` the field's type; what the method
+//! needs of the field is a bound on the method. A field that does not fit
+//! is then a failed trait bound, reported at the field in terms of the
+//! field's type, and not a method that cannot be found.
+//!
+//! Where a field may fit in more than one way (a sized error, or a
+//! `Box<dyn Error + ...>`), the helper trait has a marker type parameter and
+//! one impl per way; the impls cover disjoint types, so the compiler infers
+//! the marker from the field's type.
+//!
+//! The bound is on a type parameter of the trait that the one impl sets to
+//! `Self`, not on `Self`: the compiler points a failed bound on `Self` at
+//! the receiver, which is generated code spanning the derive, while a
+//! failed bound on another parameter stays on the method name, which the
+//! generated code gives the span of the field or its attribute.
+//!
+//! The helper traits' `#[diagnostic::on_unimplemented]` texts are the
+//! messages users read; `#[diagnostic::do_not_recommend]` on the impls
+//! keeps the compiler from listing our impls. Compilers before 1.85 do not
+//! know `do_not_recommend` and ignore it (hence the `allow`), so their
+//! report also lists the impls.
+
+// `unknown_or_malformed_diagnostic_attributes`: see above; the messages
+// themselves are checked by the compile-fail cases.
+#![allow(unknown_or_malformed_diagnostic_attributes)]
 
 use std::error::Error;
 use std::fmt::Display;
+use std::ops::Deref;
 use std::panic::{RefUnwindSafe, UnwindSafe};
-use std::path::{self, Path, PathBuf};
+use std::path::{self, Path};
+use std::rc::Rc;
 
 mod sealed {
-    pub trait AsDynError {}
-    pub trait AsDisplay {}
-    #[cfg(error_generic_member_access)]
-    pub trait FlubboxProvide {}
+    /// The marker types of the helper traits; users cannot name it, so the
+    /// helper traits have no impls beyond ours.
+    pub trait Way {}
 }
+
+/// Marks an impl for a type that is itself an error: a sized error, or a
+/// trait object `dyn Error + ...`.
+pub enum Itself {}
+
+/// Marks an impl for `Box<dyn Error + ...>`, which is not an error itself.
+pub enum Boxed {}
+
+/// Marks an impl for `Rc<E>`, which is not an error itself.
+pub enum Counted {}
+
+/// Marks an impl for a type with `Display`.
+pub enum ByDisplay {}
+
+/// Marks an impl for `std::path::Path`.
+pub enum ByPath {}
+
+/// Marks an impl for a pointer to a `Path`, such as `PathBuf` or `&Path`.
+pub enum DerefPath {}
+
+/// Marks an impl for a pointer to a pointer to a `Path`, such as `&PathBuf`.
+pub enum DerefDerefPath {}
+
+impl sealed::Way for Itself {}
+impl sealed::Way for Boxed {}
+impl sealed::Way for Counted {}
+impl sealed::Way for ByDisplay {}
+impl sealed::Way for ByPath {}
+impl sealed::Way for DerefPath {}
+impl sealed::Way for DerefDerefPath {}
 
 /// A reference to the value as a standard error trait object.
 ///
@@ -26,30 +80,68 @@ mod sealed {
 /// field's type is `'static`; and the field of a transparent error, which
 /// may borrow, and whose `dyn Error + 'a` is only passed on to
 /// `Error::source`.
-pub trait AsDynError<'a>: sealed::AsDynError {
-    fn as_dyn_error(&self) -> &(dyn Error + 'a);
+pub trait AsDynError<'a, T: ?Sized = Self> {
+    fn as_dyn_error<W: sealed::Way>(&self) -> &(dyn Error + 'a)
+    where
+        T: ErrorField<'a, W>;
 }
 
-impl<T: Error> sealed::AsDynError for T {}
-
-impl<'a, T: Error + 'a> AsDynError<'a> for T {
+impl<'a, T: ?Sized> AsDynError<'a, T> for T {
     #[inline]
-    fn as_dyn_error(&self) -> &(dyn Error + 'a) {
+    fn as_dyn_error<W: sealed::Way>(&self) -> &(dyn Error + 'a)
+    where
+        T: ErrorField<'a, W>,
+    {
+        self.error_ref()
+    }
+}
+
+/// A field that can serve as a source: an error, a boxed error trait
+/// object, or an `Rc` of either kind of error.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` doesn't implement `std::error::Error`",
+    label = "`{Self}` does not implement `std::error::Error`",
+    note = "a source, `#[from]` or `#[error(transparent)]` field, or a field named `source`, must hold an error: a type that implements `std::error::Error`, a `Box<dyn std::error::Error + ...>`, or an `Option` of one"
+)]
+pub trait ErrorField<'a, W: sealed::Way> {
+    fn error_ref(&self) -> &(dyn Error + 'a);
+}
+
+#[diagnostic::do_not_recommend]
+impl<'a, T: Error + 'a> ErrorField<'a, Itself> for T {
+    #[inline]
+    fn error_ref(&self) -> &(dyn Error + 'a) {
         self
     }
 }
 
-// Trait objects are not sized, so the impl above does not reach them; a
-// field such as `Box<dyn Error + Send + Sync>` is not itself an error and
-// reaches these through auto-dereferencing.
+#[diagnostic::do_not_recommend]
+impl<'a, T: ErrorField<'a, Itself> + ?Sized> ErrorField<'a, Counted> for Rc<T> {
+    #[inline]
+    fn error_ref(&self) -> &(dyn Error + 'a) {
+        (**self).error_ref()
+    }
+}
+
+// Trait objects are not sized, so the impl for errors does not reach them;
+// they are the target of a reference field such as `&'a (dyn Error + Send)`
+// and of an `Rc<dyn Error>`. `Box<dyn Error + ...>` is not an error itself
+// (a `Box` of a sized error is) and has impls of its own.
 macro_rules! dyn_error {
     ($($auto:ident)*) => {
-        impl sealed::AsDynError for dyn Error $(+ $auto)* + '_ {}
-
-        impl<'a> AsDynError<'a> for dyn Error $(+ $auto)* + 'a {
+        #[diagnostic::do_not_recommend]
+        impl<'a> ErrorField<'a, Itself> for dyn Error $(+ $auto)* + 'a {
             #[inline]
-            fn as_dyn_error(&self) -> &(dyn Error + 'a) {
+            fn error_ref(&self) -> &(dyn Error + 'a) {
                 self
+            }
+        }
+
+        #[diagnostic::do_not_recommend]
+        impl<'a> ErrorField<'a, Boxed> for Box<dyn Error $(+ $auto)* + 'a> {
+            #[inline]
+            fn error_ref(&self) -> &(dyn Error + 'a) {
+                &**self
             }
         }
     };
@@ -75,44 +167,79 @@ dyn_error!(Send Sync UnwindSafe RefUnwindSafe);
 /// Something that prints what the field's `{name}` reference should show.
 ///
 /// A generated display body calls it on the binding of a field, which is a
-/// reference. For a `Display` type the result is that same reference, so
-/// the one argument also serves a `{name:?}` of the same field. Paths,
-/// which have no `Display`, show as their `.display()` does.
-pub trait AsDisplay<'a>: sealed::AsDisplay {
-    type Target: Display;
-
-    fn as_display(&'a self) -> Self::Target;
+/// reference, so `Self` is the field's type. For a `Display` type the
+/// result is a reference to the field, so the one argument also serves a
+/// `{name:?}` of the same field. Paths, which have no `Display`, show as
+/// their `.display()` does.
+pub trait AsDisplay<'a, T: ?Sized = Self> {
+    fn as_display<W: sealed::Way>(&'a self) -> <T as DisplayField<'a, W>>::Target
+    where
+        T: DisplayField<'a, W>;
 }
 
-impl<T: Display + ?Sized> sealed::AsDisplay for &T {}
+impl<'a, T: ?Sized> AsDisplay<'a, T> for T {
+    #[inline]
+    fn as_display<W: sealed::Way>(&'a self) -> <T as DisplayField<'a, W>>::Target
+    where
+        T: DisplayField<'a, W>,
+    {
+        self.show()
+    }
+}
 
-impl<'a, T: Display + ?Sized + 'a> AsDisplay<'a> for &T {
+/// A field that a format string can show with `{name}`: a `Display` type,
+/// or a path.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` doesn't implement `std::fmt::Display`",
+    label = "`{Self}` cannot be formatted with the default formatter",
+    note = "a field shown with `{{name}}` in `#[error(\"...\")]` needs `std::fmt::Display` (or is a path); `{{name:?}}` shows it with `Debug`"
+)]
+pub trait DisplayField<'a, W: sealed::Way> {
+    type Target: Display;
+
+    fn show(&'a self) -> Self::Target;
+}
+
+#[diagnostic::do_not_recommend]
+impl<'a, T: Display + ?Sized + 'a> DisplayField<'a, ByDisplay> for T {
     type Target = &'a T;
 
     #[inline]
-    fn as_display(&'a self) -> &'a T {
+    fn show(&'a self) -> &'a T {
         self
     }
 }
 
-impl sealed::AsDisplay for Path {}
-
-impl<'a> AsDisplay<'a> for Path {
+#[diagnostic::do_not_recommend]
+impl<'a> DisplayField<'a, ByPath> for Path {
     type Target = path::Display<'a>;
 
     #[inline]
-    fn as_display(&'a self) -> path::Display<'a> {
+    fn show(&'a self) -> path::Display<'a> {
         self.display()
     }
 }
 
-impl sealed::AsDisplay for PathBuf {}
-
-impl<'a> AsDisplay<'a> for PathBuf {
+#[diagnostic::do_not_recommend]
+impl<'a, P: Deref<Target = Path> + ?Sized> DisplayField<'a, DerefPath> for P {
     type Target = path::Display<'a>;
 
     #[inline]
-    fn as_display(&'a self) -> path::Display<'a> {
+    fn show(&'a self) -> path::Display<'a> {
+        self.display()
+    }
+}
+
+#[diagnostic::do_not_recommend]
+impl<'a, P> DisplayField<'a, DerefDerefPath> for P
+where
+    P: Deref + ?Sized,
+    P::Target: Deref<Target = Path>,
+{
+    type Target = path::Display<'a>;
+
+    #[inline]
+    fn show(&'a self) -> path::Display<'a> {
         self.display()
     }
 }
@@ -120,12 +247,9 @@ impl<'a> AsDisplay<'a> for PathBuf {
 /// Forwards a request for provided values (such as a backtrace) to a
 /// source error.
 #[cfg(error_generic_member_access)]
-pub trait FlubboxProvide: sealed::FlubboxProvide {
+pub trait FlubboxProvide {
     fn flubbox_provide<'a>(&'a self, request: &mut std::error::Request<'a>);
 }
-
-#[cfg(error_generic_member_access)]
-impl<T: Error + ?Sized> sealed::FlubboxProvide for T {}
 
 #[cfg(error_generic_member_access)]
 impl<T: Error + ?Sized> FlubboxProvide for T {
@@ -135,6 +259,56 @@ impl<T: Error + ?Sized> FlubboxProvide for T {
     }
 }
 
+/// Without the unstable `provide` API (a stable or beta compiler, no
+/// `RUSTC_BOOTSTRAP`), no crate can implement `Error::provide`, so a
+/// generated `provide()` never compiles: the compiler reports the use of
+/// the unstable feature there. This stand-in lets the forwarding call in
+/// it resolve, so that the compiler's report is the only error, and never
+/// runs.
+#[cfg(not(any(error_generic_member_access, flubbox_provide_unavailable)))]
+pub trait FlubboxProvide {
+    fn flubbox_provide<R: ?Sized>(&self, request: &mut R);
+}
+
+#[cfg(not(any(error_generic_member_access, flubbox_provide_unavailable)))]
+impl<T: ?Sized> FlubboxProvide for T {
+    #[inline]
+    fn flubbox_provide<R: ?Sized>(&self, _request: &mut R) {}
+}
+
+/// The unstable `provide` API may be open to the crate using the derive but
+/// was not to this one (a nightly compiler on which the build script's
+/// probe failed, or `RUSTC_BOOTSTRAP` naming other crates): forwarding a
+/// source's backtrace is then a compile error, not a silent no-op.
+///
+/// The bound is on the trait's parameter rather than on `Self`, so that the
+/// compiler points at the call's method name, which carries the span of
+/// the source field, rather than at the generated receiver.
+#[cfg(all(not(error_generic_member_access), flubbox_provide_unavailable))]
+pub trait FlubboxProvide<T: ?Sized = Self> {
+    fn flubbox_provide<R: ?Sized>(&self, request: &mut R)
+    where
+        T: ProvideUnavailable;
+}
+
+#[cfg(all(not(error_generic_member_access), flubbox_provide_unavailable))]
+impl<T: ?Sized> FlubboxProvide<T> for T {
+    #[inline]
+    fn flubbox_provide<R: ?Sized>(&self, _request: &mut R)
+    where
+        T: ProvideUnavailable,
+    {
+    }
+}
+
+#[cfg(all(not(error_generic_member_access), flubbox_provide_unavailable))]
+#[diagnostic::on_unimplemented(
+    message = "flubbox was built without the unstable `error_generic_member_access` API, so it cannot forward the backtrace of a source",
+    label = "this source's backtrace cannot be forwarded",
+    note = "the `flubbox` crate must be built with unstable features allowed too: a nightly compiler, or `RUSTC_BOOTSTRAP` covering `flubbox`"
+)]
+pub trait ProvideUnavailable {}
+
 // The calls below have the shapes of the generated code: `source()` bodies,
 // transparent forwarding, display arguments and provide forwarding.
 #[cfg(test)]
@@ -142,8 +316,11 @@ mod tests {
     use super::{AsDisplay as _, AsDynError as _};
     use std::error::Error;
     use std::fmt;
+    use std::borrow::Cow;
     use std::panic::{RefUnwindSafe, UnwindSafe};
     use std::path::{Path, PathBuf};
+    use std::rc::Rc;
+    use std::sync::Arc;
 
     #[derive(Debug)]
     struct Leaf(&'static str);
@@ -176,14 +353,22 @@ mod tests {
     }
 
     fn text(e: Option<&(dyn Error + 'static)>) -> Option<String> {
-        e.map(|e| e.to_string())
+        e.map(ToString::to_string)
     }
 
+    // The helpers return `Option` and take `&Box<..>` as the generated
+    // `source()` bodies do.
     #[test]
+    #[allow(clippy::unnecessary_wraps, clippy::borrowed_box)]
     fn sources_of_every_admitted_shape() {
         struct Fields {
             sized: Leaf,
             boxed: Box<dyn Error + Send + Sync>,
+            boxed_sized: Box<Leaf>,
+            shared: Arc<dyn Error + Send + Sync>,
+            counted: Rc<Leaf>,
+            counted_dyn: Rc<dyn Error>,
+            borrowed: &'static (dyn Error + Sync),
             optional: Option<Box<dyn Error>>,
             missing: Option<Leaf>,
         }
@@ -193,6 +378,21 @@ mod tests {
         }
         fn boxed(s: &Fields) -> Option<&(dyn Error + 'static)> {
             Some(s.boxed.as_dyn_error())
+        }
+        fn boxed_sized(s: &Fields) -> Option<&(dyn Error + 'static)> {
+            Some(s.boxed_sized.as_dyn_error())
+        }
+        fn shared(s: &Fields) -> Option<&(dyn Error + 'static)> {
+            Some(s.shared.as_dyn_error())
+        }
+        fn counted(s: &Fields) -> Option<&(dyn Error + 'static)> {
+            Some(s.counted.as_dyn_error())
+        }
+        fn counted_dyn(s: &Fields) -> Option<&(dyn Error + 'static)> {
+            Some(s.counted_dyn.as_dyn_error())
+        }
+        fn borrowed(s: &Fields) -> Option<&(dyn Error + 'static)> {
+            Some(s.borrowed.as_dyn_error())
         }
         fn optional(s: &Fields) -> Option<&(dyn Error + 'static)> {
             Some(s.optional.as_ref()?.as_dyn_error())
@@ -204,17 +404,33 @@ mod tests {
         fn bound(source: &Leaf) -> Option<&(dyn Error + 'static)> {
             Some(source.as_dyn_error())
         }
+        fn bound_boxed(source: &Box<dyn Error + Send>) -> Option<&(dyn Error + 'static)> {
+            Some(source.as_dyn_error())
+        }
+        static BORROWED: Leaf = Leaf("borrowed");
         let s = Fields {
             sized: Leaf("sized"),
             boxed: Box::new(Leaf("boxed")),
+            boxed_sized: Box::new(Leaf("boxed sized")),
+            shared: Arc::new(Leaf("shared")),
+            counted: Rc::new(Leaf("counted")),
+            counted_dyn: Rc::new(Leaf("counted dyn")),
+            borrowed: &BORROWED,
             optional: Some(Box::new(Leaf("optional"))),
             missing: None,
         };
         assert_eq!(text(sized(&s)).as_deref(), Some("sized"));
         assert_eq!(text(boxed(&s)).as_deref(), Some("boxed"));
+        assert_eq!(text(boxed_sized(&s)).as_deref(), Some("boxed sized"));
+        assert_eq!(text(shared(&s)).as_deref(), Some("shared"));
+        assert_eq!(text(counted(&s)).as_deref(), Some("counted"));
+        assert_eq!(text(counted_dyn(&s)).as_deref(), Some("counted dyn"));
+        assert_eq!(text(borrowed(&s)).as_deref(), Some("borrowed"));
         assert_eq!(text(optional(&s)).as_deref(), Some("optional"));
         assert_eq!(text(missing(&s)), None);
         assert_eq!(text(bound(&s.sized)).as_deref(), Some("sized"));
+        let b: Box<dyn Error + Send> = Box::new(Leaf("bound boxed"));
+        assert_eq!(text(bound_boxed(&b)).as_deref(), Some("bound boxed"));
     }
 
     #[test]
@@ -275,6 +491,10 @@ mod tests {
             generic: T,
             text: &'a str,
             boxed: Box<str>,
+            boxed_path: Box<Path>,
+            cow_path: Cow<'a, Path>,
+            counted_path: Rc<Path>,
+            borrowed_buf: &'a PathBuf,
         }
         let path = PathBuf::from("/tmp/a b");
         let f = Fields {
@@ -284,6 +504,10 @@ mod tests {
             generic: 7u8,
             text: "t",
             boxed: "b".into(),
+            boxed_path: path.clone().into_boxed_path(),
+            cow_path: Cow::Borrowed(&path),
+            counted_path: Rc::from(path.as_path()),
+            borrowed_buf: &path,
         };
         // The bindings of `let Self { .. } = self;`, and one argument per
         // field serving both `{x}` and `{x:?}`.
@@ -294,6 +518,10 @@ mod tests {
             generic,
             text,
             boxed,
+            boxed_path,
+            cow_path,
+            counted_path,
+            borrowed_buf,
         } = &f;
         let shown = format!(
             "{name} {name:?} {path} {path:?} {borrowed} {generic} {generic:?} {text} {boxed}",
@@ -305,6 +533,14 @@ mod tests {
             boxed = boxed.as_display(),
         );
         assert_eq!(shown, r#"n"q "n\"q" /tmp/a b "/tmp/a b" /tmp/a b 7 7 t b"#);
+        let shown = format!(
+            "{boxed_path}|{cow_path}|{counted_path}|{borrowed_buf}",
+            boxed_path = boxed_path.as_display(),
+            cow_path = cow_path.as_display(),
+            counted_path = counted_path.as_display(),
+            borrowed_buf = borrowed_buf.as_display(),
+        );
+        assert_eq!(shown, "/tmp/a b|/tmp/a b|/tmp/a b|/tmp/a b");
     }
 
     #[cfg(error_generic_member_access)]

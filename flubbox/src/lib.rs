@@ -34,212 +34,317 @@
 //! assert_eq!(e.to_string(), "checksum mismatch: sent 0x0000beef, stored 0x0000cafe");
 //! ```
 //!
-//! # `#[error("...")]`: the message
+//! The attributes (`#[error]`, `#[source]`, `#[from]`, `#[backtrace]`)
+//! are documented, with examples, on the derive itself: [`Error`].
 //!
-//! On a struct, or on each variant of an enum, `#[error("...")]` gives the
-//! `Display` output. The format string is that of [`format!`], and it may
-//! name the fields of the value directly:
+//! Three things to know first:
 //!
-//! - `{field}` for a named field, `{0}` for a positional one;
-//! - any format spec after them: `{0:?}`, `{len:>8}`, `{code:#x}`;
-//! - a field referred to as `{name}` without a format spec is shown with
-//!   its `Display`; a `std::path::Path` or `PathBuf` field is shown as its
-//!   `.display()` shows it.
+//! - **A `std::backtrace::Backtrace` field needs a nightly compiler.** The
+//!   derive offers it through `Error::provide`, which is the unstable
+//!   `error_generic_member_access` feature. On stable Rust such a field
+//!   fails to build with "use of unstable library feature
+//!   `error_generic_member_access`". Everything else works on stable.
+//! - **Depend on the crate as `flubbox`.** The generated code names
+//!   `flubbox::...`; under another name (`errs = { package = "flubbox" }`)
+//!   add `extern crate errs as flubbox;` to your crate root.
+//! - **An enum-level `#[error("...")]` does not combine with an
+//!   `#[error(transparent)]` variant**: the derive refuses the enum. Give
+//!   each variant its own message instead.
 //!
-//! ```
-//! use flubbox::Error;
-//! use std::path::PathBuf;
-//!
-//! #[derive(Error, Debug)]
-//! #[error("cannot read {path}: line {line}")]
-//! pub struct ParseError {
-//!     path: PathBuf,
-//!     line: u32,
-//! }
-//!
-//! #[derive(Error, Debug)]
-//! #[error("bad byte {0:#04x} at offset {1}")]
-//! pub struct BadByte(u8, usize);
-//!
-//! let e = ParseError { path: PathBuf::from("/etc/app.toml"), line: 7 };
-//! assert_eq!(e.to_string(), "cannot read /etc/app.toml: line 7");
-//! assert_eq!(BadByte(0x7f, 12).to_string(), "bad byte 0x7f at offset 12");
-//! ```
-//!
-//! More arguments may follow the format string, as with `format!`:
-//! positional ones, and named ones (`name = expr`) that the string can then
-//! use like a field. Inside these arguments, `.field` and `.0` stand for
-//! the fields of the value being displayed:
-//!
-//! ```
-//! use flubbox::Error;
-//!
-//! #[derive(Error, Debug)]
-//! pub enum LimitError {
-//!     #[error("{} items over the limit of {max}", .count - .max)]
-//!     TooMany { count: usize, max: usize },
-//!     #[error("name {quoted} is too long", quoted = format!("{:?}", .0))]
-//!     NameTooLong(String),
-//! }
-//!
-//! let e = LimitError::TooMany { count: 12, max: 10 };
-//! assert_eq!(e.to_string(), "2 items over the limit of 10");
-//! assert_eq!(LimitError::NameTooLong("ab".into()).to_string(), r#"name "ab" is too long"#);
-//! ```
-//!
-//! On an enum, an `#[error("...")]` on the enum itself is the message of
-//! every variant that has none of its own, formatted with that variant's
-//! fields. When the enum has any message, every variant needs one.
-//!
-//! Leaving out `#[error(...)]` altogether is allowed: the derive then
-//! writes no `Display` impl, and you write your own.
-//!
-//! ```
-//! use flubbox::Error;
-//! use std::fmt;
-//!
-//! #[derive(Error, Debug)]
-//! pub struct Custom {
-//!     code: i32,
-//! }
-//!
-//! impl fmt::Display for Custom {
-//!     fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
-//!         write!(f, "custom error {}", self.code)
-//!     }
-//! }
-//!
-//! assert_eq!(Custom { code: 3 }.to_string(), "custom error 3");
-//! ```
-//!
-//! # `#[error(transparent)]`: forwarding
-//!
-//! A struct with exactly one field, or an enum variant with exactly one
-//! field, can forward both `Display` and `source()` to that field, which
-//! must be an error itself. Handy for opaque public error types and for a
-//! catch-all variant:
-//!
-//! ```
-//! use flubbox::Error;
-//!
-//! #[derive(Error, Debug)]
-//! #[error(transparent)]
-//! pub struct PublicError(#[from] InnerError);
-//!
-//! #[derive(Error, Debug)]
-//! #[error("inner failure")]
-//! pub struct InnerError;
-//!
-//! #[derive(Error, Debug)]
-//! pub enum AppError {
-//!     #[error("not found")]
-//!     NotFound,
-//!     #[error(transparent)]
-//!     Other(Box<dyn std::error::Error + Send + Sync>),
-//! }
-//!
-//! let e: PublicError = InnerError.into();
-//! assert_eq!(e.to_string(), "inner failure");
-//! let e = AppError::Other("boom".into());
-//! assert_eq!(e.to_string(), "boom");
-//! ```
-//!
-//! # `#[source]`: the underlying error
-//!
-//! The field marked `#[source]`, or else a field named `source`, is what
-//! `Error::source()` returns. Its type must be an error (`'static`), a
-//! `Box<dyn Error + ...>`, or an `Option` of one, in which case `source()`
-//! returns `None` when it is `None`.
-//!
-//! ```
-//! use flubbox::Error;
-//! use std::error::Error as _;
-//!
-//! #[derive(Error, Debug)]
-//! #[error("failed to load config")]
-//! pub struct ConfigError {
-//!     #[source]
-//!     cause: std::io::Error,
-//! }
-//!
-//! #[derive(Error, Debug)]
-//! #[error("request failed")]
-//! pub struct RequestError {
-//!     source: Option<Box<dyn std::error::Error + Send + Sync>>,
-//! }
-//!
-//! let e = ConfigError { cause: std::io::Error::other("disk on fire") };
-//! assert_eq!(e.source().unwrap().to_string(), "disk on fire");
-//! assert!(RequestError { source: None }.source().is_none());
-//! ```
-//!
-//! # `#[from]`: conversions
-//!
-//! `#[from]` on a field writes `impl From<FieldType> for YourError`, which
-//! makes `?` convert. The field is also the source. Besides it, the struct
-//! or variant may only hold a backtrace, which the conversion captures. A
-//! `#[from]` field of type `Option<E>` converts from `E`.
-//!
-//! ```
-//! use flubbox::Error;
-//!
-//! #[derive(Error, Debug)]
-//! pub enum LoadError {
-//!     #[error("cannot read the file")]
-//!     Io(#[from] std::io::Error),
-//!     #[error("not a number")]
-//!     Parse(#[from] std::num::ParseIntError),
-//! }
-//!
-//! fn parse(text: &str) -> Result<i64, LoadError> {
-//!     Ok(text.trim().parse()?)
-//! }
-//!
-//! assert!(matches!(parse("x"), Err(LoadError::Parse(_))));
-//! ```
-//!
-//! # `#[backtrace]`: backtraces
-//!
-//! A field of type `std::backtrace::Backtrace` (any path ending in
-//! `Backtrace`), or any field marked `#[backtrace]`, is offered through
-//! `Error::provide`, which needs the unstable
-//! `error_generic_member_access` feature of a nightly compiler. With
-//! `#[backtrace]` on the source field, the source's own backtrace is
-//! forwarded instead.
-//!
-//! ```
-//! # #![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
-//! # #[cfg(error_generic_member_access)]
-//! # mod example {
-//! use flubbox::Error;
-//! use std::backtrace::Backtrace;
-//!
-//! #[derive(Error, Debug)]
-//! #[error("query failed")]
-//! pub struct QueryError {
-//!     #[from]
-//!     source: std::io::Error,
-//!     backtrace: Backtrace,
-//! }
-//!
-//! #[derive(Error, Debug)]
-//! #[error("outer")]
-//! pub struct Outer {
-//!     #[backtrace]
-//!     source: QueryError,
-//! }
-//! # }
-//! ```
-//!
-//! # Mistakes are compile errors
-//!
-//! A misplaced or conflicting attribute, such as `#[from]` on two fields
-//! or `#[error(transparent)]` over several fields, is one compile error
-//! that points at the attribute. The type still gets stand-in `Display`
-//! and `Error` impls, so that its uses elsewhere report nothing more.
+//! The derive's mistakes are compile errors at the attribute or field
+//! concerned; a field of the wrong type is reported as the missing
+//! `std::error::Error` or `Display` of that type, at the field.
 
 #![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
 
+/// Derives `std::error::Error`, and `Display` and `From` as the attributes
+/// ask.
+///
+/// ```
+/// use flubbox::Error;
+///
+/// #[derive(Error, Debug)]
+/// pub enum ConfigError {
+///     #[error("cannot read {path}")]
+///     Read { path: std::path::PathBuf, source: std::io::Error },
+///     #[error("bad value for {key}: {value:?}")]
+///     Value { key: String, value: String },
+///     #[error(transparent)]
+///     Parse(#[from] std::num::ParseIntError),
+/// }
+/// ```
+///
+/// | attribute | on | what it does |
+/// |---|---|---|
+/// | `#[error("...", args)]` | struct, enum, variant | the `Display` message |
+/// | `#[error(transparent)]` | struct or variant with one field | `Display` and `source()` of that field |
+/// | `#[source]` | field | the field `source()` returns (also: a field named `source`) |
+/// | `#[from]` | field | `impl From<FieldType>`; the field is also the source |
+/// | `#[backtrace]` | field | offered by `provide()` (nightly only) |
+///
+/// # Pitfalls
+///
+/// **A backtrace field needs a nightly compiler.** A field of type
+/// `std::backtrace::Backtrace`, or one marked `#[backtrace]`, makes the
+/// derive write `Error::provide`, which is the unstable
+/// `error_generic_member_access` feature. On stable Rust the build fails
+/// with "use of unstable library feature `error_generic_member_access`".
+/// On nightly, enable the feature in your crate:
+/// `#![feature(error_generic_member_access)]`.
+///
+/// ```compile_fail,E0658
+/// use flubbox::Error;
+///
+/// #[derive(Error, Debug)]
+/// #[error("query failed")]
+/// pub struct QueryError {
+///     backtrace: std::backtrace::Backtrace,
+/// }
+/// ```
+///
+/// **The dependency must be called `flubbox`.** The generated code names
+/// `flubbox::__private::...`. Renaming the dependency in `Cargo.toml`
+/// (`errs = { package = "flubbox", ... }`) leaves nothing called
+/// `flubbox`, and every derive fails with the compiler saying it cannot
+/// find the crate or module `flubbox`. Keep the name, or add this line to
+/// the root of your crate:
+///
+/// ```ignore
+/// extern crate errs as flubbox;
+/// ```
+///
+/// **An enum-level message and a transparent variant do not mix.** With
+/// `#[error("...")]` on the enum, the derive refuses any
+/// `#[error(transparent)]` variant ("cannot have both #[error(transparent)]
+/// and a display attribute"). Give each variant its own message instead of
+/// the enum-level one.
+///
+/// ```compile_fail
+/// use flubbox::Error;
+///
+/// #[derive(Error, Debug)]
+/// #[error("storage failed")]
+/// pub enum StorageError {
+///     Full,
+///     #[error(transparent)]
+///     Io(std::io::Error),
+/// }
+/// ```
+///
+/// **Fields must have the types the attributes need.** A source,
+/// `#[from]` or transparent field must be an error, and a field shown as
+/// `{name}` must have `Display` (or be a path). A field that does not is
+/// reported at the field as "`u32` doesn't implement
+/// `std::error::Error`" or "`Point` doesn't implement
+/// `std::fmt::Display`". A field named `source` is a source even without
+/// `#[source]`, so `source: String` fails that way; rename the field.
+///
+/// # `#[error("...")]`: the message
+///
+/// On a struct, or on each variant of an enum, `#[error("...")]` gives the
+/// `Display` output. The format string is that of [`format!`], and it may
+/// name the fields of the value directly:
+///
+/// - `{field}` for a named field, `{0}` for a positional one;
+/// - any format spec after them: `{0:?}`, `{len:>8}`, `{code:#x}`;
+/// - a field referred to as `{name}` without a format spec is shown with
+///   its `Display`; a `std::path::Path` or `PathBuf` field is shown as its
+///   `.display()` shows it.
+///
+/// ```
+/// use flubbox::Error;
+/// use std::path::PathBuf;
+///
+/// #[derive(Error, Debug)]
+/// #[error("cannot read {path}: line {line}")]
+/// pub struct ParseError {
+///     path: PathBuf,
+///     line: u32,
+/// }
+///
+/// #[derive(Error, Debug)]
+/// #[error("bad byte {0:#04x} at offset {1}")]
+/// pub struct BadByte(u8, usize);
+///
+/// let e = ParseError { path: PathBuf::from("/etc/app.toml"), line: 7 };
+/// assert_eq!(e.to_string(), "cannot read /etc/app.toml: line 7");
+/// assert_eq!(BadByte(0x7f, 12).to_string(), "bad byte 0x7f at offset 12");
+/// ```
+///
+/// More arguments may follow the format string, as with `format!`:
+/// positional ones, and named ones (`name = expr`) that the string can then
+/// use like a field. Inside these arguments, `.field` and `.0` stand for
+/// the fields of the value being displayed:
+///
+/// ```
+/// use flubbox::Error;
+///
+/// #[derive(Error, Debug)]
+/// pub enum LimitError {
+///     #[error("{} items over the limit of {max}", .count - .max)]
+///     TooMany { count: usize, max: usize },
+///     #[error("name {quoted} is too long", quoted = format!("{:?}", .0))]
+///     NameTooLong(String),
+/// }
+///
+/// let e = LimitError::TooMany { count: 12, max: 10 };
+/// assert_eq!(e.to_string(), "2 items over the limit of 10");
+/// assert_eq!(LimitError::NameTooLong("ab".into()).to_string(), r#"name "ab" is too long"#);
+/// ```
+///
+/// On an enum, an `#[error("...")]` on the enum itself is the message of
+/// every variant that has none of its own, formatted with that variant's
+/// fields. When the enum has any message, every variant needs one.
+///
+/// Leaving out `#[error(...)]` altogether is allowed: the derive then
+/// writes no `Display` impl, and you write your own.
+///
+/// ```
+/// use flubbox::Error;
+/// use std::fmt;
+///
+/// #[derive(Error, Debug)]
+/// pub struct Custom {
+///     code: i32,
+/// }
+///
+/// impl fmt::Display for Custom {
+///     fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+///         write!(f, "custom error {}", self.code)
+///     }
+/// }
+///
+/// assert_eq!(Custom { code: 3 }.to_string(), "custom error 3");
+/// ```
+///
+/// # `#[error(transparent)]`: forwarding
+///
+/// A struct with exactly one field, or an enum variant with exactly one
+/// field, can forward both `Display` and `source()` to that field, which
+/// must be an error itself. Handy for opaque public error types and for a
+/// catch-all variant:
+///
+/// ```
+/// use flubbox::Error;
+///
+/// #[derive(Error, Debug)]
+/// #[error(transparent)]
+/// pub struct PublicError(#[from] InnerError);
+///
+/// #[derive(Error, Debug)]
+/// #[error("inner failure")]
+/// pub struct InnerError;
+///
+/// #[derive(Error, Debug)]
+/// pub enum AppError {
+///     #[error("not found")]
+///     NotFound,
+///     #[error(transparent)]
+///     Other(Box<dyn std::error::Error + Send + Sync>),
+/// }
+///
+/// let e: PublicError = InnerError.into();
+/// assert_eq!(e.to_string(), "inner failure");
+/// let e = AppError::Other("boom".into());
+/// assert_eq!(e.to_string(), "boom");
+/// ```
+///
+/// # `#[source]`: the underlying error
+///
+/// The field marked `#[source]`, or else a field named `source`, is what
+/// `Error::source()` returns. Its type must be an error (`'static`), a
+/// `Box<dyn Error + ...>`, or an `Option` of one, in which case `source()`
+/// returns `None` when it is `None`.
+///
+/// ```
+/// use flubbox::Error;
+/// use std::error::Error as _;
+///
+/// #[derive(Error, Debug)]
+/// #[error("failed to load config")]
+/// pub struct ConfigError {
+///     #[source]
+///     cause: std::io::Error,
+/// }
+///
+/// #[derive(Error, Debug)]
+/// #[error("request failed")]
+/// pub struct RequestError {
+///     source: Option<Box<dyn std::error::Error + Send + Sync>>,
+/// }
+///
+/// let e = ConfigError { cause: std::io::Error::other("disk on fire") };
+/// assert_eq!(e.source().unwrap().to_string(), "disk on fire");
+/// assert!(RequestError { source: None }.source().is_none());
+/// ```
+///
+/// # `#[from]`: conversions
+///
+/// `#[from]` on a field writes `impl From<FieldType> for YourError`, which
+/// makes `?` convert. The field is also the source. Besides it, the struct
+/// or variant may only hold a backtrace, which the conversion captures. A
+/// `#[from]` field of type `Option<E>` converts from `E`.
+///
+/// ```
+/// use flubbox::Error;
+///
+/// #[derive(Error, Debug)]
+/// pub enum LoadError {
+///     #[error("cannot read the file")]
+///     Io(#[from] std::io::Error),
+///     #[error("not a number")]
+///     Parse(#[from] std::num::ParseIntError),
+/// }
+///
+/// fn parse(text: &str) -> Result<i64, LoadError> {
+///     Ok(text.trim().parse()?)
+/// }
+///
+/// assert!(matches!(parse("x"), Err(LoadError::Parse(_))));
+/// ```
+///
+/// # `#[backtrace]`: backtraces
+///
+/// A field of type `std::backtrace::Backtrace` (any path ending in
+/// `Backtrace`), or any field marked `#[backtrace]`, is offered through
+/// `Error::provide`, which needs the unstable
+/// `error_generic_member_access` feature of a nightly compiler. With
+/// `#[backtrace]` on the source field, the source's own backtrace is
+/// forwarded instead. On nightly, the crate with the derive enables the
+/// feature with `#![feature(error_generic_member_access)]`; on stable it
+/// does not build (see the pitfalls above).
+///
+/// ```
+/// # #![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
+/// # #[cfg(error_generic_member_access)]
+/// # mod example {
+/// use flubbox::Error;
+/// use std::backtrace::Backtrace;
+///
+/// #[derive(Error, Debug)]
+/// #[error("query failed")]
+/// pub struct QueryError {
+///     #[from]
+///     source: std::io::Error,
+///     backtrace: Backtrace,
+/// }
+///
+/// #[derive(Error, Debug)]
+/// #[error("outer")]
+/// pub struct Outer {
+///     #[backtrace]
+///     source: QueryError,
+/// }
+/// # }
+/// ```
+///
+/// # Mistakes are compile errors
+///
+/// A misplaced or conflicting attribute, such as `#[from]` on two fields
+/// or `#[error(transparent)]` over several fields, is one compile error
+/// that points at the attribute. The type still gets stand-in `Display`
+/// and `Error` impls, so that its uses elsewhere report nothing more.
+#[doc(inline)]
 pub use flubbox_derive::Error;
 
 #[doc(hidden)]

@@ -1,0 +1,16 @@
+// `#[from]` of a type that is not an error: one error at the attribute,
+// naming the field's type and `std::error::Error`.
+use flubbox::Error;
+
+#[derive(Error, Debug)]
+pub enum ParseError {
+    #[error("bad digit")]
+    Digit(#[from] char),
+}
+
+#[derive(Error, Debug)]
+#[error("wrapped")]
+pub struct Wrapped {
+    #[from]
+    inner: Vec<u8>,
+}
