@@ -13,8 +13,8 @@
 #      the end-to-end tests and the compile-fail cases of tests/ui;
 #   4. the same tests of flubbox and the end-to-end crate with the unstable
 #      error `provide` API enabled (RUSTC_BOOTSTRAP=1), which backtraces need;
-#   5. the packages of both crates: flubbox-derive builds from its package
-#      alone, and both carry their README and license files;
+#   5. the packages of both crates: each builds from its package alone, and
+#      both carry their README and license files;
 #   6. clippy over the workspace with warnings denied, when it is installed.
 #
 # Quiet by default: one line per step with its outcome, what it counted and
@@ -243,16 +243,19 @@ rust_bootstrap_test() {
   RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR=target/bootstrap cargo test --offline -p flubbox -p flubbox-e2e
 }
 
-# A package holds only the files under its own folder: flubbox-derive must
-# build from its package alone (its C++ sources included), and each package
-# carries its README and both license files (flubbox/ keeps copies of the
-# root's license files, which must not drift apart).
+# A package holds only the files under its own folder: both crates must
+# build from their packages alone (flubbox-derive with its C++ sources,
+# flubbox against the packaged flubbox-derive, through Cargo's temporary
+# local registry), and each package carries its README and both license
+# files (flubbox/ keeps copies of the root's, which must not drift apart).
 packages() {
-  cargo package --offline --allow-dirty -p flubbox-derive
-  local crate list f bad=0
-  for crate in flubbox-derive flubbox; do
+  cargo package --offline --allow-dirty -p flubbox-derive -p flubbox
+  local crate readme list f bad=0
+  for crate in flubbox-derive:bridge/README.md flubbox:README.md; do
+    readme=${crate#*:}
+    crate=${crate%%:*}
     list=$(cargo package --list --offline --allow-dirty -p "$crate")
-    for f in README.md LICENSE-MIT LICENSE-APACHE; do
+    for f in "$readme" LICENSE-MIT LICENSE-APACHE; do
       if printf '%s\n' "$list" | grep -qx "$f"; then
         echo "ok: $crate packages $f"
       else
