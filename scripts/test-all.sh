@@ -1,69 +1,307 @@
 #!/usr/bin/env bash
 # Runs every test of the repository:
-#   1. the C++ engine and its unit tests, built with CMake (g++ or $CXX, with
-#      the benchmarks compiled), run by ctest;
-#      then the flubbox-expand tool over the golden fixtures of tests/golden
-#      (its output must equal each NAME.expanded) and two quick checks;
+#   1. the C++ engine and its unit tests, built with CMake in Release with
+#      warnings as errors (g++ or $CXX, with the benchmarks compiled), run by
+#      ctest;
 #      a check that the engine's sources compile as one translation unit
 #      (the bridge's build script compiles them in chunks);
-#   2. the same unit tests built with clang++ under AddressSanitizer and
-#      UndefinedBehaviorSanitizer, when clang++ is installed;
+#      then the flubbox-expand tool over the golden fixtures of tests/golden
+#      (its output must equal each NAME.expanded) and two exit-status checks;
+#   2. the same unit tests built with clang++ in Debug under AddressSanitizer
+#      and UndefinedBehaviorSanitizer, when clang++ is installed;
 #   3. the Rust workspace tests: the runtime crate's unit tests and doctests,
 #      the end-to-end tests and the compile-fail cases of tests/ui;
 #   4. the same tests of flubbox and the end-to-end crate with the unstable
 #      error `provide` API enabled (RUSTC_BOOTSTRAP=1), which backtraces need;
-#   5. clippy over the workspace with warnings denied, when it is installed.
-# Build directories: $BUILD_DIR (default build) and $BUILD_DIR-asan; Cargo
-# uses target/ and target/bootstrap/.
+#   5. the packages of both crates: each builds from its package alone, and
+#      both carry their README and license files;
+#   6. clippy over the workspace with warnings denied, when it is installed.
+#
+# Quiet by default: one line per step with its outcome, what it counted and
+# its time; a failing step shows its log (all of it with -v or under CI, else
+# its tail and the log's path). -v shows every step's output as it runs.
+# Build directories: $BUILD_DIR (default build) and $BUILD_DIR-asan, logs in
+# $BUILD_DIR/logs; Cargo uses target/ and target/bootstrap/.
 set -euo pipefail
 
-cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build}
-jobs=$(nproc 2>/dev/null || echo 4)
+usage() {
+  echo "usage: bash scripts/test-all.sh [-v]"
+  echo "  -v, --verbose   show the output of every step as it runs"
+}
 
-step() { printf '\n==> %s\n' "$*"; }
-
-step "C++: configure, build, test ($build)"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFB_TESTS=ON -DFB_BENCH=ON
-cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
-
-step "C++: the engine's sources also build as one translation unit"
-# The bridge's build script compiles them in chunks, several sources to a
-# unit, so no two sources may define the same internal name.
-unity="$build/engine_unity.cc"
-find src -name '*.cc' | sort | sed "s|.*|#include \"$PWD/&\"|" > "$unity"
-"${CXX:-c++}" -std=c++20 -Wall -Wextra -Werror -Isrc -fsyntax-only "$unity"
-
-step "flubbox-expand: golden expansions, a clean file, a refused union"
-for rs in tests/golden/*.rs; do
-  diff -u "${rs%.rs}.expanded" <("$build/flubbox-expand" "$rs")
+verbose=0
+while [ "$#" -gt 0 ]; do
+  case $1 in
+    -v | --verbose) verbose=1 ;;
+    -h | --help) usage; exit 0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+  shift
 done
-"$build/flubbox-expand" examples/demo/src/main.rs >/dev/null
-status=0
-"$build/flubbox-expand" tests/ui/union_refused.rs >/dev/null 2>&1 || status=$?
-if [ "$status" -ne 1 ]; then
-  echo "flubbox-expand tests/ui/union_refused.rs: exit status $status, expected 1" >&2
-  exit 1
-fi
 
-if command -v clang++ >/dev/null 2>&1; then
-  step "C++: clang++ with sanitizers ($build-asan)"
-  CXX=clang++ cmake -S . -B "$build-asan" -DCMAKE_BUILD_TYPE=Debug -DFB_TESTS=ON -DFB_SANITIZE=ON
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${BUILD_DIR:-build}
+jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 4)
+logs=$build/logs
+tail_lines=200
+
+for tool in cmake ctest cargo; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "test-all: $tool is not installed (.ci/run installs the C++ tools on Debian)" >&2
+    exit 1
+  fi
+done
+mkdir -p "$logs"
+rm -f "$logs"/*.log "$logs"/*.failures
+
+# Seconds since the epoch, with a fraction where the shell has one.
+now() {
+  if [ -n "${EPOCHREALTIME:-}" ]; then
+    printf '%s\n' "${EPOCHREALTIME/,/.}"
+  else
+    date +%s
+  fi
+}
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fs", b - a }'; }
+
+# Counters read a step's log and print "PASSED FAILED IGNORED WHAT".
+count_none() { echo "0 0 0 "; }
+count_ctest() {
+  # "100% tests passed, 0 tests failed out of 430"
+  awk '/tests passed, [0-9]+ tests? failed out of [0-9]+/ {
+         failed += $(NF - 5); total += $NF; seen = 1 }
+       END { if (seen) printf "%d %d 0 %d tests\n", total - failed, failed, total
+             else print "0 0 0 " }' "$1"
+}
+count_cargo() {
+  # "test result: ok. 4 passed; 0 failed; 1 ignored; 0 measured; ..."
+  awk '/^test result: / {
+         for (i = 1; i < NF; i++) {
+           w = $(i + 1); sub(/;$/, "", w)
+           if (w == "passed") p += $i
+           else if (w == "failed") f += $i
+           else if (w == "ignored") g += $i
+         }
+         seen = 1 }
+       END { if (!seen) { print "0 0 0 "; exit }
+             what = sprintf("%d tests", p + f)
+             if (g) what = what sprintf(", %d ignored", g)
+             printf "%d %d %d %s\n", p, f, g, what }' "$1"
+}
+# Lines "ok: ..." / "FAILED: ..." that a step prints for each check it makes.
+count_checks() {
+  awk -v what="$2" '/^ok: / { p++ } /^FAILED: / { f++ }
+       END { printf "%d %d 0 %d %s\n", p, f, p + f, what }' "$1"
+}
+count_golden() {
+  awk '/^ok: / { p++ } /^FAILED: / { f++ } /^(ok|FAILED): tests\/golden\// { g++ }
+       END { printf "%d %d 0 %d golden, %d exits\n", p, f, g, p + f - g }' "$1"
+}
+count_packages() { count_checks "$1" "checks"; }
+count_unity() { awk '/^sources: / { n = $2 } END { printf "0 0 0 %d sources\n", n }' "$1"; }
+
+total_passed=0
+total_failed=0
+total_ignored=0
+step_no=0
+started=$(now)
+
+line() { printf '%-6s %-56s %-20s %8s\n' "$@"; }
+
+# run_step TITLE COUNTER FUNCTION [ARGS...]: runs FUNCTION in a subshell with
+# errexit, its output in a log file (and on the terminal with -v), then
+# prints the step's line; on failure shows the log and stops.
+run_step() {
+  local title=$1 counter=$2
+  shift 2
+  step_no=$((step_no + 1))
+  local log
+  log=$logs/$(printf '%02d' "$step_no")-$1.log
+  if [ "$verbose" -eq 1 ]; then printf '\n==> %s\n' "$title"; fi
+  local t0 rc
+  t0=$(now)
+  set +e
+  if [ "$verbose" -eq 1 ]; then
+    (set -e; "$@") 2>&1 | tee "$log"
+    rc=${PIPESTATUS[0]}
+  else
+    (set -e; "$@") >"$log" 2>&1 </dev/null
+    rc=$?
+  fi
+  set -e
+  local time passed failed ignored what
+  time=$(seconds "$t0" "$(now)")
+  read -r passed failed ignored what < <("$counter" "$log")
+  if [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+  total_ignored=$((total_ignored + ignored))
+  if [ "$rc" -eq 0 ]; then
+    line ok "$title" "$what" "$time"
+    return 0
+  fi
+  line FAILED "$title" "$what" "$time"
+  if [ "$verbose" -eq 0 ]; then show_log "$log" "$counter"; fi
+  printf '\nfailed: %s (exit status %s; log: %s)\n' "$title" "$rc" "$log"
+  printf 'summary: %d passed, %d failed\n' "$total_passed" "$total_failed"
+  exit "$rc"
+}
+
+skip() { line skip "$1" "$2" ""; }
+
+# show_log LOG COUNTER: a failed step's log, without ctest's lines for the
+# tests that passed; all of it under CI, else its last $tail_lines lines.
+show_log() {
+  local log=$1 shown=$1 n
+  if [ "$2" = count_ctest ]; then
+    shown=$log.failures
+    grep -vE '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$log" >"$shown" || true
+  fi
+  n=$(wc -l <"$shown")
+  if [ "${CI:-}" = true ] || [ "$n" -le $((tail_lines + 50)) ]; then
+    printf '\n---- %s (%s lines) ----\n' "$shown" "$n"
+    cat "$shown"
+  else
+    printf '\n---- last %s of %s lines of %s ----\n' "$tail_lines" "$n" "$shown"
+    tail -n "$tail_lines" "$shown"
+  fi
+  printf -- '---- end of %s ----\n' "$shown"
+}
+
+# ---- the steps ----
+
+cxx_build() {
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFB_WERROR=ON -DFB_TESTS=ON -DFB_BENCH=ON
+  cmake --build "$build" -j "$jobs"
+}
+
+cxx_test() {
+  ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$jobs"
+}
+
+cxx_test_asan() {
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 cxx_test "$build-asan"
+}
+
+# The bridge's build script compiles the engine's sources in chunks, several
+# sources to a unit, so no two sources may define the same internal name.
+unity_check() {
+  local unity=$build/engine_unity.cc
+  find src -name '*.cc' | LC_ALL=C sort | sed "s|.*|#include \"$root/&\"|" >"$unity"
+  echo "sources: $(wc -l <"$unity")"
+  "${CXX:-c++}" -std=c++20 -Wall -Wextra -Werror -Isrc -fsyntax-only "$unity"
+}
+
+# Each golden file's expansion, then the tool's exit status on a clean file
+# (0) and on a union, which the derive refuses (1).
+expand_checks() {
+  local tool=$build/flubbox-expand out=$build/golden.out
+  local rs status bad=0
+  for rs in tests/golden/*.rs; do
+    status=0
+    "$tool" "$rs" >"$out" || status=$?
+    if [ "$status" -ne 0 ]; then
+      echo "FAILED: $rs: flubbox-expand exited with status $status"
+      bad=1
+    elif diff -u "${rs%.rs}.expanded" "$out"; then
+      echo "ok: $rs"
+    else
+      echo "FAILED: $rs: the expansion differs from ${rs%.rs}.expanded (above)"
+      bad=1
+    fi
+  done
+  status=0
+  "$tool" examples/demo/src/main.rs >/dev/null || status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "ok: examples/demo/src/main.rs exits with status 0"
+  else
+    echo "FAILED: flubbox-expand examples/demo/src/main.rs: exit status $status, expected 0"
+    bad=1
+  fi
+  status=0
+  "$tool" tests/ui/union_refused.rs >/dev/null 2>&1 || status=$?
+  if [ "$status" -eq 1 ]; then
+    echo "ok: tests/ui/union_refused.rs exits with status 1"
+  else
+    echo "FAILED: flubbox-expand tests/ui/union_refused.rs: exit status $status, expected 1"
+    bad=1
+  fi
+  return "$bad"
+}
+
+asan_build() {
+  CXX=clang++ cmake -S . -B "$build-asan" -DCMAKE_BUILD_TYPE=Debug -DFB_WERROR=ON -DFB_TESTS=ON -DFB_SANITIZE=ON
   cmake --build "$build-asan" -j "$jobs"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$build-asan" --output-on-failure -j "$jobs"
-fi
+}
 
-step "Rust: workspace tests (unit, doc, end-to-end, compile-fail)"
-cargo test --offline --workspace
+rust_test() {
+  cargo test --offline --workspace
+}
 
-step "Rust: with the unstable provide API (RUSTC_BOOTSTRAP=1)"
-RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR=target/bootstrap cargo test --offline -p flubbox -p flubbox-e2e
+rust_bootstrap_test() {
+  RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR=target/bootstrap cargo test --offline -p flubbox -p flubbox-e2e
+}
 
-if cargo clippy --version >/dev/null 2>&1; then
-  step "Rust: clippy"
+# A package holds only the files under its own folder: both crates must
+# build from their packages alone (flubbox-derive with its C++ sources,
+# flubbox against the packaged flubbox-derive, through Cargo's temporary
+# local registry), and each package carries its README and both license
+# files (flubbox/ keeps copies of the root's, which must not drift apart).
+packages() {
+  cargo package --offline --allow-dirty -p flubbox-derive -p flubbox
+  local crate readme list f bad=0
+  for crate in flubbox-derive:bridge/README.md flubbox:README.md; do
+    readme=${crate#*:}
+    crate=${crate%%:*}
+    list=$(cargo package --list --offline --allow-dirty -p "$crate")
+    for f in "$readme" LICENSE-MIT LICENSE-APACHE; do
+      if printf '%s\n' "$list" | grep -qx "$f"; then
+        echo "ok: $crate packages $f"
+      else
+        echo "FAILED: $crate does not package $f"
+        bad=1
+      fi
+    done
+  done
+  for f in LICENSE-MIT LICENSE-APACHE; do
+    if cmp "$f" "flubbox/$f"; then
+      echo "ok: flubbox/$f equals $f"
+    else
+      echo "FAILED: flubbox/$f differs from $f"
+      bad=1
+    fi
+  done
+  return "$bad"
+}
+
+clippy() {
   cargo clippy --offline --workspace --all-targets -- -D warnings
+}
+
+echo "flubbox: every test (logs in $logs; -v shows all output)"
+run_step "C++: configure and build, Release ($build)" count_none cxx_build
+run_step "C++: unit tests ($build)" count_ctest cxx_test "$build"
+run_step "C++: the engine's sources as one translation unit" count_unity unity_check
+run_step "flubbox-expand: golden expansions, exit statuses" count_golden expand_checks
+if command -v clang++ >/dev/null 2>&1; then
+  run_step "C++: clang++ Debug with sanitizers ($build-asan)" count_none asan_build
+  run_step "C++: unit tests under sanitizers ($build-asan)" count_ctest cxx_test_asan
+else
+  skip "C++: clang++ with sanitizers" "clang++ not found"
+fi
+run_step "Rust: workspace tests (unit, doc, e2e, compile-fail)" count_cargo rust_test
+run_step "Rust: with the unstable provide API (RUSTC_BOOTSTRAP=1)" count_cargo rust_bootstrap_test
+run_step "Rust: packages are self-contained" count_packages packages
+if cargo clippy --version >/dev/null 2>&1; then
+  run_step "Rust: clippy, warnings denied" count_none clippy
+else
+  skip "Rust: clippy" "clippy not installed"
 fi
 
-step "all tests passed"
+echo "all tests passed in $(seconds "$started" "$(now)")"
+if [ "$total_ignored" -gt 0 ]; then
+  printf 'summary: %d passed, 0 failed, %d skipped\n' "$total_passed" "$total_ignored"
+else
+  printf 'summary: %d passed, 0 failed\n' "$total_passed"
+fi
