@@ -1,6 +1,10 @@
 // Cost of one expansion: parse the item, build and validate the model,
 // generate the impls. Inputs are lexed once, outside the timed loop, as the
 // bridge hands the engine ready-made token trees.
+//
+// CMake builds it twice, derive_bench_O0 and derive_bench_O2, each with the
+// engine's sources compiled in at that level; FB_BENCH_LEVEL names it in the
+// report's context ("engine_level"). bench/derive-levels.sh runs both.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,7 +13,14 @@
 #include "syntax/context.h"
 #include "syntax/lexer.h"
 
+#ifndef FB_BENCH_LEVEL
+#define FB_BENCH_LEVEL "unknown"
+#endif
+
 namespace {
+
+// Before main: the context is printed once the benchmarks start.
+[[maybe_unused]] const bool kLevelInContext = (benchmark::AddCustomContext("engine_level", FB_BENCH_LEVEL), true);
 
 using fb::syntax::SpanTable;
 using fb::syntax::TokenStream;
@@ -57,7 +68,7 @@ void run(benchmark::State& state, const std::string& src) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// The struct of the bridge's timing in bench/build-cost.sh.
+// A struct of 20 fields and a message that names two of them.
 std::string record20() {
   std::string s = "#[error(\"record {field_1} failed at {field_7:#x}\")]\npub struct Record {\n";
   for (int i = 1; i <= 20; ++i) s += "    field_" + std::to_string(i) + ": u32,\n";
