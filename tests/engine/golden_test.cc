@@ -15,7 +15,7 @@
 
 #include "codegen_test_util.h"
 #include "expand_text.h"
-#include "lib.h"
+#include "driver/lib.h"
 #include "syntax/lexer.h"
 #include "syntax/printer.h"
 
@@ -61,7 +61,7 @@ std::vector<TokenStream> split_items(const TokenStream& s) {
 
 std::vector<std::string> printed_items(const TokenStream& s) {
   std::vector<std::string> out;
-  for (const TokenStream& item : split_items(s)) out.push_back(syntax::print(item));
+  for (const TokenStream& item : split_items(s)) out.push_back(std::string(syntax::print(item)));
   return out;
 }
 
@@ -81,11 +81,11 @@ TEST_P(Golden, MatchesExpandedFixture) {
 
   syntax::SpanTable got_spans;
   syntax::Result<TokenStream> got = syntax::lex(actual.text, got_spans);
-  ASSERT_TRUE(got.ok()) << "lexing the output: " << got.error().message;
+  ASSERT_TRUE(got.ok()) << "lexing the output: " << std::string(got.error().message);
   std::string want_src = read_file(expanded);
   syntax::SpanTable want_spans;
   syntax::Result<TokenStream> want = syntax::lex(want_src, want_spans);
-  ASSERT_TRUE(want.ok()) << "lexing " << expanded << ": " << want.error().message;
+  ASSERT_TRUE(want.ok()) << "lexing " << expanded << ": " << std::string(want.error().message);
   std::vector<std::string> want_items = printed_items(canonical(*want));
   std::vector<std::string> got_items = printed_items(canonical(*got));
   for (size_t i = 0; i < std::max(want_items.size(), got_items.size()); ++i) {

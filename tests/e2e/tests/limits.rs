@@ -2,6 +2,7 @@
 // arrays around `u8`). One more is refused with "nesting too deep"
 // (tests/ui/limit_nesting_too_deep.rs).
 #![recursion_limit = "4096"]
+#![allow(clippy::type_complexity)]
 
 #[derive(flubbox::Error)]
 #[error("nested {}", self.0.len())]
