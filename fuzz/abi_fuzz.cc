@@ -8,7 +8,8 @@
 // and encoded the way the bridge encodes the compiler's tokens, so the
 // whole engine runs. Either way the call must return 0 or 1 without
 // crashing; a successful output must decode under the same rules as an
-// input, and carry only span ids that the input carried or derived spans.
+// input, carry only span ids that the input carried or derived spans, and
+// name as the origin of a record only an input record it copies exactly.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,14 @@ void run(const fb_input& in) {
     // Derived spans name input spans; with each replaced by its location
     // the output decodes like an input.
     for (size_t i = 0; i < 2 * out.derived_count; ++i) check(spans.count(out.derived[i]));
+    for (size_t i = 0; i < out.token_count; ++i) {
+      const fb_token& r = out.tokens[i];
+      if (r.origin == FB_NO_ORIGIN) continue;
+      check(r.origin < in.token_count && r.kind != FB_GROUP);
+      const fb_token& o = in.tokens[r.origin];
+      check(r.kind == o.kind && r.flags == o.flags && r.span == o.span && r.text_len == o.text_len);
+      check(std::memcmp(out.text + r.text_start, in.text + o.text_start, r.text_len) == 0);
+    }
     std::vector<fb_token> located(out.tokens, out.tokens + out.token_count);
     for (fb_token& t : located) {
       for (uint32_t* id : {&t.span, &t.open, &t.close}) {
@@ -94,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fb::syntax::Result<fb::syntax::TokenStream> lexed = fb::syntax::lex(src, spans);
   if (!lexed.ok()) return 0;
   fb_output encoded{};
-  fb::abi::encode(*lexed, encoded);
+  fb::abi::encode(*lexed, fb_input{}, encoded);
   run(fb_input{encoded.tokens, encoded.token_count, encoded.text, encoded.text_len});
   fb_output_free(&encoded);
   return 0;

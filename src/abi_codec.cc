@@ -111,9 +111,12 @@ bool number(std::string_view text, LitKind& kind, uint32_t& suffix) {
 class Checker {
  public:
   // `derived`: how many derived spans the records may name; an input names
-  // none.
-  Checker(const fb_token* tokens, size_t count, const char* text, size_t text_len, size_t derived)
-      : tokens_(tokens), count_(count), text_(text), text_len_(text_len), derived_(derived) {}
+  // none. `origins`: for an output, how many input records its origins
+  // may name; kInput for an input, whose origins go unchecked.
+  static constexpr size_t kInput = std::numeric_limits<size_t>::max();
+  Checker(const fb_token* tokens, size_t count, const char* text, size_t text_len, size_t derived,
+          size_t origins = kInput)
+      : tokens_(tokens), count_(count), text_(text), text_len_(text_len), derived_(derived), origins_(origins) {}
 
   // Builds the token stream; `out` may be null for a check only.
   bool run(TokenStream* out, std::string& error) {
@@ -129,6 +132,9 @@ class Checker {
       while (!ends.empty() && ends.back() == i) ends.pop_back();
       Token t;
       if (!token(i, ends, t, error)) return false;
+      if (origins_ != kInput && !origin_ok(tokens_[i]))
+        return fail_at(error, i, "origin out of range");
+      t.origin = static_cast<uint32_t>(i);
       if (out) out->push_back(t);
     }
     return true;
@@ -198,7 +204,11 @@ class Checker {
   const char* text_;
   size_t text_len_;
   size_t derived_;
+  size_t origins_;
 
+  bool origin_ok(const fb_token& r) const {
+    return r.origin == FB_NO_ORIGIN || (r.kind != FB_GROUP && r.origin < origins_);
+  }
   bool span_ok(uint32_t id) const { return (id & syntax::kDerivedSpan) == 0 || (id & ~syntax::kDerivedSpan) < derived_; }
 };
 
@@ -210,6 +220,16 @@ uint32_t kind_code(Kind k) {
     case Kind::Group: return FB_GROUP;
   }
   return FB_PUNCT;
+}
+
+// Whether output record `r`, its text at `text`, is an exact copy of the
+// input record `origin` of `in`.
+bool copies(const fb_token& r, const char* text, const fb_input& in, uint32_t origin) {
+  if (origin >= in.token_count) return false;
+  const fb_token& o = in.tokens[origin];
+  return o.kind == r.kind && o.kind != FB_GROUP && o.flags == r.flags && o.span == r.span &&
+         o.text_len == r.text_len && o.text_start <= in.text_len && o.text_len <= in.text_len - o.text_start &&
+         (r.text_len == 0 || std::memcmp(in.text + o.text_start, text + r.text_start, r.text_len) == 0);
 }
 
 void* checked_malloc(size_t n) {
@@ -260,7 +280,7 @@ bool decode(const fb_input& in, TokenStream& out, std::string& error) {
   return Checker(in.tokens, in.token_count, in.text, in.text_len, 0).run(&out, error);
 }
 
-void encode(const TokenStream& s, fb_output& out) {
+void encode(const TokenStream& s, const fb_input& in, fb_output& out) {
   constexpr size_t kMax = std::numeric_limits<uint32_t>::max();
   if (s.size() > kMax) throw InternalError{"internal error: output has too many tokens"};
   size_t text_len = 0;
@@ -282,6 +302,7 @@ void encode(const TokenStream& s, fb_output& out) {
     fb_token r{};
     r.kind = kind_code(t.kind);
     r.span = t.span;
+    r.origin = FB_NO_ORIGIN;
     switch (t.kind) {
       case Kind::Ident: r.flags = t.raw ? FB_FLAG_RAW : 0; break;
       case Kind::Punct: r.flags = t.joint() ? FB_FLAG_JOINT : 0; break;
@@ -299,6 +320,7 @@ void encode(const TokenStream& s, fb_output& out) {
       r.text_len = static_cast<uint32_t>(t.text.size());
       at += t.text.size();
     }
+    if (t.origin != syntax::kNoOrigin && copies(r, text, in, t.origin)) r.origin = t.origin;
     tokens[i] = r;
   }
   // Derived spans name ids of the input only.
@@ -314,7 +336,7 @@ void encode(const TokenStream& s, fb_output& out) {
       pairs[2 * i + 1] = derived[i].at;
     }
     // What leaves the engine obeys the same rules as what enters it.
-    if (!Checker(tokens, s.size(), text, text_len, derived.size()).run(nullptr, error))
+    if (!Checker(tokens, s.size(), text, text_len, derived.size(), in.token_count).run(nullptr, error))
       throw InternalError{"internal error: malformed output: " + error};
   } catch (...) {
     std::free(tokens);

@@ -56,7 +56,7 @@ void expand(const fb_input& input, fb_output* out) {
     return;
   }
   fb::syntax::TokenStream result = fb::derive_error(tokens);
-  fb::abi::encode(result, *out);
+  fb::abi::encode(result, input, *out);
 }
 
 }  // namespace

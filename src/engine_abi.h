@@ -30,6 +30,15 @@
  *     does and points where `at` points. Generated code such as `self`, or
  *     a field's local name, must resolve like other tokens than the ones
  *     that errors about it should point at.
+ *   - `origin` lets the caller reuse its own tokens. The engine ignores it
+ *     in the input (the bridge writes FB_NO_ORIGIN there). In the output, a
+ *     leaf record (identifier, punctuation or literal, never a group) may
+ *     carry the index of an input record of which it is an exact copy:
+ *     same kind, same flags, same span id and the same text bytes; the
+ *     caller may then hand back its own token for that record instead of
+ *     building one from the text. Every other output record carries
+ *     FB_NO_ORIGIN. The text of a record with an origin is written all
+ *     the same.
  *
  * The output uses the same encoding in buffers that the engine allocates
  * and fb_output_free releases.
@@ -52,7 +61,10 @@ extern "C" {
 #endif
 
 /* Bumped whenever the layout of the records below changes. */
-#define FB_ABI_VERSION 2u
+#define FB_ABI_VERSION 3u
+
+/* `origin` of a record that copies no input record. */
+#define FB_NO_ORIGIN 0xFFFFFFFFu
 
 enum { FB_IDENT = 0, FB_PUNCT = 1, FB_LITERAL = 2, FB_GROUP = 3 };
 enum { FB_PAREN = 0, FB_BRACE = 1, FB_BRACKET = 2, FB_NONE = 3 };
@@ -68,7 +80,13 @@ typedef struct fb_token {
   uint32_t close;
   uint32_t text_start;
   uint32_t text_len;
+  uint32_t origin;
 } fb_token;
+
+#ifdef __cplusplus
+/* The bridge declares the same record; both sides check its size. */
+static_assert(sizeof(fb_token) == 40, "fb_token is ten 32-bit fields");
+#endif
 
 typedef struct fb_input {
   const fb_token* tokens; /* may be NULL when token_count is 0 */

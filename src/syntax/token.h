@@ -38,6 +38,9 @@ inline Span resolved_at_call_site(Span at) { return located(kCallSite, at); }
 Span location_of(Span s);
 const std::vector<DerivedSpan>& derived_spans();
 
+// Token::origin of a token that was not decoded from an input record.
+inline constexpr uint32_t kNoOrigin = 0xFFFF'FFFFu;
+
 enum class Kind : uint8_t { Ident, Punct, Literal, Group };
 enum class Delim : uint8_t { Paren, Brace, Bracket, None };
 enum class Spacing : uint8_t { Alone, Joint };
@@ -54,6 +57,7 @@ struct Token {
   Span close = kCallSite;  // group only: the closing delimiter
   uint32_t len = 0;        // group only: number of entries of the contents
   uint32_t suffix = 0;     // literal only: offset of the suffix in `text` (== size when none)
+  uint32_t origin = kNoOrigin;  // the index of the input record it was decoded from, copied with it
   Kind kind = Kind::Punct;
   Delim delim = Delim::None;
   Spacing spacing = Spacing::Alone;

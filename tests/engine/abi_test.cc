@@ -28,7 +28,7 @@ TokenStream lex_ok(std::string_view src) {
 // The encoded form of `s`, owned.
 struct Encoded {
   fb_output out{};
-  explicit Encoded(const TokenStream& s) { abi::encode(s, out); }
+  explicit Encoded(const TokenStream& s) { abi::encode(s, fb_input{}, out); }
   ~Encoded() { fb_output_free(&out); }
   Encoded(const Encoded&) = delete;
   Encoded& operator=(const Encoded&) = delete;
@@ -76,6 +76,70 @@ TEST(Abi, RoundTripKeepsEveryField) {
   ASSERT_TRUE(abi::decode(e.input(), back, error)) << error;
   expect_same(s, back);
   EXPECT_EQ(syntax::print(s), syntax::print(back));
+  // Made without an input, no record claims to copy one; decoding numbers
+  // the tokens by record.
+  for (size_t i = 0; i < e.out.token_count; ++i) {
+    EXPECT_EQ(e.out.tokens[i].origin, FB_NO_ORIGIN);
+    EXPECT_EQ(back[i].origin, i);
+  }
+}
+
+// The caller may hand back its own token for an output record that names
+// the input record it copies, so only an exact copy names one: a token the
+// engine changed after copying it, a generated token and a group name none.
+TEST(Abi, CopiedTokensCarryTheirOrigin) {
+  Encoded e(lex_ok("a + \"s\" 1u8 r#b (c)"));
+  // 0:a 1:+ 2:"s" 3:1u8 4:r#b 5:( 6:c
+  fb_input input = e.input();
+  for (size_t i = 0; i < input.token_count; ++i) e.out.tokens[i].origin = 3;  // ignored in an input
+  TokenStream in;
+  std::string error;
+  ASSERT_TRUE(abi::decode(input, in, error)) << error;
+  constexpr uint32_t kNone = FB_NO_ORIGIN;
+  struct Case {
+    const char* name;
+    size_t from;
+    std::function<void(Token&)> edit;
+    uint32_t origin;
+  };
+  const Case cases[] = {
+      {"identifier", 0, [](Token&) {}, 0},
+      {"punctuation", 1, [](Token&) {}, 1},
+      {"string", 2, [](Token&) {}, 2},
+      {"number with suffix", 3, [](Token&) {}, 3},
+      {"raw identifier", 4, [](Token&) {}, 4},
+      {"the same bytes stored elsewhere", 0, [](Token& t) { t.text = syntax::intern("a"); }, 0},
+      {"other span", 0, [&](Token& t) { t.span = in[1].span; }, kNone},
+      {"derived span", 0, [](Token& t) { t.span = syntax::resolved_at_call_site(t.span); }, kNone},
+      {"other name of the same length", 0, [](Token& t) { t.text = "z"; }, kNone},
+      {"other literal", 3, [](Token& t) { t.text = "2u8"; }, kNone},
+      {"joint", 1, [](Token& t) { t.spacing = syntax::Spacing::Joint; }, kNone},
+      {"no longer raw", 4, [](Token& t) { t.raw = false; }, kNone},
+      {"made raw", 0, [](Token& t) { t.raw = true; }, kNone},
+      {"origin of another kind", 0, [](Token& t) { t.origin = 2; }, kNone},
+      {"origin past the input", 0, [](Token& t) { t.origin = 99; }, kNone},
+      {"generated", 0, [](Token& t) { t = syntax::make_ident("a", t.span); }, kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TokenStream s{in[c.from]};
+    c.edit(s[0]);
+    fb_output out{};
+    abi::encode(s, input, out);
+    ASSERT_EQ(out.token_count, 1u);
+    EXPECT_EQ(out.tokens[0].origin, c.origin);
+    EXPECT_EQ(std::string_view(out.text + out.tokens[0].text_start, out.tokens[0].text_len), s[0].text);
+    fb_output_free(&out);
+    syntax::reset_text_pool();
+  }
+  // A group copied whole: its contents name their records, the group none.
+  TokenStream s(in.begin() + 5, in.end());
+  fb_output out{};
+  abi::encode(s, input, out);
+  ASSERT_EQ(out.token_count, 2u);
+  EXPECT_EQ(out.tokens[0].origin, kNone);
+  EXPECT_EQ(out.tokens[1].origin, 6u);
+  fb_output_free(&out);
 }
 
 TEST(Abi, ClassifiesLiteralText) {
@@ -207,7 +271,7 @@ TEST(Abi, EncodeRefusesWhatDecodeWould) {
     SCOPED_TRACE(c.message);
     fb_output out{};
     try {
-      abi::encode(c.stream, out);
+      abi::encode(c.stream, fb_input{}, out);
       ADD_FAILURE() << "encoded";
     } catch (const InternalError& e) {
       EXPECT_EQ(e.message, c.message);
@@ -238,6 +302,34 @@ TEST(Abi, DerivedSpansNameInputSpans) {
   EXPECT_GT(derived_tokens, 0u);
   fb_output_free(&out);
   EXPECT_EQ(out.derived, nullptr);
+}
+
+// What the derive copies from the item, names and types and format
+// strings, names the records it came from, and each such record is an
+// exact copy of one.
+TEST(Abi, DeriveOutputNamesTheRecordsItCopies) {
+  Encoded e(lex_ok("#[error(\"code {0}\")] pub struct E<'a>(#[from] Box<u8>, &'a str, i8);"));
+  const fb_input input = e.input();
+  fb_output out{};
+  ASSERT_EQ(fb_derive_error(&input, &out), 0);
+  size_t copied = 0;
+  for (size_t i = 0; i < out.token_count; ++i) {
+    const fb_token& r = out.tokens[i];
+    if (r.origin == FB_NO_ORIGIN) continue;
+    SCOPED_TRACE("output record " + std::to_string(i));
+    ++copied;
+    ASSERT_LT(r.origin, input.token_count);
+    const fb_token& o = input.tokens[r.origin];
+    EXPECT_NE(r.kind, static_cast<uint32_t>(FB_GROUP));
+    EXPECT_EQ(r.kind, o.kind);
+    EXPECT_EQ(r.flags, o.flags);
+    EXPECT_EQ(r.span, o.span);
+    EXPECT_EQ(std::string_view(out.text + r.text_start, r.text_len),
+              std::string_view(input.text + o.text_start, o.text_len));
+  }
+  // The type's name, its lifetime, field types and the format string at least.
+  EXPECT_GT(copied, 8u);
+  fb_output_free(&out);
 }
 
 TEST(Abi, DeriveEntryReturnsCompileErrorsAsTokens) {
