@@ -5,7 +5,7 @@
 #      then the flubbox-expand tool over the golden fixtures of tests/golden
 #      (its output must equal each NAME.expanded) and two quick checks;
 #      a check that the engine's sources compile as one translation unit
-#      (the bridge's build script compiles them in chunks);
+#      (the bridge's build script compiles them so);
 #   2. the same unit tests built with clang++ under AddressSanitizer and
 #      UndefinedBehaviorSanitizer, when clang++ is installed;
 #   3. the Rust workspace tests: the runtime crate's unit tests and doctests,
@@ -29,8 +29,8 @@ cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 step "C++: the engine's sources also build as one translation unit"
-# The bridge's build script compiles them in chunks, several sources to a
-# unit, so no two sources may define the same internal name.
+# The bridge's build script compiles them all as one unit, so no two
+# sources may define the same internal name.
 unity="$build/engine_unity.cc"
 find src -name '*.cc' | sort | sed "s|.*|#include \"$PWD/&\"|" > "$unity"
 "${CXX:-c++}" -std=c++20 -Wall -Wextra -Werror -Isrc -fsyntax-only "$unity"
