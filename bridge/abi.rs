@@ -5,8 +5,12 @@
 //! buffer, spans as ids into a table that this crate keeps.
 
 use std::os::raw::c_int;
+use std::sync::atomic::{AtomicBool, Ordering};
 
 pub const FB_ABI_VERSION: u32 = 3;
+
+/// `origin` of a record that copies no input record.
+pub const FB_NO_ORIGIN: u32 = u32::MAX;
 
 pub const FB_IDENT: u32 = 0;
 pub const FB_PUNCT: u32 = 1;
@@ -21,8 +25,11 @@ pub const FB_NONE: u32 = 3;
 pub const FB_FLAG_JOINT: u32 = 1;
 pub const FB_FLAG_RAW: u32 = 2;
 
+/// A record of the flat encoding. The input's records carry
+/// `FB_NO_ORIGIN`; an output record may carry the index of the input record
+/// it copies exactly.
 #[repr(C)]
-#[derive(Clone, Copy, Default)]
+#[derive(Clone, Copy)]
 pub struct FbToken {
     pub kind: u32,
     pub flags: u32,
@@ -34,6 +41,26 @@ pub struct FbToken {
     pub text_start: u32,
     pub text_len: u32,
     pub origin: u32,
+}
+
+// The engine asserts the same size of its `fb_token`.
+const _: () = assert!(std::mem::size_of::<FbToken>() == 40);
+
+impl Default for FbToken {
+    fn default() -> FbToken {
+        FbToken {
+            kind: 0,
+            flags: 0,
+            delim: 0,
+            len: 0,
+            span: 0,
+            open: 0,
+            close: 0,
+            text_start: 0,
+            text_len: 0,
+            origin: FB_NO_ORIGIN,
+        }
+    }
 }
 
 #[repr(C)]
@@ -98,20 +125,33 @@ impl Output {
 impl Drop for Output {
     fn drop(&mut self) {
         // SAFETY: `raw` was filled by fb_derive_error and is freed once.
-        unsafe { fb_output_free(&mut self.raw) }
+        unsafe { fb_output_free(&raw mut self.raw) }
     }
+}
+
+/// Whether the linked engine reads and writes the records declared here;
+/// asked once a process, as the answer cannot change.
+fn check_version() -> Result<(), String> {
+    static CHECKED: AtomicBool = AtomicBool::new(false);
+    if CHECKED.load(Ordering::Relaxed) {
+        return Ok(());
+    }
+    // SAFETY: a plain query without arguments.
+    let version = unsafe { fb_abi_version() };
+    if version != FB_ABI_VERSION {
+        return Err(format!(
+            "internal error: the linked engine has ABI version {version}, this bridge expects \
+             {FB_ABI_VERSION}; rebuild flubbox-derive"
+        ));
+    }
+    CHECKED.store(true, Ordering::Relaxed);
+    Ok(())
 }
 
 /// Runs the derive on an encoded item. An internal error of the engine
 /// comes back as its message.
 pub fn derive_error(tokens: &[FbToken], text: &[u8]) -> Result<Output, String> {
-    // SAFETY: a plain query without arguments.
-    let version = unsafe { fb_abi_version() };
-    if version != FB_ABI_VERSION {
-        return Err(format!(
-            "internal error: engine ABI version {version}, bridge expects {FB_ABI_VERSION}"
-        ));
-    }
+    check_version()?;
     let input = FbInput {
         tokens: tokens.as_ptr(),
         token_count: tokens.len(),
@@ -132,7 +172,7 @@ pub fn derive_error(tokens: &[FbToken], text: &[u8]) -> Result<Output, String> {
     };
     // SAFETY: `input` points at live slices for the duration of the call;
     // the engine fills `output`, which Drop releases.
-    let status = unsafe { fb_derive_error(&input, &mut output.raw) };
+    let status = unsafe { fb_derive_error(&raw const input, &raw mut output.raw) };
     if status != 0 || !output.raw.error.is_null() {
         let message = if output.raw.error.is_null() {
             "internal error: the engine failed without a message".to_owned()

@@ -11,10 +11,17 @@ mod abi;
 
 use abi::FbToken;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::fmt::{self, Write as _};
 
 /// Derives `std::error::Error`, `core::fmt::Display` from `#[error("...")]`
 /// attributes, and `From` for `#[from]` fields. See the `flubbox` crate for
 /// the attributes and examples.
+///
+/// # Panics
+///
+/// Only on an internal error: a broken invariant of the engine, or an
+/// engine that does not match this crate. Problems with the item itself
+/// come back as compile errors.
 #[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
 pub fn derive_error(input: TokenStream) -> TokenStream {
     let encoded = Encoder::encode(input);
@@ -23,17 +30,33 @@ pub fn derive_error(input: TokenStream) -> TokenStream {
             output.tokens(),
             output.text(),
             &derived_spans(output.derived(), &encoded.spans),
+            &encoded,
         ),
         Err(message) => panic!("{message}"),
     }
 }
 
 /// An item as flat records. Every span met is kept in `spans`, whose index
-/// is the id the engine sees; id 0 is the call site.
+/// is the id the engine sees; id 0 is the call site. `trees` holds, for
+/// each record, the compiler's token that an output record naming it as
+/// its origin stands for: `None` for a group, and for the two records of a
+/// negative literal, which have no token of their own.
 struct Encoder {
     tokens: Vec<FbToken>,
     text: Vec<u8>,
     spans: Vec<Span>,
+    trees: Vec<Option<TokenTree>>,
+}
+
+/// Appends what is written to a byte buffer: tokens print their text
+/// straight into the records' text.
+struct Sink<'a>(&'a mut Vec<u8>);
+
+impl fmt::Write for Sink<'_> {
+    fn write_str(&mut self, s: &str) -> fmt::Result {
+        self.0.extend_from_slice(s.as_bytes());
+        Ok(())
+    }
 }
 
 impl Encoder {
@@ -42,6 +65,7 @@ impl Encoder {
             tokens: Vec::new(),
             text: Vec::new(),
             spans: vec![Span::call_site()],
+            trees: Vec::new(),
         };
         // Open groups as (their trees, index of their record); the stack
         // keeps deep nesting off the native stack.
@@ -64,14 +88,16 @@ impl Encoder {
                     };
                     stack.push((g.stream().into_iter(), e.tokens.len()));
                     e.tokens.push(record);
+                    e.trees.push(None);
                 }
                 Some(TokenTree::Ident(i)) => {
-                    let text = i.to_string();
-                    let (name, flags) = match text.strip_prefix("r#") {
-                        Some(name) => (name, abi::FB_FLAG_RAW),
-                        None => (text.as_str(), 0),
+                    let start = e.write(&i);
+                    let (start, flags) = if e.text[start..].starts_with(b"r#") {
+                        (start + 2, abi::FB_FLAG_RAW)
+                    } else {
+                        (start, 0)
                     };
-                    e.push_text(abi::FB_IDENT, flags, name, i.span());
+                    e.push(abi::FB_IDENT, flags, start, i.span(), Some(i.into()));
                 }
                 Some(TokenTree::Punct(p)) => {
                     let flags = if p.spacing() == Spacing::Joint {
@@ -79,24 +105,22 @@ impl Encoder {
                     } else {
                         0
                     };
+                    let start = e.text.len();
                     let mut buf = [0; 4];
-                    e.push_text(
-                        abi::FB_PUNCT,
-                        flags,
-                        p.as_char().encode_utf8(&mut buf),
-                        p.span(),
-                    );
+                    e.text
+                        .extend_from_slice(p.as_char().encode_utf8(&mut buf).as_bytes());
+                    e.push(abi::FB_PUNCT, flags, start, p.span(), Some(p.into()));
                 }
                 Some(TokenTree::Literal(l)) => {
-                    let text = l.to_string();
+                    let start = e.write(&l);
                     // The engine sees a negative number as a minus sign
-                    // followed by the literal, as source text spells it.
-                    match text.strip_prefix('-') {
-                        Some(rest) => {
-                            e.push_text(abi::FB_PUNCT, 0, "-", l.span());
-                            e.push_text(abi::FB_LITERAL, 0, rest, l.span());
-                        }
-                        None => e.push_text(abi::FB_LITERAL, 0, &text, l.span()),
+                    // followed by the literal, as source text spells it;
+                    // neither stands for the compiler's token.
+                    if e.text[start..].starts_with(b"-") {
+                        e.push_sized(abi::FB_PUNCT, 0, start, 1, l.span(), None);
+                        e.push(abi::FB_LITERAL, 0, start + 1, l.span(), None);
+                    } else {
+                        e.push(abi::FB_LITERAL, 0, start, l.span(), Some(l.into()));
                     }
                 }
                 None => {
@@ -108,6 +132,7 @@ impl Encoder {
             }
         }
         offset(e.tokens.len());
+        offset(e.text.len());
         e
     }
 
@@ -116,23 +141,50 @@ impl Encoder {
         offset(self.spans.len() - 1)
     }
 
-    fn push_text(&mut self, kind: u32, flags: u32, text: &str, span: Span) {
+    /// Appends the text of `token`; returns where it starts.
+    fn write(&mut self, token: &dyn fmt::Display) -> usize {
+        let start = self.text.len();
+        write!(Sink(&mut self.text), "{token}").expect("a token prints into a buffer");
+        start
+    }
+
+    /// Adds a record whose text runs from `start` to the end of the buffer.
+    fn push(&mut self, kind: u32, flags: u32, start: usize, span: Span, tree: Option<TokenTree>) {
+        let len = self.text.len() - start;
+        self.push_sized(kind, flags, start, len, span, tree);
+    }
+
+    fn push_sized(
+        &mut self,
+        kind: u32,
+        flags: u32,
+        start: usize,
+        len: usize,
+        span: Span,
+        tree: Option<TokenTree>,
+    ) {
         let record = FbToken {
             kind,
             flags,
             span: self.span(span),
-            text_start: offset(self.text.len()),
-            text_len: offset(text.len()),
+            text_start: offset(start),
+            text_len: offset(len),
             ..FbToken::default()
         };
-        self.text.extend_from_slice(text.as_bytes());
-        offset(self.text.len());
         self.tokens.push(record);
+        self.trees.push(tree);
     }
 }
 
 fn offset(n: usize) -> u32 {
     u32::try_from(n).unwrap_or_else(|_| panic!("internal error: item too large for the engine"))
+}
+
+/// The text of record `r` in `text`.
+fn bytes_of<'a>(r: &FbToken, text: &'a [u8]) -> &'a [u8] {
+    let start = r.text_start as usize;
+    text.get(start..start + r.text_len as usize)
+        .unwrap_or_else(|| malformed("text out of range"))
 }
 
 fn malformed(what: &str) -> ! {
@@ -164,12 +216,14 @@ fn derived_spans<'a>(pairs: &[u32], input: &'a [Span]) -> Spans<'a> {
     }
 }
 
-/// Compiler tokens from the engine's records. The engine only repeats span
-/// ids it was given or derived spans made of them, and the records are
-/// checked all the same. A group
+/// Compiler tokens from the engine's records. A record that names the
+/// input record it copies as its origin comes back as the compiler's own
+/// token, which keeps its span and its exact form; any other is built
+/// from its text. The engine only repeats span ids it was given or derived
+/// spans made of them, and the records are checked all the same. A group
 /// takes its whole span: the compiler's interface has no way to set the
 /// spans of its delimiters apart, so `open` and `close` go unused.
-fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>) -> TokenStream {
+fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>, input: &Encoder) -> TokenStream {
     struct Frame {
         trees: Vec<TokenTree>,
         end: usize,
@@ -187,11 +241,24 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>) -> TokenStream {
             .unwrap_or_else(|| malformed("span id out of range"))
     };
     let text_of = |r: &FbToken| -> &str {
-        let start = r.text_start as usize;
-        let bytes = text
-            .get(start..start + r.text_len as usize)
-            .unwrap_or_else(|| malformed("text out of range"));
-        std::str::from_utf8(bytes).unwrap_or_else(|_| malformed("text is not UTF-8"))
+        std::str::from_utf8(bytes_of(r, text)).unwrap_or_else(|_| malformed("text is not UTF-8"))
+    };
+    // The compiler's token for a record that copies an input record.
+    let copied = |r: &FbToken| -> Option<&TokenTree> {
+        if r.origin == abi::FB_NO_ORIGIN {
+            return None;
+        }
+        let at = r.origin as usize;
+        let o = input
+            .tokens
+            .get(at)
+            .unwrap_or_else(|| malformed("origin out of range"));
+        if (o.kind, o.flags, o.span) != (r.kind, r.flags, r.span)
+            || bytes_of(o, &input.text) != bytes_of(r, text)
+        {
+            malformed("a record is not a copy of its origin");
+        }
+        input.trees[at].as_ref()
     };
     let mut stack = vec![Frame {
         trees: Vec::new(),
@@ -216,57 +283,31 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>) -> TokenStream {
         }
         let r = &tokens[i];
         i += 1;
-        let tree: TokenTree = match r.kind {
-            abi::FB_IDENT => {
-                let name = text_of(r);
-                if r.flags & abi::FB_FLAG_RAW != 0 {
-                    Ident::new_raw(name, span_of(r.span)).into()
-                } else {
-                    Ident::new(name, span_of(r.span)).into()
-                }
+        if r.kind == abi::FB_GROUP {
+            if r.origin != abi::FB_NO_ORIGIN {
+                malformed("a group names an origin");
             }
-            abi::FB_PUNCT => {
-                let mut chars = text_of(r).chars();
-                let c = match (chars.next(), chars.next()) {
-                    (Some(c), None) if "~!@#$%^&*-=+|;:,<.>/?'".contains(c) => c,
-                    _ => malformed("bad punctuation"),
-                };
-                let spacing = if r.flags & abi::FB_FLAG_JOINT != 0 {
-                    Spacing::Joint
-                } else {
-                    Spacing::Alone
-                };
-                let mut p = Punct::new(c, spacing);
-                p.set_span(span_of(r.span));
-                p.into()
+            let end = i + r.len as usize;
+            if end > stack.last().expect("the outer frame stays").end {
+                malformed("group runs past its enclosing group");
             }
-            abi::FB_LITERAL => {
-                let mut lit: Literal = text_of(r)
-                    .parse()
-                    .unwrap_or_else(|_| malformed("bad literal"));
-                lit.set_span(span_of(r.span));
-                lit.into()
-            }
-            abi::FB_GROUP => {
-                let end = i + r.len as usize;
-                if end > stack.last().expect("the outer frame stays").end {
-                    malformed("group runs past its enclosing group");
-                }
-                stack.push(Frame {
-                    trees: Vec::new(),
-                    end,
-                    delim: match r.delim {
-                        abi::FB_PAREN => Delimiter::Parenthesis,
-                        abi::FB_BRACE => Delimiter::Brace,
-                        abi::FB_BRACKET => Delimiter::Bracket,
-                        abi::FB_NONE => Delimiter::None,
-                        _ => malformed("bad delimiter"),
-                    },
-                    span: span_of(r.span),
-                });
-                continue;
-            }
-            _ => malformed("bad token kind"),
+            stack.push(Frame {
+                trees: Vec::new(),
+                end,
+                delim: match r.delim {
+                    abi::FB_PAREN => Delimiter::Parenthesis,
+                    abi::FB_BRACE => Delimiter::Brace,
+                    abi::FB_BRACKET => Delimiter::Bracket,
+                    abi::FB_NONE => Delimiter::None,
+                    _ => malformed("bad delimiter"),
+                },
+                span: span_of(r.span),
+            });
+            continue;
+        }
+        let tree = match copied(r) {
+            Some(tree) => tree.clone(),
+            None => leaf(r, text_of(r), span_of(r.span)),
         };
         stack
             .last_mut()
@@ -280,4 +321,33 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>) -> TokenStream {
         .trees
         .into_iter()
         .collect()
+}
+
+/// An identifier, punctuation or literal built from its record.
+fn leaf(r: &FbToken, text: &str, span: Span) -> TokenTree {
+    match r.kind {
+        abi::FB_IDENT if r.flags & abi::FB_FLAG_RAW != 0 => Ident::new_raw(text, span).into(),
+        abi::FB_IDENT => Ident::new(text, span).into(),
+        abi::FB_PUNCT => {
+            let mut chars = text.chars();
+            let c = match (chars.next(), chars.next()) {
+                (Some(c), None) if "~!@#$%^&*-=+|;:,<.>/?'".contains(c) => c,
+                _ => malformed("bad punctuation"),
+            };
+            let spacing = if r.flags & abi::FB_FLAG_JOINT != 0 {
+                Spacing::Joint
+            } else {
+                Spacing::Alone
+            };
+            let mut p = Punct::new(c, spacing);
+            p.set_span(span);
+            p.into()
+        }
+        abi::FB_LITERAL => {
+            let mut lit: Literal = text.parse().unwrap_or_else(|_| malformed("bad literal"));
+            lit.set_span(span);
+            lit.into()
+        }
+        _ => malformed("bad token kind"),
+    }
 }

@@ -4,7 +4,7 @@
 #      warnings as errors (g++ or $CXX, with the benchmarks compiled), run by
 #      ctest;
 #      a check that the engine's sources compile as one translation unit
-#      (the bridge's build script compiles them in chunks);
+#      (the bridge's build script compiles them so);
 #      then the flubbox-expand tool over the golden fixtures of tests/golden
 #      (its output must equal each NAME.expanded) and two exit-status checks;
 #   2. the same unit tests built with clang++ in Debug under AddressSanitizer

@@ -31,12 +31,15 @@
  *     a field's local name, must resolve like other tokens than the ones
  *     that errors about it should point at.
  *
- *   - `origin` is ignored in the input. In the output, a leaf record
- *     (identifier, punctuation, literal; never a group) that is an exact
- *     copy of input record i (same kind, flags, span id and text) carries
- *     `origin = i`, so that the caller can reuse its own token for it;
- *     every other record carries FB_NO_ORIGIN. The text is written all the
- *     same.
+ *   - `origin` lets the caller reuse its own tokens. The engine ignores it
+ *     in the input (the bridge writes FB_NO_ORIGIN there). In the output, a
+ *     leaf record (identifier, punctuation or literal, never a group) may
+ *     carry the index of an input record of which it is an exact copy:
+ *     same kind, same flags, same span id and the same text bytes; the
+ *     caller may then hand back its own token for that record instead of
+ *     building one from the text. Every other output record carries
+ *     FB_NO_ORIGIN. The text of a record with an origin is written all
+ *     the same.
  *
  * The output uses the same encoding in buffers that the engine allocates
  * and fb_output_free releases.
@@ -64,6 +67,7 @@ extern "C" {
 enum { FB_IDENT = 0, FB_PUNCT = 1, FB_LITERAL = 2, FB_GROUP = 3 };
 enum { FB_PAREN = 0, FB_BRACE = 1, FB_BRACKET = 2, FB_NONE = 3 };
 enum { FB_FLAG_JOINT = 1, FB_FLAG_RAW = 2 };
+/* `origin` of a record that copies no input record. */
 #define FB_NO_ORIGIN 0xFFFFFFFFu
 
 typedef struct fb_token {
@@ -79,7 +83,7 @@ typedef struct fb_token {
   uint32_t origin;
 } fb_token;
 
-/* Both sides of the boundary check the record's size. */
+/* The bridge declares the same record; both sides check its size. */
 #define FB_TOKEN_SIZE 40u
 #ifdef __cplusplus
 static_assert(sizeof(fb_token) == FB_TOKEN_SIZE, "fb_token is ten 32-bit fields");

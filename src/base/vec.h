@@ -141,10 +141,11 @@ class Vec {
       for (size_t i = from; i < n_; ++i) p_[i].~T();
     }
   }
+  // Raw storage, so that no guard or exit-time destructor is needed; a
+  // value left in it from an earlier failure is abandoned, not destroyed.
   static T& scratch() {
-    static T s{};
-    s = T{};
-    return s;
+    alignas(T) static unsigned char storage[sizeof(T)];
+    return *new (storage) T{};
   }
 
   T* p_ = nullptr;
