@@ -222,7 +222,7 @@ Status Lexer::close_group(char c) {
   whole.end = spans_[g.close].end;
   whole.hi = spans_[g.close].hi;
   g.span = spans_.add(whole);
-  g.len = static_cast<uint32_t>(out_.size() - index - 1);
+  g.len = group_len(out_.size() - index - 1);
   ++i_;
   return ok_status();
 }

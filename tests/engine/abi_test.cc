@@ -214,6 +214,9 @@ TEST(Abi, EncodeRefusesWhatDecodeWould) {
       {one(syntax::make_literal("nope", LitKind::Str, 0)),
        "internal error: malformed output: token 0: malformed literal"},
       {group_past_end, "internal error: malformed output: token 0: group runs past the end of the stream"},
+      // A character that is no punctuation makes a token the encoder refuses.
+      {one(syntax::make_punct('a', syntax::Spacing::Alone, 0)),
+       "internal error: malformed output: token 0: malformed punctuation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
