@@ -2,6 +2,7 @@
 // engine's interface.
 #pragma once
 
+#include "codegen/bounds.h"
 #include "model/ast.h"
 #include "syntax/builder.h"
 #include "syntax/token.h"
@@ -23,6 +24,18 @@ SplitGenerics split_generics(const syntax::Generics& g);
 // `#[allow(unused_qualifications)] #[automatically_derived]`, which precedes
 // every generated implementation.
 void write_impl_attrs(syntax::Builder& b);
+
+// `impl $impl_generics ::core::convert::From<$from_ty> for $ty $ty_generics
+// $where_clause { #[allow(deprecated)] fn from(source: $from_ty) -> Self {`,
+// left open for the value that `from` builds; `close_from_impl` ends it.
+void open_from_impl(syntax::Builder& b, const syntax::Token& ident, const SplitGenerics& split,
+                    const syntax::TokenStream& from_ty);
+inline void close_from_impl(syntax::Builder& b) { b.code("} }"); }
+
+// `impl $impl_generics std::error::Error for $ty $ty_generics $where { $methods }`.
+// An item with a type parameter first bounds `Self: Debug + Display`.
+void write_error_impl(syntax::Builder& out, const syntax::Token& ident, const syntax::Generics& generics,
+                      const SplitGenerics& split, InferredBounds& error_bounds, syntax::TokenStream methods);
 
 // What the `provide` of one struct, or one arm of an enum's, does with the
 // struct's or variant's source field S and backtrace field B.

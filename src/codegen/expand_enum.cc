@@ -174,12 +174,10 @@ TokenStream from_impls(syntax::Ctx& ctx, const Enum& input, const detail::SplitG
     const Field* from = v.from_field();
     if (from == nullptr) continue;
     TokenStream from_ty = unoptional_type(*from->ty);
-    detail::write_impl_attrs(b);
-    b.code("impl").tokens(split.impl_generics).code("::core::convert::From<").tokens(from_ty);
-    b.code("> for").token(input.ident).tokens(split.ty_generics).tokens(split.where_clause);
-    b.code("{ #[allow(deprecated)] fn from(source:").tokens(from_ty).code(") -> Self {");
+    detail::open_from_impl(b, input.ident, split, from_ty);
     write_variant_path(b, input, v);
-    b.tokens(from_initializer(ctx, *from, v.distinct_backtrace_field())).code("} }");
+    b.tokens(from_initializer(ctx, *from, v.distinct_backtrace_field()));
+    detail::close_from_impl(b);
   }
   return b.take();
 }
@@ -210,16 +208,8 @@ TokenStream impl_enum(syntax::Ctx& ctx, const Enum& input) {
   TokenStream display = display_impl(ctx, input, split);
   TokenStream froms = from_impls(ctx, input, split);
 
-  if (generics.has_type_params()) {
-    error_bounds.insert(detail::tokens_of(ctx, "Self"), Trait::Debug);
-    error_bounds.insert(detail::tokens_of(ctx, "Self"), Trait::Display);
-  }
-
   Builder out(ctx);
-  detail::write_impl_attrs(out);
-  out.code("impl").tokens(split.impl_generics).code("std::error::Error for").token(input.ident);
-  out.tokens(split.ty_generics).tokens(error_bounds.augment_where_clause(generics));
-  out.code("{").tokens(methods.take()).code("}");
+  detail::write_error_impl(out, input.ident, generics, split, error_bounds, methods.take());
   out.tokens(display).tokens(froms);
   return out.take();
 }

@@ -102,6 +102,25 @@ TokenStream tokens_of(syntax::Ctx& ctx, Str static_template) {
   return b.take();
 }
 
+void open_from_impl(Builder& b, const syntax::Token& ident, const SplitGenerics& split, const TokenStream& from_ty) {
+  write_impl_attrs(b);
+  b.code("impl").tokens(split.impl_generics).code("::core::convert::From<").tokens(from_ty);
+  b.code("> for").token(ident).tokens(split.ty_generics).tokens(split.where_clause);
+  b.code("{ #[allow(deprecated)] fn from(source:").tokens(from_ty).code(") -> Self {");
+}
+
+void write_error_impl(Builder& out, const syntax::Token& ident, const syntax::Generics& generics,
+                      const SplitGenerics& split, InferredBounds& error_bounds, TokenStream methods) {
+  if (generics.has_type_params()) {
+    error_bounds.insert(tokens_of(out.ctx(), "Self"), Trait::Debug);
+    error_bounds.insert(tokens_of(out.ctx(), "Self"), Trait::Display);
+  }
+  write_impl_attrs(out);
+  out.code("impl").tokens(split.impl_generics).code("std::error::Error for").token(ident);
+  out.tokens(split.ty_generics).tokens(error_bounds.augment_where_clause(generics));
+  out.code("{").tokens(methods).code("}");
+}
+
 void write_binding(Builder& b, const Member& m) {
   if (m.named) {
     b.token(m.ident);

@@ -144,23 +144,13 @@ TokenStream impl_struct(syntax::Ctx& ctx, const Struct& input) {
   Builder from_impl(ctx);
   if (from != nullptr) {
     TokenStream from_ty = unoptional_type(*from->ty);
-    detail::write_impl_attrs(from_impl);
-    from_impl.code("impl").tokens(split.impl_generics).code("::core::convert::From<").tokens(from_ty);
-    from_impl.code("> for").token(input.ident).tokens(split.ty_generics).tokens(split.where_clause);
-    from_impl.code("{ #[allow(deprecated)] fn from(source:").tokens(from_ty).code(") -> Self {");
-    from_impl.token(input.ident).tokens(from_initializer(ctx, *from, input.distinct_backtrace_field())).code("} }");
-  }
-
-  if (generics.has_type_params()) {
-    error_bounds.insert(detail::tokens_of(ctx, "Self"), Trait::Debug);
-    error_bounds.insert(detail::tokens_of(ctx, "Self"), Trait::Display);
+    detail::open_from_impl(from_impl, input.ident, split, from_ty);
+    from_impl.token(input.ident).tokens(from_initializer(ctx, *from, input.distinct_backtrace_field()));
+    detail::close_from_impl(from_impl);
   }
 
   Builder out(ctx);
-  detail::write_impl_attrs(out);
-  out.code("impl").tokens(split.impl_generics).code("std::error::Error for").token(input.ident);
-  out.tokens(split.ty_generics).tokens(error_bounds.augment_where_clause(generics));
-  out.code("{").tokens(error_methods.take()).code("}");
+  detail::write_error_impl(out, input.ident, generics, split, error_bounds, error_methods.take());
   out.tokens(display_impl.take()).tokens(from_impl.take());
   return out.take();
 }
