@@ -17,8 +17,7 @@ use std::path::{Path, PathBuf};
 use std::process::{exit, Command};
 
 /// Flags of every engine build. After them come the optimisation level
-/// Cargo asks for (`-O0`, `-O1`, `-O2`, `-Os`), `-g` when it asks for debug
-/// info, `-I src`, and `CXXFLAGS`.
+/// Cargo asks for (`-O0`, `-O1`, `-O2`, `-Os`), `-I src`, and `CXXFLAGS`.
 const CXX_FLAGS: &[&str] = &[
     "-std=c++20",
     "-fno-exceptions",
@@ -80,9 +79,9 @@ fn main() {
         Ok("s" | "z") => "-Os",
         Ok(_) => "-O2",
     });
-    if env::var("DEBUG").is_ok_and(|d| d != "false" && d != "0") {
-        cmd.arg("-g");
-    }
+    // No `-g` even when Cargo asks for debug info: it costs a third of the
+    // engine's compile time, and debugging the engine is done with the CMake
+    // build or `CXXFLAGS=-g`.
     cmd.arg(format!("-I{}", src.display()));
     cmd.args(env::var("CXXFLAGS").unwrap_or_default().split_whitespace());
     cmd.arg(&unity).arg("-o").arg(&object);

@@ -13,8 +13,8 @@ class Str {
   static constexpr size_t npos = static_cast<size_t>(-1);
 
   constexpr Str() = default;
-  constexpr Str(const char* p, size_t n) : p_(p), n_(n) {}
-  constexpr Str(const char* s) : p_(s), n_(s ? __builtin_strlen(s) : 0) {}  // NOLINT: implicit on purpose
+  FB_INLINE constexpr Str(const char* p, size_t n) : p_(p), n_(n) {}
+  FB_INLINE constexpr Str(const char* s) : p_(s), n_(s ? __builtin_strlen(s) : 0) {}  // NOLINT: implicit on purpose
   // Any contiguous character container (our String, and the standard
   // string types in tests and tools).
   template <class S>
@@ -30,24 +30,24 @@ class Str {
     requires requires { typename V::traits_type; V(static_cast<const char*>(nullptr), size_t{}); }
   explicit operator V() const { return V(p_ ? p_ : "", n_); }
 
-  constexpr const char* data() const { return p_; }
-  constexpr size_t size() const { return n_; }
-  constexpr bool empty() const { return n_ == 0; }
-  constexpr const char* begin() const { return p_; }
-  constexpr const char* end() const { return p_ + n_; }
-  constexpr char operator[](size_t i) const { return p_[i]; }
-  constexpr char front() const { return p_[0]; }
-  constexpr char back() const { return p_[n_ - 1]; }
+  FB_INLINE constexpr const char* data() const { return p_; }
+  FB_INLINE constexpr size_t size() const { return n_; }
+  FB_INLINE constexpr bool empty() const { return n_ == 0; }
+  FB_INLINE constexpr const char* begin() const { return p_; }
+  FB_INLINE constexpr const char* end() const { return p_ + n_; }
+  FB_INLINE constexpr char operator[](size_t i) const { return p_[i]; }
+  FB_INLINE constexpr char front() const { return p_[0]; }
+  FB_INLINE constexpr char back() const { return p_[n_ - 1]; }
 
   // Clamped like the standard's: a position past the end gives an empty slice.
-  constexpr Str substr(size_t pos, size_t n = npos) const {
+  FB_INLINE constexpr Str substr(size_t pos, size_t n = npos) const {
     if (pos > n_) pos = n_;
     return Str(p_ + pos, min(n, n_ - pos));
   }
-  constexpr void remove_prefix(size_t n) { p_ += n; n_ -= n; }
-  constexpr void remove_suffix(size_t n) { n_ -= n; }
+  FB_INLINE constexpr void remove_prefix(size_t n) { p_ += n; n_ -= n; }
+  FB_INLINE constexpr void remove_suffix(size_t n) { n_ -= n; }
 
-  size_t find(char c, size_t from = 0) const {
+  FB_INLINE size_t find(char c, size_t from = 0) const {
     for (size_t i = from; i < n_; ++i)
       if (p_[i] == c) return i;
     return npos;
@@ -69,13 +69,13 @@ class Str {
       if (chars.find(p_[i]) != npos) return i;
     return npos;
   }
-  bool contains(char c) const { return find(c) != npos; }
-  bool starts_with(Str s) const { return s.n_ <= n_ && same(p_, s.p_, s.n_); }
-  bool starts_with(char c) const { return n_ > 0 && p_[0] == c; }
-  bool ends_with(Str s) const { return s.n_ <= n_ && same(p_ + n_ - s.n_, s.p_, s.n_); }
-  bool ends_with(char c) const { return n_ > 0 && p_[n_ - 1] == c; }
+  FB_INLINE bool contains(char c) const { return find(c) != npos; }
+  FB_INLINE bool starts_with(Str s) const { return s.n_ <= n_ && same(p_, s.p_, s.n_); }
+  FB_INLINE bool starts_with(char c) const { return n_ > 0 && p_[0] == c; }
+  FB_INLINE bool ends_with(Str s) const { return s.n_ <= n_ && same(p_ + n_ - s.n_, s.p_, s.n_); }
+  FB_INLINE bool ends_with(char c) const { return n_ > 0 && p_[n_ - 1] == c; }
 
-  friend bool operator==(Str a, Str b) {
+  FB_INLINE friend bool operator==(Str a, Str b) {
     return a.n_ == b.n_ && same(a.p_, b.p_, a.n_);
   }
   friend bool operator<(Str a, Str b) {
@@ -85,7 +85,7 @@ class Str {
   }
 
  private:
-  static bool same(const char* a, const char* b, size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+  FB_INLINE static bool same(const char* a, const char* b, size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
 
   const char* p_ = nullptr;
   size_t n_ = 0;

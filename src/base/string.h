@@ -21,16 +21,16 @@ class String {
     requires requires { typename V::traits_type; V(static_cast<const char*>(nullptr), size_t{}); }
   explicit operator V() const { return V(data() ? data() : "", size()); }
 
-  Str view() const { return Str(bytes_.data(), bytes_.size()); }
-  const char* data() const { return bytes_.data(); }
-  char* data() { return bytes_.data(); }
-  size_t size() const { return bytes_.size(); }
-  bool empty() const { return bytes_.empty(); }
-  char operator[](size_t i) const { return bytes_[i]; }
-  char& operator[](size_t i) { return bytes_[i]; }
-  char back() const { return bytes_.back(); }
-  const char* begin() const { return bytes_.begin(); }
-  const char* end() const { return bytes_.end(); }
+  FB_INLINE Str view() const { return Str(bytes_.data(), bytes_.size()); }
+  FB_INLINE const char* data() const { return bytes_.data(); }
+  FB_INLINE char* data() { return bytes_.data(); }
+  FB_INLINE size_t size() const { return bytes_.size(); }
+  FB_INLINE bool empty() const { return bytes_.empty(); }
+  FB_INLINE char operator[](size_t i) const { return bytes_[i]; }
+  FB_INLINE char& operator[](size_t i) { return bytes_[i]; }
+  FB_INLINE char back() const { return bytes_.back(); }
+  FB_INLINE const char* begin() const { return bytes_.begin(); }
+  FB_INLINE const char* end() const { return bytes_.end(); }
   void clear() { bytes_.clear(); }
   void reserve(size_t n) { bytes_.reserve(n); }
   void pop_back() { bytes_.pop_back(); }
@@ -46,7 +46,7 @@ class String {
     bytes_.append(s.data(), s.data() + s.size());
     return *this;
   }
-  void push_back(char c) { bytes_.push_back(c); }
+  FB_INLINE void push_back(char c) { bytes_.push_back(c); }
   String& operator+=(Str s) { return append(s); }
   String& operator+=(const char* s) { return append(Str(s)); }
   String& operator+=(const String& s) { return append(s.view()); }

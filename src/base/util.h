@@ -17,6 +17,11 @@
 #define FB_TRIVIALLY_DESTRUCTIBLE(T) __has_trivial_destructor(T)
 #endif
 
+// For the small accessors that every step calls: inlined even at -O0, the
+// level the macro is built at by default, where a call per `size()` or
+// `operator[]` would dominate the run time.
+#define FB_INLINE [[gnu::always_inline]] inline
+
 namespace fb {
 
 template <class T> struct remove_ref { using type = T; };

@@ -45,20 +45,20 @@ class Vec {
     return *this;
   }
 
-  size_t size() const { return n_; }
-  bool empty() const { return n_ == 0; }
-  T* data() { return p_; }
-  const T* data() const { return p_; }
-  T* begin() { return p_; }
-  T* end() { return p_ + n_; }
-  const T* begin() const { return p_; }
-  const T* end() const { return p_ + n_; }
-  T& operator[](size_t i) { return p_[i]; }
-  const T& operator[](size_t i) const { return p_[i]; }
-  T& front() { return p_[0]; }
-  const T& front() const { return p_[0]; }
-  T& back() { return p_[n_ - 1]; }
-  const T& back() const { return p_[n_ - 1]; }
+  FB_INLINE size_t size() const { return n_; }
+  FB_INLINE bool empty() const { return n_ == 0; }
+  FB_INLINE T* data() { return p_; }
+  FB_INLINE const T* data() const { return p_; }
+  FB_INLINE T* begin() { return p_; }
+  FB_INLINE T* end() { return p_ + n_; }
+  FB_INLINE const T* begin() const { return p_; }
+  FB_INLINE const T* end() const { return p_ + n_; }
+  FB_INLINE T& operator[](size_t i) { return p_[i]; }
+  FB_INLINE const T& operator[](size_t i) const { return p_[i]; }
+  FB_INLINE T& front() { return p_[0]; }
+  FB_INLINE const T& front() const { return p_[0]; }
+  FB_INLINE T& back() { return p_[n_ - 1]; }
+  FB_INLINE const T& back() const { return p_[n_ - 1]; }
 
   bool reserve(size_t n) {
     if (n <= cap_) return true;

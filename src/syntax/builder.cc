@@ -6,11 +6,11 @@ namespace fb::syntax {
 
 namespace {
 
-bool ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9'); }
-bool digit(char c) { return c >= '0' && c <= '9'; }
-bool delimiter(char c) { return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}'; }
-bool space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+FB_INLINE bool ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+FB_INLINE bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9'); }
+FB_INLINE bool digit(char c) { return c >= '0' && c <= '9'; }
+FB_INLINE bool delimiter(char c) { return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}'; }
+FB_INLINE bool space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
 Delim delim_of(char c) {
   switch (c) {

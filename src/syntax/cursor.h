@@ -22,10 +22,10 @@ class Cursor {
   // The contents of a group; errors at the end point at its closing delimiter.
   static Cursor inside(const Token& group) { return Cursor(&group + 1, &group + 1 + group.len, group.close); }
 
-  bool eof() const { return pos_ == end_; }
-  const Token* pos() const { return pos_; }
-  const Token* end() const { return end_; }
-  Span end_span() const { return end_span_; }
+  FB_INLINE bool eof() const { return pos_ == end_; }
+  FB_INLINE const Token* pos() const { return pos_; }
+  FB_INLINE const Token* end() const { return end_; }
+  FB_INLINE Span end_span() const { return end_span_; }
   Cursor fork() const { return *this; }
   void advance_to(const Cursor& fork) { pos_ = fork.pos_; }
 
@@ -34,7 +34,7 @@ class Cursor {
   // Consumes one tree and returns it; nullptr at the end.
   const Token* next();
   // Span of the next tree, or the end span.
-  Span span() const { return eof() ? end_span_ : pos_->span; }
+  FB_INLINE Span span() const { return eof() ? end_span_ : pos_->span; }
 
   bool peek_punct(char c, size_t n = 0) const;
   bool peek_ident(Str text, size_t n = 0) const;  // not raw

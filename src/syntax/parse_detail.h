@@ -14,6 +14,17 @@ namespace fb::syntax::detail {
 // measures it): 1.0 to 1.9 KiB for most shapes, 2.4 KiB at worst
 // (`Box<dyn Fn(T)>`, two levels a repetition), so that 1024 levels take at
 // most 2.4 MiB of the 8 MiB the compiler's thread has.
+// AddressSanitizer surrounds every frame's locals with red zones, which
+// takes several times the stack: its builds keep a quarter of the levels.
+#ifndef FB_MAX_DEPTH
+#if defined(__SANITIZE_ADDRESS__)
+#define FB_MAX_DEPTH 256
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FB_MAX_DEPTH 256
+#endif
+#endif
+#endif
 #ifndef FB_MAX_DEPTH
 #define FB_MAX_DEPTH 1024
 #endif

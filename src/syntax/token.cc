@@ -1,5 +1,7 @@
 #include "syntax/token.h"
 
+#include <cstring>
+
 #include "syntax/context.h"
 
 namespace fb::syntax {
@@ -17,20 +19,34 @@ size_t TokRange::trees() const {
 }
 
 bool is_keyword(Str s) {
-  static constexpr Str kKeywords[] = {
-      "as",     "break",  "const",   "continue", "crate",  "else",    "enum",    "extern",
-      "false",  "fn",     "for",     "if",       "impl",   "in",      "let",     "loop",
-      "match",  "mod",    "move",    "mut",      "pub",    "ref",     "return",  "self",
-      "Self",   "static", "struct",  "super",    "trait",  "true",    "type",    "unsafe",
-      "use",    "where",  "while",   "async",    "await",  "dyn",     "abstract", "become",
-      "box",    "do",     "final",   "macro",    "override", "priv",  "typeof",  "unsized",
-      "virtual", "yield", "try",
-  };
-  // Keywords are 2 to 8 characters, all lowercase but `Self`; the length
-  // and first character rule out most identifiers before any comparison.
-  if (s.size() < 2 || s.size() > 8 || !((s[0] >= 'a' && s[0] <= 'z') || s[0] == 'S')) return false;
-  for (Str k : kKeywords)
-    if (k.size() == s.size() && k[0] == s[0] && k == s) return true;
+  // Keywords are 2 to 8 characters, all lowercase but `Self`: the length
+  // and the first character pick the few candidates to compare with.
+  if (s.size() < 2 || s.size() > 8) return false;
+  const char* const* k = nullptr;
+  switch (s[0]) {
+    case 'a': { static constexpr const char* w[] = {"as", "async", "await", "abstract", nullptr}; k = w; break; }
+    case 'b': { static constexpr const char* w[] = {"break", "become", "box", nullptr}; k = w; break; }
+    case 'c': { static constexpr const char* w[] = {"const", "continue", "crate", nullptr}; k = w; break; }
+    case 'd': { static constexpr const char* w[] = {"dyn", "do", nullptr}; k = w; break; }
+    case 'e': { static constexpr const char* w[] = {"else", "enum", "extern", nullptr}; k = w; break; }
+    case 'f': { static constexpr const char* w[] = {"false", "fn", "for", "final", nullptr}; k = w; break; }
+    case 'i': { static constexpr const char* w[] = {"if", "impl", "in", nullptr}; k = w; break; }
+    case 'l': { static constexpr const char* w[] = {"let", "loop", nullptr}; k = w; break; }
+    case 'm': { static constexpr const char* w[] = {"match", "mod", "move", "mut", "macro", nullptr}; k = w; break; }
+    case 'o': { static constexpr const char* w[] = {"override", nullptr}; k = w; break; }
+    case 'p': { static constexpr const char* w[] = {"pub", "priv", nullptr}; k = w; break; }
+    case 'r': { static constexpr const char* w[] = {"ref", "return", nullptr}; k = w; break; }
+    case 's': { static constexpr const char* w[] = {"self", "static", "struct", "super", nullptr}; k = w; break; }
+    case 'S': { static constexpr const char* w[] = {"Self", nullptr}; k = w; break; }
+    case 't': { static constexpr const char* w[] = {"trait", "true", "type", "typeof", "try", nullptr}; k = w; break; }
+    case 'u': { static constexpr const char* w[] = {"unsafe", "use", "unsized", nullptr}; k = w; break; }
+    case 'v': { static constexpr const char* w[] = {"virtual", nullptr}; k = w; break; }
+    case 'w': { static constexpr const char* w[] = {"where", "while", nullptr}; k = w; break; }
+    case 'y': { static constexpr const char* w[] = {"yield", nullptr}; k = w; break; }
+    default: return false;
+  }
+  for (; *k; ++k)
+    if (__builtin_strlen(*k) == s.size() && std::memcmp(*k, s.data(), s.size()) == 0) return true;
   return false;
 }
 
@@ -68,11 +84,11 @@ Token make_ident(Str text, Span span, bool raw) {
 }
 
 Token make_punct(char c, Spacing spacing, Span span) {
-  static constexpr Str kChars = "~!@#$%^&*-=+|;:,<.>/?'";
+  static constexpr char kChars[] = "~!@#$%^&*-=+|;:,<.>/?'";
   Token t;
   t.kind = Kind::Punct;
-  size_t i = kChars.find(c);
-  t.text = i == Str::npos ? Str() : kChars.substr(i, 1);
+  const void* at = c == '\0' ? nullptr : std::memchr(kChars, c, sizeof kChars - 1);
+  t.text = at ? Str(static_cast<const char*>(at), 1) : Str();
   t.spacing = spacing;
   t.span = span;
   return t;

@@ -49,18 +49,18 @@ struct Token {
   // passes it on only while the token still equals that record.
   uint32_t origin = kNoOrigin;
 
-  bool is_ident() const { return kind == Kind::Ident; }
-  bool is_ident(Str s) const { return kind == Kind::Ident && !raw && text == s; }
-  bool is_punct() const { return kind == Kind::Punct; }
-  bool is_punct(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
-  bool is_literal() const { return kind == Kind::Literal; }
-  bool is_group() const { return kind == Kind::Group; }
-  bool is_group(Delim d) const { return kind == Kind::Group && delim == d; }
-  bool joint() const { return spacing == Spacing::Joint; }
-  char punct() const { return kind == Kind::Punct && !text.empty() ? text[0] : '\0'; }
-  Str suffix_text() const { return text.substr(suffix); }
+  FB_INLINE bool is_ident() const { return kind == Kind::Ident; }
+  FB_INLINE bool is_ident(Str s) const { return kind == Kind::Ident && !raw && text == s; }
+  FB_INLINE bool is_punct() const { return kind == Kind::Punct; }
+  FB_INLINE bool is_punct(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
+  FB_INLINE bool is_literal() const { return kind == Kind::Literal; }
+  FB_INLINE bool is_group() const { return kind == Kind::Group; }
+  FB_INLINE bool is_group(Delim d) const { return kind == Kind::Group && delim == d; }
+  FB_INLINE bool joint() const { return spacing == Spacing::Joint; }
+  FB_INLINE char punct() const { return kind == Kind::Punct && !text.empty() ? text[0] : '\0'; }
+  FB_INLINE Str suffix_text() const { return text.substr(suffix); }
   // Entries taken by this tree: 1, or 1 + contents for a group.
-  uint32_t tree_size() const { return kind == Kind::Group ? 1 + len : 1; }
+  FB_INLINE uint32_t tree_size() const { return kind == Kind::Group ? 1 + len : 1; }
 };
 
 using TokenStream = Vec<Token>;
@@ -71,7 +71,7 @@ using TokenStream = Vec<Token>;
 inline uint32_t group_len(size_t n) { return n > 0xFFFF'FFFFu ? 0xFFFF'FFFFu : static_cast<uint32_t>(n); }
 
 // Next sibling tree.
-inline const Token* next_tree(const Token* t) { return t + t->tree_size(); }
+FB_INLINE const Token* next_tree(const Token* t) { return t + t->tree_size(); }
 
 // A range of whole trees [begin, end) inside one token vector.
 struct TokRange {
