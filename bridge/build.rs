@@ -1,9 +1,9 @@
 //! Builds the C++ expansion engine into a static archive and links it, with
 //! the C++ standard library, into the macro.
 //!
-//! The engine is compiled as one translation unit: a generated file in
-//! `OUT_DIR` includes every `src/**/*.cc` but the lexer (the macro gets its
-//! tokens from the compiler). It uses no exceptions, no RTTI and no part of
+//! The engine is compiled as one or two translation units: generated files
+//! in `OUT_DIR` include every `src/**/*.cc` but the lexer (the macro gets
+//! its tokens from the compiler). It uses no exceptions, no RTTI and no part of
 //! the C++ standard library beyond the C one, so nothing but libc is linked.
 //!
 //! Environment: `CXX` (default `c++`; words after the first are passed on
@@ -14,7 +14,7 @@
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{exit, Command};
+use std::process::{exit, Command, Stdio};
 
 /// Flags of every engine build. After them come the optimisation level
 /// Cargo asks for (`-O0`, `-O1`, `-O2`, `-Os`), `-I src`, and `CXXFLAGS`.
@@ -52,43 +52,73 @@ fn main() {
         fail(&format!("no C++ sources under {}", src.display()));
     }
 
-    let mut unity_text = String::new();
-    for s in &sources {
-        unity_text.push_str("#include \"");
-        unity_text.push_str(&s.display().to_string());
-        unity_text.push_str("\"\n");
-    }
-    let unity = out_dir.join("flubbox_engine.cc");
-    let object = out_dir.join("flubbox_engine.o");
-    if let Err(e) = fs::write(&unity, unity_text) {
-        fail(&format!("cannot write {}: {e}", unity.display()));
-    }
-
+    // Two units compiled side by side when Cargo allows two jobs: with the
+    // engine's light headers the second unit costs little CPU (about 15%)
+    // and saves a third of the wall time; more units would cost more than
+    // they save.
+    let units = if env::var("NUM_JOBS").is_ok_and(|n| n != "1") && sources.len() > 1 {
+        2
+    } else {
+        1
+    };
     let cxx_var = env::var("CXX").unwrap_or_default();
     let mut cxx = cxx_var.split_whitespace();
     let compiler = cxx.next().unwrap_or("c++");
-    let mut cmd = Command::new(compiler);
-    cmd.args(cxx).args(CXX_FLAGS);
+    let cxx_words: Vec<&str> = cxx.collect();
     // Proc-macros follow the profile's build-override settings (opt-level
     // 0 by default, in release too), which keeps a clean build cheap;
     // `[profile.release.build-override] opt-level = 2` buys a faster
     // engine for a slower build.
-    cmd.arg(match env::var("OPT_LEVEL").as_deref() {
+    let opt = match env::var("OPT_LEVEL").as_deref() {
         Ok("0" | "") | Err(_) => "-O0",
         Ok("1") => "-O1",
         Ok("s" | "z") => "-Os",
         Ok(_) => "-O2",
-    });
+    };
     // No `-g` even when Cargo asks for debug info: it costs a third of the
     // engine's compile time, and debugging the engine is done with the CMake
     // build or `CXXFLAGS=-g`.
-    cmd.arg(format!("-I{}", src.display()));
-    cmd.args(env::var("CXXFLAGS").unwrap_or_default().split_whitespace());
-    cmd.arg(&unity).arg("-o").arg(&object);
+    let include = format!("-I{}", src.display());
+    let cxxflags = env::var("CXXFLAGS").unwrap_or_default();
     let what = format!("the C++ compiler `{compiler}`");
-    let stderr = run(&mut cmd, &what, "install a C++20 compiler or set CXX");
-    for line in stderr.lines().filter(|l| !l.trim().is_empty()) {
-        println!("cargo:warning={line}");
+    let mut objects = Vec::new();
+    let mut running = Vec::new();
+    for (i, text) in unit_texts(&sources, units).iter().enumerate() {
+        let unit = out_dir.join(format!("flubbox_engine_{i}.cc"));
+        let object = out_dir.join(format!("flubbox_engine_{i}.o"));
+        if let Err(e) = fs::write(&unit, text) {
+            fail(&format!("cannot write {}: {e}", unit.display()));
+        }
+        let mut cmd = Command::new(compiler);
+        cmd.args(&cxx_words).args(CXX_FLAGS).arg(opt).arg(&include);
+        cmd.args(cxxflags.split_whitespace());
+        cmd.arg(&unit).arg("-o").arg(&object);
+        cmd.stdout(Stdio::null()).stderr(Stdio::piped());
+        match cmd.spawn() {
+            Ok(child) => running.push((cmd, child)),
+            Err(e) => fail(&format!(
+                "cannot run {what} ({e}); install a C++20 compiler or set CXX"
+            )),
+        }
+        objects.push(object);
+    }
+    for (cmd, child) in running {
+        let out = match child.wait_with_output() {
+            Ok(out) => out,
+            Err(e) => fail(&format!(
+                "cannot run {what} ({e}); install a C++20 compiler or set CXX"
+            )),
+        };
+        let stderr = String::from_utf8_lossy(&out.stderr);
+        if !out.status.success() {
+            fail(&format!(
+                "{what} failed ({}) building the engine:\n{cmd:?}\n{stderr}",
+                out.status
+            ));
+        }
+        for line in stderr.lines().filter(|l| !l.trim().is_empty()) {
+            println!("cargo:warning={line}");
+        }
     }
 
     let archive = out_dir.join("libflubbox_engine.a");
@@ -97,7 +127,7 @@ fn main() {
     let ar = ar_var.trim();
     let ar = if ar.is_empty() { "ar" } else { ar };
     let mut cmd = Command::new(ar);
-    cmd.arg("crs").arg(&archive).arg(&object);
+    cmd.arg("crs").arg(&archive).args(&objects);
     run(
         &mut cmd,
         &format!("the archiver `{ar}`"),
@@ -111,6 +141,25 @@ fn main() {
             println!("cargo:rustc-link-lib={}", stdlib.trim());
         }
     }
+}
+
+/// The texts of `n` units that include the sources between them, the
+/// largest first into the lightest unit.
+fn unit_texts(sources: &[PathBuf], n: usize) -> Vec<String> {
+    let mut units: Vec<(u64, String)> = vec![(0, String::new()); n];
+    let mut by_size: Vec<(u64, &PathBuf)> = sources
+        .iter()
+        .map(|s| (fs::metadata(s).map_or(0, |m| m.len()), s))
+        .collect();
+    by_size.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
+    for (size, s) in by_size {
+        let lightest = units.iter_mut().min_by_key(|u| u.0).expect("one unit");
+        lightest.0 += size;
+        lightest.1.push_str("#include \"");
+        lightest.1.push_str(&s.display().to_string());
+        lightest.1.push_str("\"\n");
+    }
+    units.into_iter().map(|u| u.1).collect()
 }
 
 /// Every `.cc` and `.h` under `dir`.
