@@ -15,13 +15,13 @@ using syntax::TokenStream;
 
 constexpr Str kPunctChars = "~!@#$%^&*-=+|;:,<.>/?'";
 
-bool ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool hex_digit(char c) { return ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+FB_INLINE bool ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+FB_INLINE bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+FB_INLINE bool hex_digit(char c) { return ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 // Bytes of an identifier; any non-ASCII byte is let through (Unicode
 // identifiers arrive already checked by the compiler).
-bool ident_start(char c) { return ascii_alpha(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80; }
-bool ident_continue(char c) { return ident_start(c) || ascii_digit(c); }
+FB_INLINE bool ident_start(char c) { return ascii_alpha(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80; }
+FB_INLINE bool ident_continue(char c) { return ident_start(c) || ascii_digit(c); }
 
 // `$crate` is an identifier too: the compiler hands it over as one in
 // items that macro_rules! expanded.
@@ -156,6 +156,9 @@ class Checker {
       return fail_at(error, i, "group fields set on a token that is not a group");
     if (origins_ != kIgnoreOrigin && r.origin != FB_NO_ORIGIN && (r.kind == FB_GROUP || r.origin >= origins_))
       return fail_at(error, i, "bad origin");
+    // An output record that names its origin is a copy of an input record
+    // that decoding checked already.
+    if (origins_ != kIgnoreOrigin && r.origin != FB_NO_ORIGIN && r.kind <= FB_LITERAL) return true;
     switch (r.kind) {
       case FB_IDENT:
         if ((r.flags & ~static_cast<uint32_t>(FB_FLAG_RAW)) != 0) return fail_at(error, i, "bad identifier flags");
@@ -203,10 +206,10 @@ class Checker {
   size_t derived_;
   size_t origins_;
 
-  bool span_ok(uint32_t id) const { return (id & syntax::kDerivedSpan) == 0 || (id & ~syntax::kDerivedSpan) < derived_; }
+  FB_INLINE bool span_ok(uint32_t id) const { return (id & syntax::kDerivedSpan) == 0 || (id & ~syntax::kDerivedSpan) < derived_; }
 };
 
-uint32_t kind_code(Kind k) {
+FB_INLINE uint32_t kind_code(Kind k) {
   switch (k) {
     case Kind::Ident: return FB_IDENT;
     case Kind::Punct: return FB_PUNCT;
