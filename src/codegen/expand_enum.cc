@@ -30,7 +30,7 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
   write_variant_path(b, input, v);
   if (v.attrs.transparent) {
     if (v.fields.empty()) {
-      b.ctx().fail(syntax::unreachable_error().message);
+      b.ctx().fail(syntax::kUnreachable);
       return;
     }
     const Field& only = v.fields.front();
@@ -129,7 +129,7 @@ void write_display_arm(Builder& b, const Enum& input, const Variant& v, Inferred
   } else {
     // Transparent: forwarded to the binding of field 0.
     if (v.fields.empty()) {
-      ctx.fail(syntax::unreachable_error().message);
+      ctx.fail(syntax::kUnreachable);
       return;
     }
     display_trait_uses.insert(0, Trait::Display);

@@ -78,7 +78,7 @@ TokenStream fields_pat(syntax::Ctx& ctx, const Vec<Field>& fields) {
   b.open(named ? syntax::Delim::Brace : syntax::Delim::Paren);
   for (size_t i = 0; i < fields.size(); ++i) {
     const Member& m = fields[i].member;
-    if (m.named != named) ctx.fail(syntax::unreachable_error().message);
+    if (m.named != named) ctx.fail(syntax::kUnreachable);
     if (i != 0) b.code(",");
     detail::write_binding(b, m);
   }

@@ -22,7 +22,7 @@ TokenStream source_body(syntax::Ctx& ctx, const Struct& input, const Field* sour
   if (input.attrs.transparent) {
     // Forwarded through the only field; its tokens point at `transparent`.
     if (input.fields.empty()) {
-      ctx.fail(syntax::unreachable_error().message);
+      ctx.fail(syntax::kUnreachable);
       return {};
     }
     const Field& only = input.fields.front();
@@ -83,7 +83,7 @@ DisplayBody display_body(syntax::Ctx& ctx, const Struct& input) {
   Builder b(ctx);
   if (input.attrs.transparent) {
     if (input.fields.empty()) {
-      ctx.fail(syntax::unreachable_error().message);
+      ctx.fail(syntax::kUnreachable);
       return out;
     }
     out.display_trait_uses.insert(0, Trait::Display);

@@ -67,7 +67,7 @@ class MemberIndex {
   explicit MemberIndex(const Vec<FieldName>& fields) {
     keys_.reserve(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
-      keys_.push_back(key(fields[i].ident ? name_key(*fields[i].ident) : position_key(fields[i].index)));
+      keys_.push_back(fields[i].ident ? name_key(*fields[i].ident) : position_key(fields[i].index));
       positions_.insert(keys_.back().view(), static_cast<uint32_t>(i));
     }
   }
@@ -80,8 +80,6 @@ class MemberIndex {
   static String position_key(uint32_t index) { return uint_text(index); }
 
  private:
-  static String key(String s) { return s; }
-
   Vec<String> keys_;  // their buffers never move, so the map's slices stay valid
   StrMap positions_;
 };

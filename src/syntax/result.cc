@@ -14,7 +14,7 @@ Error error_spanned(TokRange range, String message) {
 }
 
 Error unreachable_error() {
-  Error e{"internal error: entered unreachable code"};
+  Error e{kUnreachable};
   e.internal = true;
   return e;
 }

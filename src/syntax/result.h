@@ -23,7 +23,8 @@ Error error_at(Span span, String message);
 // From the first to the last tree of the range; the call site when empty.
 Error error_spanned(TokRange range, String message);
 Error error_spanned(const Token* begin, const Token* end, String message);
-// "internal error: entered unreachable code".
+// The message of a broken invariant, and the error that carries it.
+inline constexpr Str kUnreachable = "internal error: entered unreachable code";
 Error unreachable_error();
 
 struct Unit {};
