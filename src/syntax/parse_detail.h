@@ -11,9 +11,10 @@ namespace fb::syntax::detail {
 // type (`[T; 1]`, `&T`, `Vec<T>`, `dyn Fn(T)`), or a parenthesized bound.
 // The cap comes from the stack one level costs at -O0, the level the macro
 // is built at by default, over a whole expansion (bench/nesting_stack.cc
-// measures it): 1.0 to 1.9 KiB for most shapes, 2.4 KiB at worst
-// (`Box<dyn Fn(T)>`, two levels a repetition), so that 1024 levels take at
-// most 2.4 MiB of the 8 MiB the compiler's thread has.
+// measures it): 1.1 to 1.5 KiB for most shapes with g++ 12 and 1.8 to
+// 2.4 KiB with clang 14, at worst 2.5 and 3.6 KiB (`Box<dyn Fn(T)>`, two
+// levels a repetition), so that 1024 levels take at most 3.6 MiB of the
+// 8 MiB the compiler's thread has.
 // AddressSanitizer surrounds every frame's locals with red zones, which
 // takes several times the stack: its builds keep a quarter of the levels.
 #ifndef FB_MAX_DEPTH
@@ -101,6 +102,10 @@ Status parse_angle_args(Cursor& c, PathSegment& seg);
 Status parse_qpath(Cursor& c, Type& ty, PathStyle style);
 
 Result<Type> parse_type_impl(Cursor& c, bool allow_plus);
+// The same into `ty`, which must be fresh: what nested types recurse
+// through, so that no type travels up by value and each level of nesting
+// costs as little stack as it can.
+Status parse_type_in(Cursor& c, Type& ty, bool allow_plus);
 // The type that starts with the already read path `path` (from `begin`):
 // a path type, a macro call `m!(..)`, or with `allow_plus` a bare trait
 // object `Trait + Send`.

@@ -94,31 +94,41 @@ Status parse_precise_capture(Cursor& c) {
 
 }  // namespace
 
+namespace {
+
+// `((Trait))`: a level of nesting without a type.
+[[gnu::noinline]] Status parse_grouped_bound(Cursor& c) {
+  DepthGuard depth;
+  if (depth.exceeded()) return too_deep(c);
+  bool invisible = c.peek_group(Delim::None);
+  Cursor in = Cursor::inside(*c.next());
+  FB_TRY(invisible ? parse_bounds(in, true) : parse_bound(in));
+  return in.expect_end();
+}
+
+[[gnu::noinline]] Error expected_bound(const Cursor& c) {
+  Lookahead1 l(c);
+  l.peek(false, "trait bound");
+  return l.error();
+}
+
+}  // namespace
+
+// The grouped form and the error are kept out of this frame, which every
+// level of `dyn Fn(..)` nesting pays.
 Status parse_bound(Cursor& c) {
   if (c.peek_lifetime()) {
     FB_TRY(parse_lifetime(c));
     return ok_status();
   }
-  if (c.peek_group(Delim::Paren) || c.peek_group(Delim::None)) {
-    // `((Trait))`: a level of nesting without a type.
-    DepthGuard depth;
-    if (depth.exceeded()) return too_deep(c);
-    bool invisible = c.peek_group(Delim::None);
-    Cursor in = Cursor::inside(*c.next());
-    FB_TRY(invisible ? parse_bounds(in, true) : parse_bound(in));
-    return in.expect_end();
-  }
+  if (c.peek_group(Delim::Paren) || c.peek_group(Delim::None)) return parse_grouped_bound(c);
   if (c.eat_ident("use")) return parse_precise_capture(c);
   bool prefixed = c.eat_punct('?');
   if (c.peek_ident("for")) {
     FB_TRY(parse_bound_lifetimes(c));
     prefixed = true;
   }
-  if (!prefixed && !can_begin_bound(c)) {
-    Lookahead1 l(c);
-    l.peek(false, "trait bound");
-    return l.error();
-  }
+  if (!prefixed && !can_begin_bound(c)) return expected_bound(c);
   FB_TRY(parse_path(c, PathStyle::Type));
   return ok_status();
 }

@@ -84,6 +84,44 @@ Status parse_segment_args(Cursor& c, PathSegment& seg, PathStyle style) {
   return ok_status();
 }
 
+// `Name = T`, `Name<'a> = T`, `Name: Bound`, or the start of a type path,
+// told apart after the first segment so that it is read once. Kept out of
+// parse_generic_arg, whose frame every level of nesting pays.
+[[gnu::noinline]] Status parse_named_arg(Cursor& c, GenericArg& a, const Token* begin) {
+  // A level of type nesting, read without parse_type_impl.
+  DepthGuard depth;
+  if (depth.exceeded()) return too_deep(c);
+  Path p;
+  FB_TRY(parse_segment_into(c, p, PathStyle::Type));
+  PathSegment& seg = p.segments.back();
+  bool assoc = seg.args_kind != PathSegment::Args::Paren;
+  if (assoc && peek_single_eq(c)) {
+    c.next();
+    a.ident = seg.ident;
+    if (eat_const_arg(c)) {
+      a.kind = GenericArg::Kind::AssocConst;
+    } else {
+      a.kind = GenericArg::Kind::AssocType;
+      FB_TRY(parse_type_in(c, a.ty.emplace_back(), true));
+    }
+  } else if (assoc && peek_single_colon(c)) {
+    c.next();
+    a.ident = seg.ident;
+    a.kind = GenericArg::Kind::Constraint;
+    FB_TRY(parse_bounds(c, false));
+  } else {
+    while (peek_path_sep(c)) {
+      c.eat_symbol("::");
+      FB_TRY(parse_segment_into(c, p, PathStyle::Type));
+    }
+    p.range = range_from(begin, c);
+    a.kind = GenericArg::Kind::Type;
+    FB_ASSIGN(Type ty, finish_path_type(c, begin, fb::move(p), true));
+    a.ty.push_back(fb::move(ty));
+  }
+  return ok_status();
+}
+
 // One generic argument; see the kinds of GenericArg.
 Status parse_generic_arg(Cursor& c, GenericArg& a) {
   const Token* begin = c.pos();
@@ -93,44 +131,10 @@ Status parse_generic_arg(Cursor& c, GenericArg& a) {
   } else if (eat_const_arg(c)) {
     a.kind = GenericArg::Kind::Const;
   } else if (c.peek() && is_plain_ident(*c.peek())) {
-    // `Name = T`, `Name<'a> = T`, `Name: Bound`, or the start of a type
-    // path, told apart after the first segment so that it is read once.
-    // A level of type nesting, read without parse_type_impl.
-    DepthGuard depth;
-    if (depth.exceeded()) return too_deep(c);
-    Path p;
-    FB_TRY(parse_segment_into(c, p, PathStyle::Type));
-    PathSegment& seg = p.segments.back();
-    bool assoc = seg.args_kind != PathSegment::Args::Paren;
-    if (assoc && peek_single_eq(c)) {
-      c.next();
-      a.ident = seg.ident;
-      if (eat_const_arg(c)) {
-        a.kind = GenericArg::Kind::AssocConst;
-      } else {
-        a.kind = GenericArg::Kind::AssocType;
-        FB_ASSIGN(Type ty, parse_type_impl(c, true));
-        a.ty.push_back(fb::move(ty));
-      }
-    } else if (assoc && peek_single_colon(c)) {
-      c.next();
-      a.ident = seg.ident;
-      a.kind = GenericArg::Kind::Constraint;
-      FB_TRY(parse_bounds(c, false));
-    } else {
-      while (peek_path_sep(c)) {
-        c.eat_symbol("::");
-        FB_TRY(parse_segment_into(c, p, PathStyle::Type));
-      }
-      p.range = range_from(begin, c);
-      a.kind = GenericArg::Kind::Type;
-      FB_ASSIGN(Type ty, finish_path_type(c, begin, fb::move(p), true));
-      a.ty.push_back(fb::move(ty));
-    }
+    FB_TRY(parse_named_arg(c, a, begin));
   } else {
     a.kind = GenericArg::Kind::Type;
-    FB_ASSIGN(Type ty, parse_type_impl(c, true));
-    a.ty.push_back(fb::move(ty));
+    FB_TRY(parse_type_in(c, a.ty.emplace_back(), true));
   }
   a.range = range_from(begin, c);
   return ok_status();
@@ -186,10 +190,9 @@ Result<Path> parse_path(Cursor& c, PathStyle style) {
 Status parse_qpath(Cursor& c, Type& ty, PathStyle style) {
   const Token* begin = c.pos();
   c.next();  // `<`
-  FB_ASSIGN(Type self_ty, parse_type_impl(c, true));
+  FB_TRY(parse_type_in(c, ty.elems.emplace_back(), true));
   ty.kind = Type::Kind::Path;
   ty.has_qself = true;
-  ty.elems.push_back(fb::move(self_ty));
   bool as = c.eat_ident("as");
   if (as) {
     FB_ASSIGN(Path trait, parse_path(c, PathStyle::Type));

@@ -62,8 +62,7 @@ Status parse_paren(Cursor& c, Type& ty, bool allow_plus) {
   Cursor in = Cursor::inside(*c.next());
   ty.kind = Type::Kind::Tuple;
   if (in.eof()) return ok_status();
-  FB_ASSIGN(Type first, parse_type_impl(in, true));
-  ty.elems.push_back(fb::move(first));
+  FB_TRY(parse_type_in(in, ty.elems.emplace_back(), true));
   if (in.eof()) {
     ty.kind = Type::Kind::Paren;
     // `(Trait) + Send`
@@ -78,8 +77,7 @@ Status parse_paren(Cursor& c, Type& ty, bool allow_plus) {
   while (true) {
     if (!in.eat_punct(',')) return in.error("expected `,`");
     if (in.eof()) break;
-    FB_ASSIGN(Type elem, parse_type_impl(in, true));
-    ty.elems.push_back(fb::move(elem));
+    FB_TRY(parse_type_in(in, ty.elems.emplace_back(), true));
     if (in.eof()) break;
   }
   return ok_status();
@@ -88,8 +86,7 @@ Status parse_paren(Cursor& c, Type& ty, bool allow_plus) {
 // `[T]` or `[T; N]`.
 Status parse_bracket(Cursor& c, Type& ty) {
   Cursor in = Cursor::inside(*c.next());
-  FB_ASSIGN(Type elem, parse_type_impl(in, true));
-  ty.elems.push_back(fb::move(elem));
+  FB_TRY(parse_type_in(in, ty.elems.emplace_back(), true));
   if (in.eof()) {
     ty.kind = Type::Kind::Slice;
     return ok_status();
@@ -104,6 +101,54 @@ Status parse_bracket(Cursor& c, Type& ty) {
   return ok_status();
 }
 
+// The branches of parse_type_into that hold locals of their own, kept out
+// of it so that its frame, which every level of nesting pays, stays small.
+[[gnu::noinline]] Status parse_invisible(Cursor& c, Type& ty) {
+  Cursor in = Cursor::inside(*c.next());
+  ty.kind = Type::Kind::Group;
+  FB_TRY(parse_type_in(in, ty.elems.emplace_back(), true));
+  return in.expect_end();
+}
+
+[[gnu::noinline]] Status parse_reference(Cursor& c, Type& ty) {
+  c.next();
+  ty.kind = Type::Kind::Reference;
+  if (c.peek_lifetime()) {
+    FB_ASSIGN(ty.lifetime, parse_lifetime(c));
+  }
+  c.eat_ident("mut");
+  return parse_type_in(c, ty.elems.emplace_back(), false);
+}
+
+[[gnu::noinline]] Status parse_pointer(Cursor& c, Type& ty) {
+  c.next();
+  Lookahead1 l(c);
+  if (!l.peek_keyword("const") && !l.peek_keyword("mut")) return l.error();
+  c.next();
+  ty.kind = Type::Kind::Ptr;
+  return parse_type_in(c, ty.elems.emplace_back(), false);
+}
+
+[[gnu::noinline]] Status parse_for(Cursor& c, Type& ty, bool allow_plus) {
+  Cursor f = c.fork();
+  FB_TRY(parse_bound_lifetimes(f));
+  if (peek_fn_start(f)) {
+    c.advance_to(f);
+    ty.kind = Type::Kind::BareFn;
+    return parse_bare_fn(c);
+  }
+  // `for<'a> Trait<'a>`: a bare trait object.
+  ty.kind = Type::Kind::TraitObject;
+  return parse_bounds(c, true, allow_plus);
+}
+
+[[gnu::noinline]] Status parse_path_type(Cursor& c, Type& ty, bool allow_plus) {
+  const Token* begin = c.pos();
+  FB_ASSIGN(Path p, parse_path(c, PathStyle::Type));
+  FB_ASSIGN(ty, finish_path_type(c, begin, fb::move(p), allow_plus));
+  return ok_status();
+}
+
 Status parse_type_into(Cursor& c, Type& ty, bool allow_plus) {
   const Token* t = c.peek();
   if (!t) return expected_type(c);
@@ -113,39 +158,14 @@ Status parse_type_into(Cursor& c, Type& ty, bool allow_plus) {
         return parse_paren(c, ty, allow_plus);
       case Delim::Bracket:
         return parse_bracket(c, ty);
-      case Delim::None: {
-        Cursor in = Cursor::inside(*c.next());
-        FB_ASSIGN(Type inner, parse_type_impl(in, true));
-        FB_TRY(in.expect_end());
-        ty.kind = Type::Kind::Group;
-        ty.elems.push_back(fb::move(inner));
-        return ok_status();
-      }
+      case Delim::None:
+        return parse_invisible(c, ty);
       case Delim::Brace:
         return expected_type(c);
     }
   }
-  if (t->is_punct('&')) {
-    c.next();
-    ty.kind = Type::Kind::Reference;
-    if (c.peek_lifetime()) {
-      FB_ASSIGN(ty.lifetime, parse_lifetime(c));
-    }
-    c.eat_ident("mut");
-    FB_ASSIGN(Type elem, parse_type_impl(c, false));
-    ty.elems.push_back(fb::move(elem));
-    return ok_status();
-  }
-  if (t->is_punct('*')) {
-    c.next();
-    Lookahead1 l(c);
-    if (!l.peek_keyword("const") && !l.peek_keyword("mut")) return l.error();
-    c.next();
-    ty.kind = Type::Kind::Ptr;
-    FB_ASSIGN(Type elem, parse_type_impl(c, false));
-    ty.elems.push_back(fb::move(elem));
-    return ok_status();
-  }
+  if (t->is_punct('&')) return parse_reference(c, ty);
+  if (t->is_punct('*')) return parse_pointer(c, ty);
   if (t->is_punct('!')) {
     c.next();
     ty.kind = Type::Kind::Never;
@@ -166,29 +186,13 @@ Status parse_type_into(Cursor& c, Type& ty, bool allow_plus) {
     ty.kind = Type::Kind::BareFn;
     return parse_bare_fn(c);
   }
-  if (t->is_ident("for")) {
-    Cursor f = c.fork();
-    FB_TRY(parse_bound_lifetimes(f));
-    if (peek_fn_start(f)) {
-      c.advance_to(f);
-      ty.kind = Type::Kind::BareFn;
-      return parse_bare_fn(c);
-    }
-    // `for<'a> Trait<'a>`: a bare trait object.
-    ty.kind = Type::Kind::TraitObject;
-    return parse_bounds(c, true, allow_plus);
-  }
+  if (t->is_ident("for")) return parse_for(c, ty, allow_plus);
   if (t->is_ident("impl") || t->is_ident("dyn")) {
     c.next();
     ty.kind = t->is_ident("impl") ? Type::Kind::ImplTrait : Type::Kind::TraitObject;
     return parse_bounds(c, true, allow_plus);
   }
-  if (peek_path_sep(c) || is_path_ident(*t)) {
-    const Token* begin = c.pos();
-    FB_ASSIGN(Path p, parse_path(c, PathStyle::Type));
-    FB_ASSIGN(ty, finish_path_type(c, begin, fb::move(p), allow_plus));
-    return ok_status();
-  }
+  if (peek_path_sep(c) || is_path_ident(*t)) return parse_path_type(c, ty, allow_plus);
   return expected_type(c);
 }
 
@@ -225,13 +229,18 @@ Result<Type> finish_path_type(Cursor& c, const Token* begin, Path path, bool all
   return ty;
 }
 
-Result<Type> parse_type_impl(Cursor& c, bool allow_plus) {
+Status parse_type_in(Cursor& c, Type& ty, bool allow_plus) {
   DepthGuard depth;
   if (depth.exceeded()) return too_deep(c);
   const Token* begin = c.pos();
-  Type ty;
   FB_TRY(parse_type_into(c, ty, allow_plus));
   ty.range = range_from(begin, c);
+  return ok_status();
+}
+
+Result<Type> parse_type_impl(Cursor& c, bool allow_plus) {
+  Type ty;
+  FB_TRY(parse_type_in(c, ty, allow_plus));
   return ty;
 }
 
