@@ -22,6 +22,9 @@ const CXX_FLAGS: &[&str] = &[
     "-std=c++20",
     "-fno-exceptions",
     "-fno-rtti",
+    // `decode` in lib.rs checks every record of the engine's output, so the
+    // engine need not check them once more before handing them over.
+    "-DFB_CALLER_CHECKS_OUTPUT",
     "-fvisibility=hidden",
     "-fPIC",
     "-c",

@@ -332,10 +332,16 @@ bool encode(const syntax::Ctx& ctx, const TokenStream& s, const fb_input& in, fb
     pairs[2 * i] = derived[i].resolve;
     pairs[2 * i + 1] = derived[i].at;
   }
-  // What leaves the engine obeys the same rules as what enters it.
+  // What leaves the engine obeys the same rules as what enters it. The
+  // macro's bridge checks every record it turns into a compiler token all
+  // the same and builds without this check (FB_CALLER_CHECKS_OUTPUT),
+  // which is an eighth of an expansion's cost; the tests, the tool and the
+  // fuzz targets keep it.
+#ifndef FB_CALLER_CHECKS_OUTPUT
   String problem;
   if (!Checker(tokens, s.size(), text, text_len, derived.size(), in.token_count).run(nullptr, problem))
     return fail("internal error: malformed output: " + problem);
+#endif
   out.tokens = tokens;
   out.token_count = s.size();
   out.text = text;

@@ -20,7 +20,9 @@ bool decode(const fb_input& in, syntax::TokenStream& out, String& error);
 // still equal to the input record it came from names it as its origin. On
 // a stream that cannot be encoded (a group that claims more entries than
 // follow it, a malformed token, buffers beyond 32-bit offsets, no memory)
-// returns false with a message in `error` and leaves `out` cleared.
+// returns false with a message in `error` and leaves `out` cleared. The
+// check of the records written is left out when the caller does it itself
+// (FB_CALLER_CHECKS_OUTPUT), as the macro's bridge does.
 bool encode(const syntax::Ctx& ctx, const syntax::TokenStream& s, const fb_input& in, fb_output& out, String& error);
 
 // The kind and suffix offset of a literal's source text; false when the
