@@ -43,13 +43,6 @@ constexpr const T& min(const T& a, const T& b) { return b < a ? b : a; }
 template <class T>
 constexpr const T& max(const T& a, const T& b) { return a < b ? b : a; }
 
-template <class T>
-void swap(T& a, T& b) noexcept {
-  T t = fb::move(a);
-  a = fb::move(b);
-  b = fb::move(t);
-}
-
 // Whether memory for Vec and String could not be had. Set once and never
 // cleared by the containers; the C entry point reports it as an internal
 // error and clears it for the next call.
