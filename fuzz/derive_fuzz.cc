@@ -1,0 +1,540 @@
+// Structure-aware fuzz target: derive inputs as the compiler hands them
+// over, right and wrong, through the engine's C entry point.
+// seed prefix: 0x01
+//
+// The first byte picks the mode and the changes made to the tokens:
+//   bit 0   1: the rest is Rust source; every struct, enum or union in it
+//           (at the top level or in an inline module) is one input, its
+//           #[derive] attributes left out. 0: the rest drives a generator
+//           that writes one derive input: any item shape, generics, where
+//           clauses, and every attribute form of the derive, right and
+//           wrong, in places where it belongs and where it does not.
+//   bit 1   span ids shuffled, so that spans come in any order;
+//   bit 2   some span ids shared or set to the call site's, as tokens made
+//           by a macro have them;
+//   bit 3   runs of tokens wrapped in invisible groups, as a macro's
+//           fragments arrive;
+//   bit 4   identifiers made raw or not raw.
+// The changes draw from a generator seeded with the input's hash. Every
+// expansion is checked as fuzz_check.h says.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "abi/abi_codec.h"
+#include "abi/engine_abi.h"
+#include "fuzz_check.h"
+#include "syntax/context.h"
+#include "syntax/lexer.h"
+
+namespace {
+
+using fb::syntax::Delim;
+using fb::syntax::Token;
+using fb::syntax::TokenStream;
+
+// The generator's choices, read from the input; 0 once it is used up, so
+// that every choice's first option ends the input.
+struct Choices {
+  const uint8_t* p;
+  size_t n;
+  uint8_t byte() {
+    if (n == 0) return 0;
+    --n;
+    return *p++;
+  }
+  size_t pick(size_t k) { return byte() % k; }
+  bool maybe() { return byte() & 1; }
+  template <size_t N>
+  const char* one_of(const char* const (&options)[N]) {
+    return options[pick(N)];
+  }
+};
+
+// Names chosen from a few, so that placeholders and arguments often name
+// fields that exist, and so that two fields or variants often clash.
+constexpr const char* kFieldNames[] = {"source", "x", "backtrace", "path", "r#type", "msg", "_0", "inner", "r#fn"};
+constexpr const char* kTypeNames[] = {"E", "Error", "r#Struct", "MyError", "T"};
+constexpr const char* kVariantNames[] = {"A", "B", "Io", "Parse", "r#Enum", "Source"};
+
+class Gen {
+ public:
+  explicit Gen(Choices c) : in_(c) {}
+
+  std::string item() {
+    attrs(Place::Item);
+    out_ += in_.one_of({"", "pub ", "pub(crate) ", "pub(in crate::m) ", "pub(self) "});
+    switch (in_.pick(16) / 2) {
+      case 0: case 1: case 2:
+        out_ += "struct ";
+        name(kTypeNames);
+        generics();
+        where_clause();
+        named_fields();
+        break;
+      case 3:
+        out_ += "struct ";
+        name(kTypeNames);
+        generics();
+        tuple_fields();
+        where_clause();
+        out_ += ";";
+        break;
+      case 4:
+        out_ += "struct ";
+        name(kTypeNames);
+        generics();
+        where_clause();
+        out_ += ";";
+        break;
+      case 5: case 6:
+        out_ += "enum ";
+        name(kTypeNames);
+        generics();
+        where_clause();
+        variants();
+        break;
+      default:
+        if (in_.maybe()) {
+          out_ += "enum ";
+          name(kTypeNames);
+          variants();
+          break;
+        }
+        out_ += "union ";
+        name(kTypeNames);
+        generics();
+        where_clause();
+        named_fields();
+        break;
+    }
+    return out_;
+  }
+
+ private:
+  enum class Place { Item, Variant, Field };
+
+  template <size_t N>
+  void name(const char* const (&names)[N]) {
+    out_ += in_.one_of(names);
+    out_ += ' ';
+  }
+
+  // Mostly what the derive expects where it expects it; now and then more
+  // attributes, of any form and in any place.
+  void attrs(Place place) {
+    if (in_.pick(4) == 0) doc();
+    const size_t k = in_.pick(8);
+    if (place != Place::Field) {
+      if (k < 5) {
+        message();
+      } else if (k == 5) {
+        out_ += "#[error(transparent)] ";
+      }
+    } else if (k >= 4) {
+      out_ += in_.one_of({"#[source] ", "#[from] ", "#[backtrace] ", "#[source] #[backtrace] "});
+    }
+    if (in_.pick(6) == 0) {
+      for (size_t n = 1 + in_.pick(3); n > 0; --n) attr();
+    }
+  }
+
+  void message() {
+    out_ += "#[error(";
+    format_string();
+    arguments();
+    out_ += ")] ";
+  }
+
+  void attr() {
+    switch (in_.pick(10)) {
+      case 0: case 1: message(); break;
+      case 2: out_ += "#[error(transparent)]"; break;
+      case 3: out_ += "#[source]"; break;
+      case 4: out_ += "#[from]"; break;
+      case 5: out_ += "#[backtrace]"; break;
+      case 6:
+        out_ += in_.one_of({"#[derive(Debug)]", "#[allow(dead_code)]", "#[cfg(any())]", "#[rustfmt::skip]",
+                            "#[non_exhaustive]", "#[repr(u8)]", "#[must_use]"});
+        break;
+      default:
+        out_ += in_.one_of({"#[error]", "#[error = \"x\"]", "#[error()]", "#[error(transparent, \"x\")]",
+                            "#[error(\"a\",)]", "#[error(fmt = \"x\")]", "#[error(1)]", "#[error(b\"x\")]",
+                            "#[error(r\"raw {x}\")]", "#[error(r#\"{0} \"quoted\"\"#)]", "#[error(\"x\" \"y\")]",
+                            "#[error{\"x\"}]", "#[error[\"x\"]]", "#[source(x)]", "#[from(x)]", "#[backtrace = 1]",
+                            "#[error(transparent())]", "#[error(\"{}\" x)]", "#[error(\"x\", = 1)]",
+                            "#[error(\"x\", a = )]", "#[error(\"x\", a = 1, a = 2)]", "#[error(\"x\" .y)]",
+                            "#[error(\"{x}\"suffix)]", "#[error(concat!(\"a\"))]", "#[error(\"x\"; 1)]",
+                            "#[error::more]", "#[from = \"x\"]", "#[source]#[source]"});
+        break;
+    }
+    out_ += ' ';
+  }
+
+  void doc() {
+    switch (in_.pick(4)) {
+      case 0: out_ += "/// A doc {x} comment\n"; break;
+      case 1: out_ += "#[doc = \"doc {0}\"]"; break;
+      case 2: out_ += "/** block doc */"; break;
+      default: out_ += "#[doc(hidden)]"; break;
+    }
+  }
+
+  void format_string() {
+    const bool raw = in_.pick(6) == 0;
+    out_ += raw ? "r#\"" : "\"";
+    for (size_t n = in_.pick(10); n > 0; --n) {
+      switch (in_.pick(10)) {
+        case 0: case 1: case 2: case 3: placeholder(); break;
+        case 4: out_ += in_.one_of({"failed ", " ", "é ", "日本 ", "x", ":", "$", "#"}); break;
+        case 5: out_ += in_.one_of({"{{", "}}", "{{}}", "{{{", "}}}"}); break;
+        case 6: out_ += in_.one_of({"{", "}", "{:", "{0", "}{", "{ }", "{:?", "{{x}"}); break;
+        default:
+          if (raw) {
+            out_ += "\\n";  // no escapes in a raw string: a backslash and an n
+          } else {
+            out_ += in_.one_of({"\\n", "\\t", "\\\\", "\\\"", "\\u{1F600}", "\\x41", "\\0", "\\\n   ", "\\'",
+                                "\\u{7B}", "\\x7d"});
+          }
+          break;
+      }
+    }
+    out_ += raw ? "\"#" : "\"";
+  }
+
+  void placeholder() {
+    out_ += '{';
+    switch (in_.pick(8)) {
+      case 0: break;
+      case 1: case 2: case 3: out_ += in_.one_of(kFieldNames); break;
+      case 4: out_ += in_.one_of({"0", "1", "2", "9", "00", "4294967296"}); break;
+      case 5: out_ += in_.one_of({"self", "_", "0x", " x", "x ", ".x", "x.y", "Self", "crate", "é"}); break;
+      default: out_ += in_.one_of({"a", "b", "width", "w", "prec"}); break;
+    }
+    if (in_.maybe()) {
+      out_ += ':';
+      out_ += in_.one_of({"", "?", "#?", ">8", "08.3", "x", "#X", "e", "width$", ".prec$", ".*", "1$", "<",
+                          "^+#010.5?", "p", "w$.p$", "a$", "x?", "#", "-", "0$", ".0$", "$", "🦀^5", ">99999999999"});
+    }
+    out_ += '}';
+  }
+
+  void arguments() {
+    for (size_t n = in_.pick(5); n > 0; --n) {
+      out_ += in_.pick(12) ? ", " : " ";
+      switch (in_.pick(6)) {
+        case 0:
+          out_ += in_.one_of({"a", "b", "width", "w", "prec", "r#type", "x"});
+          out_ += " = ";
+          expr(0);
+          break;
+        case 1:
+          out_ += '.';
+          out_ += in_.one_of(kFieldNames);
+          break;
+        case 2:
+          out_ += in_.one_of({".0", ".1", ".0.1", ".x.len()", ".0 .1", ". x"});
+          break;
+        default:
+          expr(0);
+          break;
+      }
+    }
+    if (in_.pick(8) == 0) out_ += ",";
+  }
+
+  void expr(int depth) {
+    const size_t k = depth > 4 ? 0 : in_.pick(20);
+    switch (k) {
+      case 0: out_ += in_.one_of({"self.x", "1", "x", ".x", ".0", "\"s\"", "self", "path.display()"}); break;
+      case 1: out_ += "self."; out_ += in_.one_of(kFieldNames); break;
+      case 2: expr(depth + 1); out_ += in_.one_of({" + ", " - ", " * ", " == ", " && ", " .. ", " ..= ", " as u8 "}); expr(depth + 1); break;
+      case 3: {
+        constexpr const char* kOpen[] = {"f(", "g::<u8>(", "(", "[", "vec!["};
+        const size_t i = in_.pick(5);
+        out_ += kOpen[i];
+        expr(depth + 1);
+        out_ += i < 3 ? ")" : "]";
+        break;
+      }
+      case 4: expr(depth + 1); out_ += in_.one_of({".len()", ".0", ".x", "?", ".await", ".1.2"}); break;
+      case 5: out_ += "|v| "; expr(depth + 1); break;
+      case 6: out_ += "{ let a = "; expr(depth + 1); out_ += "; a }"; break;
+      case 7: out_ += "if "; expr(depth + 1); out_ += " { "; expr(depth + 1); out_ += " } else { 0 }"; break;
+      case 8: out_ += "match "; expr(depth + 1); out_ += " { _ => "; expr(depth + 1); out_ += " }"; break;
+      case 9: out_ += in_.one_of({"&", "*", "-", "!", "&mut "}); expr(depth + 1); break;
+      case 10: out_ += "S { a: "; expr(depth + 1); out_ += " }"; break;
+      case 11: out_ += in_.one_of({"<T as Tr>::f()", "T::default()", "format_args!(\"{}\", 1)", "'a'", "1.5e3",
+                                   "b'x'", "r#\"raw\"#", "..", "_", "x.y.z", ".r#type", "r#match"}); break;
+      case 12: out_ += "("; expr(depth + 1); out_ += ", "; expr(depth + 1); out_ += ")"; break;
+      case 13: out_ += in_.one_of({"unsafe { x }", "async { 1 }", "loop { break 1 }", "return", "x = 1", "a < b", "a<b>(c)", "x as *const u8"}); break;
+      default: out_ += '.'; out_ += in_.one_of(kFieldNames); break;
+    }
+  }
+
+  void generics() {
+    if (!in_.maybe()) return;
+    out_ += '<';
+    for (size_t n = in_.pick(5); n > 0; --n) {
+      out_ += in_.one_of({"'a", "'b: 'a", "T", "T: Clone", "T: std::fmt::Debug + 'a", "U = i32", "const N: usize",
+                          "const M: u8 = 3", "E: ?Sized", "F: Fn(T) -> U", "T: for<'x> Tr<'x>", "S: Into<String>",
+                          "T: Iterator<Item = u8>", "'static", "T: std::error::Error + 'static", "#[cfg(x)] T"});
+      out_ += ", ";
+    }
+    out_ += "> ";
+  }
+
+  void where_clause() {
+    if (in_.pick(3)) return;
+    out_ += " where ";
+    for (size_t n = in_.pick(4); n > 0; --n) {
+      out_ += in_.one_of({"T: std::fmt::Display", "for<'x> &'x T: std::fmt::Debug", "[T; N]: Sized", "Self: Sized",
+                          "'a: 'b", "T::Err: std::error::Error", "Vec<T>: Clone", "U: Into<T>"});
+      out_ += ", ";
+    }
+  }
+
+  void named_fields() {
+    out_ += "{ ";
+    for (size_t n = in_.pick(6); n > 0; --n) {
+      attrs(Place::Field);
+      out_ += in_.one_of({"", "pub ", "pub(crate) "});
+      name(kFieldNames);
+      out_ += ": ";
+      type(0);
+      out_ += ", ";
+    }
+    out_ += "} ";
+  }
+
+  void tuple_fields() {
+    out_ += "(";
+    for (size_t n = in_.pick(5); n > 0; --n) {
+      attrs(Place::Field);
+      out_ += in_.one_of({"", "pub "});
+      type(0);
+      out_ += ", ";
+    }
+    out_ += ") ";
+  }
+
+  void variants() {
+    out_ += "{ ";
+    for (size_t n = in_.pick(7); n > 0; --n) {
+      attrs(Place::Variant);
+      name(kVariantNames);
+      switch (in_.pick(4)) {
+        case 0: break;
+        case 1: tuple_fields(); break;
+        case 2: named_fields(); break;
+        default: out_ += "= 1"; break;
+      }
+      out_ += ", ";
+    }
+    out_ += "} ";
+  }
+
+  void type(int depth) {
+    const size_t k = depth > 5 ? 0 : in_.pick(16);
+    switch (k) {
+      case 0:
+        out_ += in_.one_of({"u8", "String", "T", "std::io::Error", "Backtrace", "std::backtrace::Backtrace", "Self",
+                            "()", "E", "std::fmt::Error", "&'a str", "[u8]", "!", "_", "dyn std::error::Error",
+                            "impl std::fmt::Display", "*const T", "<T as Tr>::Out", "fn(u8) -> u8", "mac!()"});
+        break;
+      case 1: out_ += "Box<dyn std::error::Error + Send + Sync + 'static>"; break;
+      case 2: out_ += "Option<"; type(depth + 1); out_ += ">"; break;
+      case 3: out_ += "Box<"; type(depth + 1); out_ += ">"; break;
+      case 4: out_ += "&'a "; type(depth + 1); break;
+      case 5: out_ += "["; type(depth + 1); out_ += "; N]"; break;
+      case 6: out_ += "("; type(depth + 1); out_ += ", "; type(depth + 1); out_ += ")"; break;
+      case 7: out_ += "std::sync::Arc<"; type(depth + 1); out_ += ">"; break;
+      case 8: out_ += "Option<std::backtrace::Backtrace>"; break;
+      case 9: out_ += "Result<"; type(depth + 1); out_ += ", "; type(depth + 1); out_ += ">"; break;
+      case 10: out_ += "fn("; type(depth + 1); out_ += ") -> "; type(depth + 1); break;
+      case 11: out_ += "Box<dyn Fn("; type(depth + 1); out_ += ") -> "; type(depth + 1); out_ += " + '_>"; break;
+      default: out_ += in_.one_of({"T", "U", "E", "std::io::Error", "String", "anyhow", "u32"}); break;
+    }
+  }
+
+  Choices in_;
+  std::string out_;
+};
+
+// Where the changes draw from: splitmix64.
+struct Rng {
+  uint64_t s;
+  uint64_t next() {
+    uint64_t z = (s += 0x9e3779b97f4a7c15u);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    return z ^ (z >> 31);
+  }
+  size_t below(size_t n) { return n ? next() % n : 0; }
+};
+
+uint64_t hash(const uint8_t* data, size_t size) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 0x100000001b3u;
+  return h;
+}
+
+enum : uint8_t { kShuffle = 2, kShare = 4, kInvisible = 8, kRaw = 16 };
+
+// The records of one input, changed as `mode` asks.
+struct Records {
+  std::vector<fb_token> tokens;
+  std::string text;
+};
+
+void change(Records& r, uint8_t mode, Rng& rng) {
+  std::vector<fb_token>& t = r.tokens;
+  if (mode & kInvisible) {
+    // Wraps a run of sibling trees in a group without delimiters; every
+    // group around the run grows by the new record.
+    for (size_t n = 1 + rng.below(3); n > 0 && !t.empty(); --n) {
+      const size_t at = rng.below(t.size());
+      size_t parent_end = t.size();  // one past the contents of the innermost group around `at`
+      for (size_t g = 0; g < at; ++g) {
+        if (t[g].kind == FB_GROUP && at <= g + t[g].len) parent_end = g + 1 + t[g].len;
+      }
+      size_t end = at;
+      for (size_t k = 1 + rng.below(4); k > 0 && end < parent_end; --k) {
+        end += 1 + (t[end].kind == FB_GROUP ? t[end].len : 0);
+      }
+      for (size_t g = 0; g < at; ++g) {
+        if (t[g].kind == FB_GROUP && at <= g + t[g].len) ++t[g].len;
+      }
+      fb_token group{};
+      group.kind = FB_GROUP;
+      group.delim = FB_NONE;
+      group.len = static_cast<uint32_t>(end - at);
+      group.span = t[at].span;
+      group.origin = FB_NO_ORIGIN;
+      t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), group);
+    }
+  }
+  std::vector<uint32_t> ids;
+  for (const fb_token& k : t) ids.insert(ids.end(), {k.span, k.open, k.close});
+  uint32_t top = 0;
+  for (uint32_t id : ids) top = id > top ? id : top;
+  std::vector<uint32_t> map(top + 1);
+  for (uint32_t i = 0; i <= top; ++i) map[i] = i;
+  if (mode & kShuffle) {
+    for (uint32_t i = top; i > 1; --i) std::swap(map[i], map[1 + rng.below(i)]);
+  }
+  if (mode & kShare) {
+    for (size_t n = 1 + rng.below(8); n > 0 && top > 0; --n) {
+      map[1 + rng.below(top)] = rng.below(2) ? 0 : map[1 + rng.below(top)];
+    }
+  }
+  for (fb_token& k : t) {
+    k.span = map[k.span];
+    k.open = map[k.open];
+    k.close = map[k.close];
+  }
+  if (mode & kRaw) {
+    for (fb_token& k : t) {
+      if (k.kind != FB_IDENT || rng.below(4)) continue;
+      const std::string_view name(r.text.data() + k.text_start, k.text_len);
+      const bool can_be_raw = name != "self" && name != "Self" && name != "super" && name != "crate" &&
+                              name != "_" && name.substr(0, 1) != "$";
+      if (can_be_raw || (k.flags & FB_FLAG_RAW)) k.flags ^= FB_FLAG_RAW;
+    }
+  }
+}
+
+void run(const TokenStream& tokens, uint8_t mode, Rng& rng) {
+  fb::syntax::Ctx ctx;
+  fb_output encoded{};
+  fb::String error;
+  if (!fb::abi::encode(ctx, tokens, fb_input{}, encoded, error)) return;
+  Records r{std::vector<fb_token>(encoded.tokens, encoded.tokens + encoded.token_count),
+            std::string(encoded.text, encoded.text_len)};
+  fb_output_free(&encoded);
+  change(r, mode, rng);
+  fuzz::check_expansion(fb_input{r.tokens.data(), r.tokens.size(), r.text.data(), r.text.size()});
+}
+
+// The structs, enums and unions of a file, each with its attributes but
+// without its #[derive] ones: at the top level and in inline modules.
+std::vector<TokenStream> items(const TokenStream& file) {
+  std::vector<TokenStream> found;
+  std::vector<std::pair<const Token*, const Token*>> todo{{file.data(), file.data() + file.size()}};
+  while (!todo.empty() && found.size() < 32) {
+    auto [t, end] = todo.back();
+    todo.pop_back();
+    while (t < end) {
+      std::vector<const Token*> attrs;
+      while (end - t >= 2 && t->is_punct('#') && t[1].is_group(Delim::Bracket)) {
+        attrs.push_back(t);
+        t += 1 + t[1].tree_size();
+      }
+      const Token* body = t;
+      if (t < end && t->is_ident("pub")) {
+        ++t;
+        if (t < end && t->is_group(Delim::Paren)) t = fb::syntax::next_tree(t);
+      }
+      if (t < end && t->is_ident("mod") && end - t >= 3 && t[2].is_group(Delim::Brace)) {
+        todo.emplace_back(t + 3, t + 3 + t[2].len);
+        t = fb::syntax::next_tree(t + 2);
+        continue;
+      }
+      if (t < end && (t->is_ident("struct") || t->is_ident("enum") || t->is_ident("union"))) {
+        const Token* last = t;
+        while (last < end && !last->is_group(Delim::Brace) && !last->is_punct(';')) last = fb::syntax::next_tree(last);
+        if (last < end) last = fb::syntax::next_tree(last);
+        TokenStream item;
+        for (const Token* a : attrs) {
+          if (a[1].len > 0 && a[2].is_ident("derive")) continue;
+          fb::syntax::append(item, a, a + 1 + a[1].tree_size());
+        }
+        fb::syntax::append(item, body, last);
+        found.push_back(std::move(item));
+        t = last;
+        continue;
+      }
+      t = t < end ? fb::syntax::next_tree(t) : end;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t mode = data[0];
+  Rng rng{hash(data, size)};
+  std::string src;
+  if (mode & 1) {
+    src.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+  } else {
+    src = Gen(Choices{data + 1, size - 1}).item();
+  }
+#ifdef DERIVE_FUZZ_PRINT
+  // -DDERIVE_FUZZ_PRINT shows what each input expands, e.g. to look at a
+  // finding or at what the generator writes.
+  std::fprintf(stderr, "%s\n", src.c_str());
+#endif
+  fb::syntax::SpanTable spans;
+  fb::syntax::Result<TokenStream> lexed = fb::syntax::lex(src, spans);
+  if (!lexed.ok()) {
+    // The generator writes only what lexes.
+    FUZZ_CHECK(mode & 1);
+    return 0;
+  }
+  if (!(mode & 1)) {
+    run(*lexed, mode, rng);
+    return 0;
+  }
+  std::vector<TokenStream> found = items(*lexed);
+  if (found.empty()) {
+    run(*lexed, mode, rng);
+  }
+  for (const TokenStream& item : found) run(item, mode, rng);
+  return 0;
+}
