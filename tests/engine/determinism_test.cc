@@ -151,7 +151,9 @@ TEST(Determinism, RecordsShowOriginsDerivedSpansAndEscapes) {
       ident_s = true;
     if (line.find("span=d0 ") != std::string::npos) derived_ref = true;
     if (line.rfind("  derived 0 resolve=", 0) == 0) derived_pair = true;
-    if (line.find("kind=literal") != std::string::npos && line.ends_with("\"\\\"a \\\\\\\"{x}\\\\\\\"\\\"\"")) escaped = true;
+    // The format string `"a \"{x}\""`, quoted once more.
+    if (line.find("kind=literal") != std::string::npos && line.ends_with("\"\\\"a \\\\\\\"{x}\\\\\\\"\\\"\""))
+      escaped = true;
   }
   EXPECT_TRUE(ident_s);
   EXPECT_TRUE(derived_ref);
