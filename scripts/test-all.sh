@@ -8,7 +8,9 @@
 #      then the flubbox-expand tool over the golden fixtures of tests/golden
 #      (its output must equal each NAME.expanded) and two exit-status checks;
 #   2. the same unit tests built with clang++ in Debug under AddressSanitizer
-#      and UndefinedBehaviorSanitizer, when clang++ is installed;
+#      and UndefinedBehaviorSanitizer, when clang++ is installed; then
+#      flubbox-expand --records of both builds over the fixtures, which must
+#      print the same bytes, and the same from run to run;
 #   3. the Rust workspace tests: the runtime crate's unit tests and doctests,
 #      the end-to-end tests and the compile-fail cases of tests/ui;
 #   4. the same tests of flubbox and the end-to-end crate with the unstable
@@ -99,6 +101,7 @@ count_golden() {
        END { printf "%d %d 0 %d golden, %d exits\n", p, f, g, p + f - g }' "$1"
 }
 count_packages() { count_checks "$1" "checks"; }
+count_determinism() { count_checks "$1" "files"; }
 count_unity() { awk '/^sources: / { n = $2 } END { printf "0 0 0 %d sources\n", n }' "$1"; }
 
 total_passed=0
@@ -235,6 +238,55 @@ asan_build() {
   cmake --build "$build-asan" -j "$jobs"
 }
 
+# flubbox-expand --records prints the output records of every derive in a
+# file exactly as the macro's bridge receives them. They must be the same
+# bytes from the g++ build and from the clang++ build (whose sanitizers lay
+# out memory their own way), and from a second run of the g++ build with
+# glibc filling allocated and freed memory with a pattern (MALLOC_PERTURB_)
+# and a larger environment, which moves the stack. The sanitized build caps
+# type nesting lower (src/syntax/parse_detail.h), so a file that reaches
+# the cap in either build is compared run to run only.
+records() {
+  local tool=$1 file=$2 status=0
+  shift 2
+  env "$@" "$tool" --records "$file" 2>&1 || status=$?
+  echo "exit status $status"
+}
+
+determinism_checks() {
+  local gcc=$build/flubbox-expand clang=$build-asan/flubbox-expand dir=$build/determinism
+  local f out pad bad=0
+  for f in "$gcc" "$clang"; do
+    if [ ! -x "$f" ]; then
+      echo "FAILED: $f is missing"
+      return 1
+    fi
+  done
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  pad=$(printf '%4096s' '')
+  for f in tests/golden/*.rs tests/ui/*.rs tests/e2e/tests/*.rs examples/demo/src/main.rs; do
+    out=$dir/$(printf '%s' "$f" | tr / _)
+    records "$gcc" "$f" >"$out.gcc"
+    records "$gcc" "$f" MALLOC_PERTURB_=165 FB_ENV_PAD="$pad" >"$out.gcc-again"
+    records "$clang" "$f" >"$out.clang"
+    if ! cmp -s "$out.gcc" "$out.gcc-again"; then
+      diff -u "$out.gcc" "$out.gcc-again" | head -n 60 || true
+      echo "FAILED: $f: two runs of $gcc print different records (diff above)"
+      bad=1
+    elif grep -q '"\\"nesting too deep\\""' "$out.gcc" "$out.clang"; then
+      echo "ok: $f: run to run (it reaches the nesting cap, which the sanitized build sets lower)"
+    elif ! cmp -s "$out.gcc" "$out.clang"; then
+      diff -u "$out.gcc" "$out.clang" | head -n 60 || true
+      echo "FAILED: $f: $gcc and $clang print different records (diff above)"
+      bad=1
+    else
+      echo "ok: $f: g++ and clang++ alike, run to run"
+    fi
+  done
+  return "$bad"
+}
+
 rust_test() {
   cargo test --offline --workspace
 }
@@ -287,8 +339,10 @@ run_step "flubbox-expand: golden expansions, exit statuses" count_golden expand_
 if command -v clang++ >/dev/null 2>&1; then
   run_step "C++: clang++ Debug with sanitizers ($build-asan)" count_none asan_build
   run_step "C++: unit tests under sanitizers ($build-asan)" count_ctest cxx_test_asan
+  run_step "flubbox-expand: same records, g++/clang++, run to run" count_determinism determinism_checks
 else
   skip "C++: clang++ with sanitizers" "clang++ not found"
+  skip "flubbox-expand: same records, g++/clang++" "clang++ not found"
 fi
 run_step "Rust: workspace tests (unit, doc, e2e, compile-fail)" count_cargo rust_test
 run_step "Rust: with the unstable provide API (RUSTC_BOOTSTRAP=1)" count_cargo rust_bootstrap_test

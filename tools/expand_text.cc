@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "abi/abi_codec.h"
+#include "abi/engine_abi.h"
 #include "driver/lib.h"
 #include "syntax/context.h"
 #include "syntax/lexer.h"
@@ -550,31 +552,146 @@ std::vector<Reported> compile_errors(const TokenStream& out, const SpanTable& sp
   return found;
 }
 
-}  // namespace
+// The item as the compiler hands it over: without the derives naming Error.
+TokenStream item_tokens(const Found& found) {
+  TokenStream item;
+  for (const Token* p = found.begin; p < found.end;) {
+    if (std::find(found.skip.begin(), found.skip.end(), p) != found.skip.end()) {
+      p = next_tree(p + 1);
+    } else {
+      fb::syntax::append(item, p, next_tree(p));
+      p = next_tree(p);
+    }
+  }
+  return item;
+}
 
-Expansion expand_source(const std::string& file, std::string_view src) {
-  Expansion result;
-  SpanTable spans;
+// `"TEXT"` with `"`, `\` and bytes outside printable ASCII as \xNN.
+void append_quoted(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20 || c >= 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+std::string span_text(uint32_t id) {
+  if ((id & fb::syntax::kDerivedSpan) == 0) return std::to_string(id);
+  std::string text = "d";
+  text += std::to_string(id & ~fb::syntax::kDerivedSpan);
+  return text;
+}
+
+std::string kind_text(uint32_t kind) {
+  switch (kind) {
+    case FB_IDENT: return "ident";
+    case FB_PUNCT: return "punct";
+    case FB_LITERAL: return "literal";
+    case FB_GROUP: return "group";
+    default: return std::to_string(kind);
+  }
+}
+
+// The records of one output, as expand_records shows them.
+void append_records(std::string& out, const fb_output& o) {
+  if (o.error) {
+    out += "  error ";
+    append_quoted(out, std::string_view(o.error, o.error_len));
+    out += '\n';
+    return;
+  }
+  for (size_t i = 0; i < o.token_count; ++i) {
+    const fb_token& r = o.tokens[i];
+    out += "  " + std::to_string(i) + " kind=" + kind_text(r.kind) + " flags=" + std::to_string(r.flags) +
+           " delim=" + std::to_string(r.delim) + " len=" + std::to_string(r.len) + " span=" + span_text(r.span) +
+           " open=" + span_text(r.open) + " close=" + span_text(r.close) +
+           " origin=" + (r.origin == FB_NO_ORIGIN ? std::string("-") : std::to_string(r.origin)) +
+           " text=" + std::to_string(r.text_start) + ":" + std::to_string(r.text_len) + " ";
+    // The encoder keeps texts inside the buffer; a record that does not is
+    // shown without its text rather than read past the end.
+    if (r.text_start <= o.text_len && r.text_len <= o.text_len - r.text_start) {
+      append_quoted(out, std::string_view(o.text + r.text_start, r.text_len));
+    } else {
+      out += "<out of range>";
+    }
+    out += '\n';
+  }
+  for (size_t i = 0; i < o.derived_count; ++i)
+    out += "  derived " + std::to_string(i) + " resolve=" + span_text(o.derived[2 * i]) +
+           " at=" + span_text(o.derived[2 * i + 1]) + "\n";
+}
+
+// Lexes `src` into `tokens`; on failure fills `result` as expand_source does.
+bool lex_source(const std::string& file, std::string_view src, SpanTable& spans, TokenStream& tokens,
+                Expansion& result) {
   fb::syntax::Result<TokenStream> lexed = fb::syntax::lex(src, spans);
   if (!lexed.ok()) {
     result.diagnostics = render_error(file, src, std::string(lexed.error().message),
                                       range_of(spans, nullptr, lexed.error().start, lexed.error().start));
     result.status = 2;
-    return result;
+    return false;
   }
+  tokens = fb::move(*lexed);
+  return true;
+}
+
+}  // namespace
+
+Expansion expand_records(const std::string& file, std::string_view src) {
+  Expansion result;
+  SpanTable spans;
+  TokenStream tokens;
+  if (!lex_source(file, src, spans, tokens, result)) return result;
+  size_t n = 0;
+  for (const Found& found : find_items(tokens.data(), tokens.data() + tokens.size())) {
+    const SpanTable::Entry& at = spans[found.path_first->span];
+    result.text += "item " + std::to_string(++n) + " " + file + ":" + std::to_string(at.start.line) + ":" +
+                   std::to_string(at.start.col) + ": ";
+    // The input records as the bridge writes them: texts in order, no
+    // origins (encoding against an empty input names none).
+    fb_output in{};
+    fb::String problem;
+    fb::syntax::Ctx no_spans;
+    if (!fb::abi::encode(no_spans, item_tokens(found), fb_input{}, in, problem)) {
+      result.text += "the input cannot be encoded: " + std::string(problem) + "\n";
+      result.status = 1;
+      continue;
+    }
+    const fb_input input{in.tokens, in.token_count, in.text, in.text_len};
+    fb_output out{};
+    const int status = fb_derive_error(&input, &out);
+    result.text += "status " + std::to_string(status) + ", " + std::to_string(out.token_count) + " records, " +
+                   std::to_string(out.text_len) + " text bytes, " + std::to_string(out.derived_count) +
+                   " derived\n";
+    append_records(result.text, out);
+    if (status != 0) result.status = 1;
+    fb_output_free(&out);
+    fb_output_free(&in);
+  }
+  return result;
+}
+
+Expansion expand_source(const std::string& file, std::string_view src) {
+  Expansion result;
+  SpanTable spans;
+  TokenStream tokens;
+  if (!lex_source(file, src, spans, tokens, result)) return result;
   Printer printer(result.text);
-  for (const Found& found : find_items(lexed->data(), lexed->data() + lexed->size())) {
+  for (const Found& found : find_items(tokens.data(), tokens.data() + tokens.size())) {
     // An error at the call site is shown on the derive's path, as rustc does.
     const Range derive = range_of(spans, nullptr, found.path_first->span, found.path_last->span);
-    TokenStream item;
-    for (const Token* p = found.begin; p < found.end;) {
-      if (std::find(found.skip.begin(), found.skip.end(), p) != found.skip.end()) {
-        p = next_tree(p + 1);
-      } else {
-        fb::syntax::append(item, p, next_tree(p));
-        p = next_tree(p);
-      }
-    }
+    const TokenStream item = item_tokens(found);
     fb::syntax::Ctx ctx;
     TokenStream out = fb::derive_error(ctx, item);
     if (ctx.failed()) {

@@ -22,6 +22,22 @@ struct Expansion {
 // only names the source in diagnostics.
 Expansion expand_source(const std::string& file, std::string_view src);
 
+// The same items, each handed to the engine through its C entry point as
+// the macro's bridge hands it over, and the output records exactly as the
+// bridge receives them, one line each, in a stable format:
+//   item N FILE:LINE:COL: status S, R records, T text bytes, D derived
+//     I kind=K flags=F delim=D len=L span=S open=O close=C origin=X text=START:LEN "TEXT"
+//     derived I resolve=S at=S
+//   (or, for an internal error)  error "MESSAGE"
+// FILE:LINE:COL is where the item's derive path starts; K is ident, punct,
+// literal or group (a number if it is none of these). Span ids are
+// decimal, derived ones `dI` (the index of their pair); an origin is the
+// input record's index or `-`; text is quoted with `"`, `\` and bytes
+// outside printable ASCII escaped as \xNN. Compile errors in the output are
+// records like any other. Status 0, 1 when some expansion was an internal
+// error, 2 when lexing failed (with the error in `diagnostics`).
+Expansion expand_records(const std::string& file, std::string_view src);
+
 // A place in the source: line and column from 1, columns in characters.
 // Line 0 is no place.
 struct Pos {

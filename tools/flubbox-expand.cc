@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: flubbox-expand [FILE]\n"
+    "usage: flubbox-expand [--records] [FILE]\n"
     "\n"
     "Reads Rust source from FILE, or from standard input without FILE or with -.\n"
     "For every struct, enum or union whose #[derive(...)] names Error, runs the\n"
@@ -52,17 +52,32 @@ constexpr const char* kHelp =
     "error the derive reports at its call site points at the derive's path.\n"
     "\n"
     "Exit status: 0 when every expansion succeeded, 1 when one was a compile error,\n"
-    "2 when the input cannot be read or lexed (reported the same way).\n";
+    "2 when the input cannot be read or lexed (reported the same way).\n"
+    "\n"
+    "--records: instead of Rust text, hands each item to the engine through its C\n"
+    "entry point and prints the output records exactly as the macro's bridge\n"
+    "receives them, in a stable format (for comparing builds byte for byte):\n"
+    "  item N FILE:LINE:COL: status S, R records, T text bytes, D derived\n"
+    "    I kind=K flags=F delim=D len=L span=S open=O close=C origin=X text=START:LEN \"TEXT\"\n"
+    "    derived I resolve=S at=S\n"
+    "or the line  error \"MESSAGE\"  for an internal error. Span ids are the lexer's,\n"
+    "dI for derived pair I; origin - for none; text escapes \", \\ and bytes outside\n"
+    "printable ASCII as \\xNN. Exit status 0, 1 on an internal error, 2 as above.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string path;
+  bool records = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--help" || a == "-h") {
       std::cout << kHelp;
       return 0;
+    }
+    if (a == "--records") {
+      records = true;
+      continue;
     }
     if (a.size() > 1 && a[0] == '-') {
       std::cerr << "flubbox-expand: unknown option " << a << "\n" << kHelp;
@@ -88,7 +103,7 @@ int main(int argc, char** argv) {
     buf << in.rdbuf();
     src = buf.str();
   }
-  fb::tool::Expansion e = fb::tool::expand_source(path, src);
+  fb::tool::Expansion e = records ? fb::tool::expand_records(path, src) : fb::tool::expand_source(path, src);
   std::cout << e.text;
   std::cerr << e.diagnostics;
   return e.status;
