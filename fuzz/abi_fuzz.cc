@@ -1,7 +1,10 @@
-// Fuzz target for the engine's C entry point. Build from the repo root:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc
-//     fuzz/abi_fuzz.cc $(find src -name '*.cc') -o abi_fuzz
-// Run: ./abi_fuzz -max_total_time=120 -max_len=4096
+// Fuzz target for the engine's C entry point. scripts/fuzz.sh builds and
+// runs it with the other targets (`bash scripts/fuzz.sh -t abi_fuzz 60` for
+// this one alone); CMake builds it without libFuzzer as abi_fuzz_replay,
+// which ctest runs over the seeds and fuzz/regressions/abi_fuzz/. The seeds
+// are tests/golden/*.rs and tests/ui/*.rs, each behind the byte below (even:
+// source mode), which both read from this line:
+// seed prefix: 0x00
 //
 // The first byte picks the mode. Odd: the rest is raw records and text, as
 // a careless caller might pass them. Even: the rest is Rust source, lexed

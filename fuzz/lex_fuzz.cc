@@ -1,6 +1,10 @@
-// Fuzz target for the lexer and the literal helpers. Build from the repo root:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc fuzz/lex_fuzz.cc src/base/*.cc src/syntax/*.cc -o lex_fuzz
-// Run: ./lex_fuzz -max_total_time=60 -max_len=4096
+// Fuzz target for the lexer and the literal helpers. scripts/fuzz.sh builds
+// and runs it with the other targets (`bash scripts/fuzz.sh -t lex_fuzz 60`
+// for this one alone); CMake builds it without libFuzzer as lex_fuzz_replay,
+// which ctest runs over the seeds and fuzz/regressions/lex_fuzz/. The seeds
+// are tests/golden/*.rs and tests/ui/*.rs as they are, which both read from
+// this line:
+// seed prefix: none
 //
 // Beyond not crashing, it checks what must hold for every input: groups
 // nest within their parents, every span id has an entry whose bytes are the

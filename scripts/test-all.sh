@@ -2,7 +2,8 @@
 # Runs every test of the repository:
 #   1. the C++ engine and its unit tests, built with CMake in Release with
 #      warnings as errors (g++ or $CXX, with the benchmarks compiled), run by
-#      ctest;
+#      ctest, with each fuzz target's replay of its seeds and of its saved
+#      findings in fuzz/regressions;
 #      a check that the engine's sources compile as one translation unit
 #      (the bridge's build script compiles them so);
 #      then the flubbox-expand tool over the golden fixtures of tests/golden
@@ -11,18 +12,23 @@
 #      and UndefinedBehaviorSanitizer, when clang++ is installed; then
 #      flubbox-expand --records of both builds over the fixtures, which must
 #      print the same bytes, and the same from run to run;
-#   3. the Rust workspace tests: the runtime crate's unit tests and doctests,
+#   3. a short fuzzing run, scripts/fuzz.sh --ci: every fuzz target built
+#      with libFuzzer and the sanitizers ($BUILD_DIR-fuzz), all fuzzed side
+#      by side for 20 s from their seeds with a fixed seed, when clang's
+#      libFuzzer runtime is installed; any finding fails it;
+#   4. the Rust workspace tests: the runtime crate's unit tests and doctests,
 #      the end-to-end tests and the compile-fail cases of tests/ui;
-#   4. the same tests of flubbox and the end-to-end crate with the unstable
+#   5. the same tests of flubbox and the end-to-end crate with the unstable
 #      error `provide` API enabled (RUSTC_BOOTSTRAP=1), which backtraces need;
-#   5. the packages of both crates: each builds from its package alone, and
+#   6. the packages of both crates: each builds from its package alone, and
 #      both carry their README and license files;
-#   6. clippy over the workspace with warnings denied, when it is installed.
+#   7. clippy over the workspace with warnings denied, when it is installed.
 #
 # Quiet by default: one line per step with its outcome, what it counted and
 # its time; a failing step shows its log (all of it with -v or under CI, else
 # its tail and the log's path). -v shows every step's output as it runs.
-# Build directories: $BUILD_DIR (default build) and $BUILD_DIR-asan, logs in
+# Build directories: $BUILD_DIR (default build), $BUILD_DIR-asan and
+# $BUILD_DIR-fuzz (FUZZ_JOBS caps the cores the fuzzing takes), logs in
 # $BUILD_DIR/logs; Cargo uses target/ and target/bootstrap/.
 set -euo pipefail
 
@@ -102,6 +108,7 @@ count_golden() {
 }
 count_packages() { count_checks "$1" "checks"; }
 count_determinism() { count_checks "$1" "files"; }
+count_fuzz() { count_checks "$1" "targets"; }
 count_unity() { awk '/^sources: / { n = $2 } END { printf "0 0 0 %d sources\n", n }' "$1"; }
 
 total_passed=0
@@ -287,6 +294,10 @@ determinism_checks() {
   return "$bad"
 }
 
+fuzz_ci() {
+  FUZZ_BUILD_DIR=$build-fuzz bash scripts/fuzz.sh --ci
+}
+
 rust_test() {
   cargo test --offline --workspace
 }
@@ -343,6 +354,11 @@ if command -v clang++ >/dev/null 2>&1; then
 else
   skip "C++: clang++ with sanitizers" "clang++ not found"
   skip "flubbox-expand: same records, g++/clang++" "clang++ not found"
+fi
+if command -v clang++ >/dev/null 2>&1 && [ -e "$(clang++ -print-file-name="libclang_rt.fuzzer-$(uname -m).a")" ]; then
+  run_step "Fuzz: every target for 20 s from its seeds ($build-fuzz)" count_fuzz fuzz_ci
+else
+  skip "Fuzz: every target from its seeds" "no libFuzzer runtime"
 fi
 run_step "Rust: workspace tests (unit, doc, e2e, compile-fail)" count_cargo rust_test
 run_step "Rust: with the unstable provide API (RUSTC_BOOTSTRAP=1)" count_cargo rust_bootstrap_test
