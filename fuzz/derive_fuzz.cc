@@ -1,5 +1,10 @@
 // Structure-aware fuzz target: derive inputs as the compiler hands them
 // over, right and wrong, through the engine's C entry point.
+// scripts/fuzz.sh builds and runs it with the other targets (`bash
+// scripts/fuzz.sh -t derive_fuzz 60` for this one alone); CMake builds it
+// without libFuzzer as derive_fuzz_replay, which ctest runs over the seeds
+// and fuzz/regressions/derive_fuzz/. The seeds are tests/golden/*.rs and
+// tests/ui/*.rs, each behind the byte below, which asks for source mode.
 // seed prefix: 0x01
 //
 // The first byte picks the mode and the changes made to the tokens:
