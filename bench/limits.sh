@@ -43,7 +43,9 @@ if [ "$engine" -eq 1 ]; then
 fi
 
 if [ "$rustc" -eq 1 ]; then
-  export RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR=target/limits-bench
+  # Not incremental: a touched file of the same content would otherwise
+  # reuse most of the last compile's work.
+  export RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR=target/limits-bench CARGO_INCREMENTAL=0
   cases=(message placeholders variants fields nesting)
   limit_gib=${LIMIT_GIB:-12}
   out=$(mktemp -d)
