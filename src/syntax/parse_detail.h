@@ -11,10 +11,18 @@ namespace fb::syntax::detail {
 // type (`[T; 1]`, `&T`, `Vec<T>`, `dyn Fn(T)`), or a parenthesized bound.
 // The cap comes from the stack one level costs at -O0, the level the macro
 // is built at by default, over a whole expansion (bench/nesting_stack.cc
-// measures it): 1.1 to 1.5 KiB for most shapes with g++ 12 and 1.8 to
-// 2.4 KiB with clang 14, at worst 2.5 and 3.6 KiB (`Box<dyn Fn(T)>`, two
-// levels a repetition), so that 1024 levels take at most 3.6 MiB of the
-// 8 MiB the compiler's thread has.
+// measures it), in bytes per level:
+//   shape              g++ 12   clang 14
+//   [T; 1]               1438       2056
+//   &T                   1277       1862
+//   (T,)                 1406       2072
+//   Vec<T>               1277       1896
+//   <T as Tr>::A         1502       2399
+//   Box<dyn Fn(T)>       2570       3616   (two levels a repetition)
+//   dyn I<Item: T>       2158       3197   (two levels a repetition)
+//   ((bound))             437        601
+// so that 1024 levels take at most 3.6 MiB of the 8 MiB the compiler's
+// thread has.
 // AddressSanitizer surrounds every frame's locals with red zones, which
 // takes several times the stack: its builds keep a quarter of the levels.
 #ifndef FB_MAX_DEPTH
