@@ -222,7 +222,8 @@ class Gen {
     if (in_.maybe()) {
       out_ += ':';
       out_ += in_.one_of({"", "?", "#?", ">8", "08.3", "x", "#X", "e", "width$", ".prec$", ".*", "1$", "<",
-                          "^+#010.5?", "p", "w$.p$", "a$", "x?", "#", "-", "0$", ".0$", "$", "🦀^5", ">99999999999"});
+                          "^+#010.5?", "p", "w$.p$", "a$", "x?", "#", "-", "0$", ".0$", "$", "🦀^5", ">99999999999",
+                          "o", "b", "E", "X", "#b", "#o", "#p"});
     }
     out_ += '}';
   }
@@ -276,6 +277,7 @@ class Gen {
                                    "b'x'", "r#\"raw\"#", "..", "_", "x.y.z", ".r#type", "r#match"}); break;
       case 12: out_ += "("; expr(depth + 1); out_ += ", "; expr(depth + 1); out_ += ")"; break;
       case 13: out_ += in_.one_of({"unsafe { x }", "async { 1 }", "loop { break 1 }", "return", "x = 1", "a < b", "a<b>(c)", "x as *const u8"}); break;
+      case 14: out_ += in_.one_of({"-1", "-1.5", "'a: loop { break 'a 1 }", "x.collect::<Vec<_>>()", "x.f::<u8>(1)", "true", "x.0.await?"}); break;
       default: out_ += '.'; out_ += in_.one_of(kFieldNames); break;
     }
   }
