@@ -55,10 +55,11 @@ void expand(const fb_input& input, fb_output* out) {
   // output has been copied out.
   fb::syntax::Ctx ctx;
   fb::syntax::TokenStream result = fb::derive_error(ctx, tokens);
-  if (ctx.failed()) {
-    set_error(out, ctx.failure());
-  } else if (fb::allocation_failed()) {
+  // A failed allocation comes first: whatever else failed may follow from it.
+  if (fb::allocation_failed()) {
     set_error(out, kOutOfMemory);
+  } else if (ctx.failed()) {
+    set_error(out, ctx.failure());
   } else if (!fb::abi::encode(ctx, result, input, *out, problem)) {
     set_error(out, problem);
   }
@@ -79,8 +80,12 @@ int fb_derive_error(const fb_input* input, fb_output* out) noexcept {
   } else {
     expand(*input, out);
   }
-  // A failure to allocate during the call is reported, whatever came of it.
-  if (fb::allocation_failed() && !out->error) set_error(out, kOutOfMemory);
+  // A failure to allocate during the call is reported, whatever came of it
+  // and whatever else failed, which may follow from it.
+  if (fb::allocation_failed()) {
+    fb_output_free(out);
+    set_error(out, kOutOfMemory);
+  }
   fb::allocation_failed() = false;
   return out->error ? 1 : 0;
 }

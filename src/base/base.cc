@@ -12,14 +12,36 @@ bool& allocation_failed() {
   return failed;
 }
 
+#ifdef FB_ALLOC_FAULTS
+namespace {
+thread_local uint64_t g_counted = 0, g_fail_first = 0, g_fail_last = 0;
+bool injected_failure() {
+  const uint64_t i = g_counted++;
+  return i >= g_fail_first && i < g_fail_last;
+}
+}  // namespace
+
+void fail_allocations(uint64_t first, uint64_t last) {
+  g_counted = 0;
+  g_fail_first = first;
+  g_fail_last = last;
+}
+
+uint64_t allocations_counted() { return g_counted; }
+#else
+namespace {
+FB_INLINE bool injected_failure() { return false; }
+}  // namespace
+#endif
+
 void* mem_alloc(size_t n) {
-  void* p = std::malloc(n == 0 ? 1 : n);
+  void* p = injected_failure() ? nullptr : std::malloc(n == 0 ? 1 : n);
   if (!p) allocation_failed() = true;
   return p;
 }
 
 void* mem_realloc(void* p, size_t n) {
-  void* q = std::realloc(p, n == 0 ? 1 : n);
+  void* q = injected_failure() ? nullptr : std::realloc(p, n == 0 ? 1 : n);
   if (!q) allocation_failed() = true;
   return q;
 }

@@ -54,4 +54,13 @@ void* mem_alloc(size_t n);
 void* mem_realloc(void* p, size_t n);
 void mem_free(void* p);
 
+#ifdef FB_ALLOC_FAULTS
+// Fault injection, in test builds only: from this call on, the calls of
+// mem_alloc and mem_realloc are counted from 0, and those whose number is
+// in [first, last) fail as if memory had run out.
+void fail_allocations(uint64_t first, uint64_t last);
+// How many calls were counted since then.
+uint64_t allocations_counted();
+#endif
+
 }  // namespace fb

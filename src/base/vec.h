@@ -144,7 +144,7 @@ class Vec {
   // Raw storage, so that no guard or exit-time destructor is needed; a
   // value left in it from an earlier failure is abandoned, not destroyed.
   static T& scratch() {
-    alignas(T) static unsigned char storage[sizeof(T)];
+    alignas(T) static thread_local unsigned char storage[sizeof(T)];
     return *new (storage) T{};
   }
 

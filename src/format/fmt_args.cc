@@ -10,8 +10,10 @@ namespace fb {
 
 bool FmtArguments::insert(Str name) {
   if (index_.contains(name)) return false;
+  const size_t n = names_.size();
   names_.push_back(String(name));
-  return index_.insert(names_.back().view(), static_cast<uint32_t>(names_.size() - 1));
+  if (names_.size() == n) return false;  // out of memory, which the entry point reports
+  return index_.insert(names_.back().view(), static_cast<uint32_t>(n));
 }
 
 using syntax::Cursor;

@@ -93,6 +93,7 @@ Status parse_segment_args(Cursor& c, PathSegment& seg, PathStyle style) {
   if (depth.exceeded()) return too_deep(c);
   Path p;
   FB_TRY(parse_segment_into(c, p, PathStyle::Type));
+  if (p.segments.empty()) return out_of_memory_error();
   PathSegment& seg = p.segments.back();
   bool assoc = seg.args_kind != PathSegment::Args::Paren;
   if (assoc && peek_single_eq(c)) {

@@ -19,4 +19,10 @@ Error unreachable_error() {
   return e;
 }
 
+Error out_of_memory_error() {
+  Error e{"internal error: out of memory"};
+  e.internal = true;
+  return e;
+}
+
 }  // namespace fb::syntax
