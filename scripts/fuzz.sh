@@ -235,9 +235,11 @@ done
 set +m
 if [ "$interrupted" -eq 1 ]; then stop_groups; fi
 wait_all
+# A fork job can outlive its libFuzzer when that was stopped.
+for g in "${groups[@]}"; do kill -KILL -- "-$g" 2>/dev/null || true; done
 groups=()
 trap - INT TERM EXIT
-rm -rf "$run/tmp"
+rm -rf "$run/tmp" 2>/dev/null || true
 
 # ---- the findings and the summary ----
 
