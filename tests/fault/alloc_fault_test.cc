@@ -53,17 +53,21 @@ struct Encoded {
   fb_input input() const { return fb_input{tokens.data(), tokens.size(), text.data(), text.size()}; }
 };
 
+Encoded encode(const syntax::TokenStream& tokens) {
+  syntax::Ctx ctx;
+  fb_output out{};
+  String error;
+  EXPECT_TRUE(abi::encode(ctx, tokens, fb_input{}, out, error));
+  Encoded e{std::vector<fb_token>(out.tokens, out.tokens + out.token_count), std::string(out.text, out.text_len)};
+  fb_output_free(&out);
+  return e;
+}
+
 Encoded encode(std::string_view src) {
   syntax::SpanTable spans;
   syntax::Result<syntax::TokenStream> lexed = syntax::lex(src, spans);
   EXPECT_TRUE(lexed.ok());
-  syntax::Ctx ctx;
-  fb_output out{};
-  String error;
-  EXPECT_TRUE(abi::encode(ctx, *lexed, fb_input{}, out, error));
-  Encoded e{std::vector<fb_token>(out.tokens, out.tokens + out.token_count), std::string(out.text, out.text_len)};
-  fb_output_free(&out);
-  return e;
+  return lexed.ok() ? encode(*lexed) : Encoded{};
 }
 
 // Expands with the allocations numbered [first, last) failing; returns how
@@ -130,13 +134,7 @@ TEST(AllocFault, TheFixtures) {
     ASSERT_TRUE(lexed.ok()) << file;
     for (const syntax::TokenStream& item : fuzz::derive_items(*lexed)) {
       SCOPED_TRACE(file.string());
-      syntax::Ctx ctx;
-      fb_output encoded{};
-      String error;
-      ASSERT_TRUE(abi::encode(ctx, item, fb_input{}, encoded, error));
-      const Encoded e{std::vector<fb_token>(encoded.tokens, encoded.tokens + encoded.token_count),
-                      std::string(encoded.text, encoded.text_len)};
-      fb_output_free(&encoded);
+      const Encoded e = encode(item);
       check_failures(e.input());
     }
   }
