@@ -191,7 +191,11 @@ class Checker {
         t.open = r.open;
         t.close = r.close;
         t.text = {};
-        if (r.len != 0) ends.push_back(end);
+        if (r.len != 0) {
+          ends.push_back(end);
+          // Without its end the nesting of what follows goes unchecked.
+          if (allocation_failed()) return fail_at(error, i, "out of memory");
+        }
         return true;
       }
       default:
