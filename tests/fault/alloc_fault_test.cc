@@ -41,6 +41,9 @@ constexpr const char* kItems[] = {
          #[error("{x:>8} {y:#x}")] Named { x: T, y: u32, #[source] source: Option<std::fmt::Error> },
          #[error("unit")] Unit })",
     R"(#[error(transparent)] struct Wrap(#[from] std::fmt::Error);)",
+    R"(#[error("{t:?} {}", (self.f)(1).0)]
+       struct Types<F: Fn(u8) -> (u8, u16)> where for<'x> &'x F: Copy {
+         #[source] s: Box<dyn std::error::Error>, t: (u8, (u16,), [u8]), p: *const fn(&str) -> u8, q: &'static (dyn std::fmt::Debug), f: F })",
     R"(#[error("{}" x)] struct Bad { x: u8 })",
     R"(enum Missing { A, #[error("b")] B })",
     R"(struct S { #[source] a: E, #[source] b: E })",
