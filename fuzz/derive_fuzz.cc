@@ -289,7 +289,8 @@ class Gen {
     for (size_t n = in_.pick(5); n > 0; --n) {
       out_ += in_.one_of({"'a", "'b: 'a", "T", "T: Clone", "T: std::fmt::Debug + 'a", "U = i32", "const N: usize",
                           "const M: u8 = 3", "E: ?Sized", "F: Fn(T) -> U", "T: for<'x> Tr<'x>", "S: Into<String>",
-                          "T: Iterator<Item = u8>", "'static", "T: std::error::Error + 'static", "#[cfg(x)] T"});
+                          "T: Iterator<Item = u8>", "'static", "T: std::error::Error + 'static", "#[cfg(x)] T",
+                          "const K: i8 = -1", "'c: 'a + 'b"});
       out_ += ", ";
     }
     out_ += "> ";
@@ -300,7 +301,8 @@ class Gen {
     out_ += " where ";
     for (size_t n = in_.pick(4); n > 0; --n) {
       out_ += in_.one_of({"T: std::fmt::Display", "for<'x> &'x T: std::fmt::Debug", "[T; N]: Sized", "Self: Sized",
-                          "'a: 'b", "T::Err: std::error::Error", "Vec<T>: Clone", "U: Into<T>"});
+                          "'a: 'b", "T::Err: std::error::Error", "Vec<T>: Clone", "U: Into<T>",
+                          "for<'x: 'y> fn(&'x u8): Copy"});
       out_ += ", ";
     }
   }
@@ -351,7 +353,9 @@ class Gen {
       case 0:
         out_ += in_.one_of({"u8", "String", "T", "std::io::Error", "Backtrace", "std::backtrace::Backtrace", "Self",
                             "()", "E", "std::fmt::Error", "&'a str", "[u8]", "!", "_", "dyn std::error::Error",
-                            "impl std::fmt::Display", "*const T", "<T as Tr>::Out", "fn(u8) -> u8", "mac!()"});
+                            "impl std::fmt::Display", "*const T", "<T as Tr>::Out", "fn(u8) -> u8", "mac!()",
+                            "for<'x> fn(&'x u8)", "for<'x> Tr<'x>", "dyn Tr<N = 3>", "extern \"C\" fn(u8, ...)",
+                            "impl Tr + use<'a, T>", "Vec::<u8>"});
         break;
       case 1: out_ += "Box<dyn std::error::Error + Send + Sync + 'static>"; break;
       case 2: out_ += "Option<"; type(depth + 1); out_ += ">"; break;
