@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "syntax/result.h"
+
 namespace fb::abi {
 namespace {
 
@@ -302,7 +304,7 @@ bool encode(const syntax::Ctx& ctx, const TokenStream& s, const fb_input& in, fb
     error = String(message);
     return false;
   };
-  if (!tokens || !text || !pairs) return fail("internal error: out of memory");
+  if (!tokens || !text || !pairs) return fail(syntax::kOutOfMemory);
   size_t at = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     const Token& t = s[i];

@@ -5,6 +5,7 @@
 
 #include "abi/abi_codec.h"
 #include "driver/lib.h"
+#include "syntax/result.h"
 
 static_assert(static_cast<uint32_t>(fb::syntax::Delim::Paren) == FB_PAREN);
 static_assert(static_cast<uint32_t>(fb::syntax::Delim::Brace) == FB_BRACE);
@@ -13,8 +14,8 @@ static_assert(static_cast<uint32_t>(fb::syntax::Delim::None) == FB_NONE);
 
 namespace {
 
-// Used when not even the message can be allocated; never freed.
-constexpr fb::Str kOutOfMemory = "internal error: out of memory";
+// The message used when not even a message can be allocated; never freed.
+using fb::syntax::kOutOfMemory;
 
 void clear_buffers(fb_output* out) noexcept {
   std::free(out->tokens);
@@ -55,10 +56,10 @@ void expand(const fb_input& input, fb_output* out) {
   // output has been copied out.
   fb::syntax::Ctx ctx;
   fb::syntax::TokenStream result = fb::derive_error(ctx, tokens);
-  // A failed allocation comes first: whatever else failed may follow from it.
-  if (fb::allocation_failed()) {
-    set_error(out, kOutOfMemory);
-  } else if (ctx.failed()) {
+  // A failed allocation comes first, as fb_derive_error reports it:
+  // whatever else failed may follow from it.
+  if (fb::allocation_failed()) return;
+  if (ctx.failed()) {
     set_error(out, ctx.failure());
   } else if (!fb::abi::encode(ctx, result, input, *out, problem)) {
     set_error(out, problem);

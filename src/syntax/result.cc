@@ -20,7 +20,7 @@ Error unreachable_error() {
 }
 
 Error out_of_memory_error() {
-  Error e{"internal error: out of memory"};
+  Error e{kOutOfMemory};
   e.internal = true;
   return e;
 }
