@@ -396,13 +396,8 @@ uint64_t hash(const uint8_t* data, size_t size) {
 
 enum : uint8_t { kShuffle = 2, kShare = 4, kInvisible = 8, kRaw = 16 };
 
-// The records of one input, changed as `mode` asks.
-struct Records {
-  std::vector<fb_token> tokens;
-  std::string text;
-};
-
-void change(Records& r, uint8_t mode, Rng& rng) {
+// Changes the records of one input as `mode` asks.
+void change(fuzz::Records& r, uint8_t mode, Rng& rng) {
   std::vector<fb_token>& t = r.tokens;
   if (mode & kInvisible) {
     // Wraps a run of sibling trees in a group without delimiters; every
@@ -460,15 +455,10 @@ void change(Records& r, uint8_t mode, Rng& rng) {
 }
 
 void run(const TokenStream& tokens, uint8_t mode, Rng& rng) {
-  fb::syntax::Ctx ctx;
-  fb_output encoded{};
-  fb::String error;
-  if (!fb::abi::encode(ctx, tokens, fb_input{}, encoded, error)) return;
-  Records r{std::vector<fb_token>(encoded.tokens, encoded.tokens + encoded.token_count),
-            std::string(encoded.text, encoded.text_len)};
-  fb_output_free(&encoded);
+  fuzz::Records r;
+  if (!fuzz::encode(tokens, r)) return;
   change(r, mode, rng);
-  fuzz::check_expansion(fb_input{r.tokens.data(), r.tokens.size(), r.text.data(), r.text.size()});
+  fuzz::check_expansion(r.input());
 }
 
 }  // namespace

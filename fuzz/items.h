@@ -1,10 +1,14 @@
-// The derive inputs in a Rust file, for the fuzz targets and the tests that
-// run the engine over the fixtures.
+// The derive inputs in a Rust file and their token records, for the fuzz
+// targets and the tests that run the engine over the fixtures.
 #pragma once
 
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "abi/abi_codec.h"
+#include "abi/engine_abi.h"
+#include "syntax/context.h"
 #include "syntax/token.h"
 
 namespace fuzz {
@@ -55,6 +59,26 @@ inline std::vector<TokenStream> derive_items(const TokenStream& file) {
     }
   }
   return found;
+}
+
+// The records of an input, owned.
+struct Records {
+  std::vector<fb_token> tokens;
+  std::string text;
+  fb_input input() const { return fb_input{tokens.data(), tokens.size(), text.data(), text.size()}; }
+};
+
+// Encodes `tokens` as the bridge hands an item over (with no input to copy
+// from, so no origins); false when the encoder refuses them.
+inline bool encode(const TokenStream& tokens, Records& out) {
+  fb::syntax::Ctx ctx;
+  fb_output encoded{};
+  fb::String error;
+  if (!fb::abi::encode(ctx, tokens, fb_input{}, encoded, error)) return false;
+  out.tokens.assign(encoded.tokens, encoded.tokens + encoded.token_count);
+  out.text.assign(encoded.text, encoded.text_len);
+  fb_output_free(&encoded);
+  return true;
 }
 
 }  // namespace fuzz

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,31 +18,12 @@
 #include "abi/abi_codec.h"
 #include "abi/engine_abi.h"
 #include "expand_text.h"
+#include "fixture_files.h"
 #include "syntax/context.h"
 #include "syntax/lexer.h"
 
 namespace fb {
 namespace {
-
-const std::filesystem::path kSourceDir = FB_SOURCE_DIR;
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Every fixture with derives: the golden expansions and the compile-fail
-// cases, in a fixed order.
-std::vector<std::filesystem::path> fixtures() {
-  std::vector<std::filesystem::path> files;
-  for (const char* dir : {"tests/golden", "tests/ui"})
-    for (const auto& entry : std::filesystem::directory_iterator(kSourceDir / dir))
-      if (entry.path().extension() == ".rs") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // Leaves the heap full of holes that hold garbage, and keeps blocks of
 // assorted sizes alive, so that what the engine allocates next is neither
@@ -76,12 +56,12 @@ class DirtyHeap {
 };
 
 std::string records_of(const std::filesystem::path& file) {
-  const tool::Expansion e = tool::expand_records(file.string(), read_file(file));
+  const tool::Expansion e = tool::expand_records(file.string(), fixtures::read_file(file));
   return e.text + "status " + std::to_string(e.status) + "\n" + e.diagnostics;
 }
 
 TEST(Determinism, RecordsDoNotDependOnHeapOrEarlierCalls) {
-  const std::vector<std::filesystem::path> files = fixtures();
+  const std::vector<std::filesystem::path> files = fixtures::all();
   ASSERT_GT(files.size(), 10u);
   std::vector<std::string> first;
   for (const auto& f : files) first.push_back(records_of(f));

@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "codegen_test_util.h"
 #include "expand_text.h"
+#include "fixture_files.h"
 #include "driver/lib.h"
 #include "syntax/lexer.h"
 #include "syntax/printer.h"
@@ -27,13 +26,6 @@ using syntax::TokenStream;
 using testing::canonical;
 
 const std::filesystem::path kGoldenDir = std::filesystem::path(FB_SOURCE_DIR) / "tests" / "golden";
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> fixture_names() {
   std::vector<std::string> names;
@@ -70,7 +62,7 @@ class Golden : public ::testing::TestWithParam<std::string> {};
 TEST_P(Golden, MatchesExpandedFixture) {
   const std::filesystem::path rs = kGoldenDir / (GetParam() + ".rs");
   const std::filesystem::path expanded = kGoldenDir / (GetParam() + ".expanded");
-  tool::Expansion actual = tool::expand_source(rs.string(), read_file(rs));
+  tool::Expansion actual = tool::expand_source(rs.string(), fixtures::read_file(rs));
   ASSERT_EQ(actual.status, 0) << actual.diagnostics;
 
   const char* update = std::getenv("UPDATE_GOLDEN");
@@ -82,7 +74,7 @@ TEST_P(Golden, MatchesExpandedFixture) {
   syntax::SpanTable got_spans;
   syntax::Result<TokenStream> got = syntax::lex(actual.text, got_spans);
   ASSERT_TRUE(got.ok()) << "lexing the output: " << std::string(got.error().message);
-  std::string want_src = read_file(expanded);
+  std::string want_src = fixtures::read_file(expanded);
   syntax::SpanTable want_spans;
   syntax::Result<TokenStream> want = syntax::lex(want_src, want_spans);
   ASSERT_TRUE(want.ok()) << "lexing " << expanded << ": " << std::string(want.error().message);

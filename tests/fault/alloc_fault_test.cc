@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "abi/abi_codec.h"
 #include "abi/engine_abi.h"
 #include "base/util.h"
+#include "fixture_files.h"
 #include "items.h"
 #include "syntax/context.h"
 #include "syntax/lexer.h"
@@ -50,27 +49,17 @@ constexpr const char* kItems[] = {
     R"(union U { x: u8 })",
 };
 
-struct Encoded {
-  std::vector<fb_token> tokens;
-  std::string text;
-  fb_input input() const { return fb_input{tokens.data(), tokens.size(), text.data(), text.size()}; }
-};
-
-Encoded encode(const syntax::TokenStream& tokens) {
-  syntax::Ctx ctx;
-  fb_output out{};
-  String error;
-  EXPECT_TRUE(abi::encode(ctx, tokens, fb_input{}, out, error));
-  Encoded e{std::vector<fb_token>(out.tokens, out.tokens + out.token_count), std::string(out.text, out.text_len)};
-  fb_output_free(&out);
-  return e;
+fuzz::Records encode(const syntax::TokenStream& tokens) {
+  fuzz::Records r;
+  EXPECT_TRUE(fuzz::encode(tokens, r));
+  return r;
 }
 
-Encoded encode(std::string_view src) {
+fuzz::Records encode(std::string_view src) {
   syntax::SpanTable spans;
   syntax::Result<syntax::TokenStream> lexed = syntax::lex(src, spans);
   EXPECT_TRUE(lexed.ok());
-  return lexed.ok() ? encode(*lexed) : Encoded{};
+  return lexed.ok() ? encode(*lexed) : fuzz::Records{};
 }
 
 // Expands with the allocations numbered [first, last) failing; returns how
@@ -113,31 +102,23 @@ void check_failures(const fb_input& in) {
 TEST(AllocFault, EveryAllocationOfTheseItems) {
   for (const char* item : kItems) {
     SCOPED_TRACE(item);
-    const Encoded e = encode(item);
+    const fuzz::Records e = encode(item);
     check_failures(e.input());
   }
 }
 
 // Every derive of the golden and compile-fail fixtures.
 TEST(AllocFault, TheFixtures) {
-  const std::filesystem::path root = FB_SOURCE_DIR;
-  std::vector<std::filesystem::path> files;
-  for (const char* dir : {"tests/golden", "tests/ui"})
-    for (const auto& entry : std::filesystem::directory_iterator(root / dir))
-      if (entry.path().extension() == ".rs") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
+  const std::vector<std::filesystem::path> files = fixtures::all();
   ASSERT_FALSE(files.empty());
   for (const auto& file : files) {
-    std::ifstream f(file, std::ios::binary);
-    std::stringstream src;
-    src << f.rdbuf();
-    const std::string text = src.str();
+    const std::string text = fixtures::read_file(file);
     syntax::SpanTable spans;
     syntax::Result<syntax::TokenStream> lexed = syntax::lex(text, spans);
     ASSERT_TRUE(lexed.ok()) << file;
     for (const syntax::TokenStream& item : fuzz::derive_items(*lexed)) {
       SCOPED_TRACE(file.string());
-      const Encoded e = encode(item);
+      const fuzz::Records e = encode(item);
       check_failures(e.input());
     }
   }
