@@ -37,12 +37,12 @@ RUNS=${RUNS:-5}
 ITEMS=${ITEMS:-500}
 # The engine's compile flags. Empty (the default): taken from a real clean
 # build, so the figures follow whatever bridge/build.rs does. Set, e.g.
-#   ENGINE_FLAGS='-std=c++20 -fno-exceptions -fno-rtti -fvisibility=hidden -fPIC -O0 -c'
+#   ENGINE_FLAGS='-std=c++17 -fno-exceptions -fno-rtti -fvisibility=hidden -fPIC -O0 -c'
 # to compile instead one translation unit that includes every src/**/*.cc
 # but src/syntax/lexer.cc, with these flags and -I src.
 ENGINE_FLAGS=${ENGINE_FLAGS-}
 # Used the same way when the capture records no compiler command.
-ENGINE_FLAGS_FALLBACK='-std=c++20 -fvisibility=hidden -fPIC -O0 -c'
+ENGINE_FLAGS_FALLBACK='-std=c++17 -fvisibility=hidden -fPIC -O0 -c'
 GXX=${GXX:-g++}
 CLANGXX=${CLANGXX:-clang++}
 # -------------------------------------------------------------------------

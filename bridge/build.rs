@@ -19,7 +19,7 @@ use std::process::{exit, Command, Stdio};
 /// Flags of every engine build. After them come the optimisation level
 /// Cargo asks for (`-O0`, `-O1`, `-O2`, `-Os`), `-I src`, and `CXXFLAGS`.
 const CXX_FLAGS: &[&str] = &[
-    "-std=c++20",
+    "-std=c++17",
     "-fno-exceptions",
     "-fno-rtti",
     // `decode` in lib.rs checks every record of the engine's output, so the
@@ -100,7 +100,7 @@ fn main() {
         match cmd.spawn() {
             Ok(child) => running.push((cmd, child)),
             Err(e) => fail(&format!(
-                "cannot run {what} ({e}); install a C++20 compiler or set CXX"
+                "cannot run {what} ({e}); install a C++17 compiler or set CXX"
             )),
         }
         objects.push(object);
@@ -109,7 +109,7 @@ fn main() {
         let out = match child.wait_with_output() {
             Ok(out) => out,
             Err(e) => fail(&format!(
-                "cannot run {what} ({e}); install a C++20 compiler or set CXX"
+                "cannot run {what} ({e}); install a C++17 compiler or set CXX"
             )),
         };
         let stderr = String::from_utf8_lossy(&out.stderr);

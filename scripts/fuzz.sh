@@ -106,7 +106,7 @@ mkdir -p "$dir"
 cat >"$dir/Makefile.new" <<'EOF'
 # Written by scripts/fuzz.sh; run from the repository's root with B=BUILD_DIR.
 .RECIPEPREFIX := >
-COMMON := -g -O1 -std=c++20 -Isrc -fno-sanitize-recover=all
+COMMON := -g -O1 -std=c++17 -Isrc -fno-sanitize-recover=all
 SRCS := $(sort $(shell find src -name '*.cc'))
 OBJS := $(patsubst src/%.cc,$(B)/obj/%.o,$(SRCS))
 $(B)/obj/%.o: src/%.cc $(B)/flags

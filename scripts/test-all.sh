@@ -200,7 +200,7 @@ unity_check() {
   local unity=$build/engine_unity.cc
   find src -name '*.cc' | LC_ALL=C sort | sed "s|.*|#include \"$root/&\"|" >"$unity"
   echo "sources: $(wc -l <"$unity")"
-  "${CXX:-c++}" -std=c++20 -Wall -Wextra -Werror -Isrc -fsyntax-only "$unity"
+  "${CXX:-c++}" -std=c++17 -Wall -Wextra -Werror -Isrc -fsyntax-only "$unity"
 }
 
 # Each golden file's expansion, then the tool's exit status on a clean file

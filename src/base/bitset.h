@@ -26,7 +26,7 @@ class Bits {
   }
   constexpr size_t count() const {
     size_t n = 0;
-    for (size_t k = 0; k < kWords; ++k) n += static_cast<size_t>(__builtin_popcountll(w_[k]));
+    for (size_t k = 0; k < kWords; ++k) n += popcount64(w_[k]);
     return n;
   }
   friend constexpr bool operator==(const Bits& a, const Bits& b) {
@@ -34,6 +34,7 @@ class Bits {
       if (a.w_[k] != b.w_[k]) return false;
     return true;
   }
+  friend constexpr bool operator!=(const Bits& a, const Bits& b) { return !(a == b); }
 
  private:
   uint64_t w_[kWords] = {};

@@ -14,20 +14,16 @@ class Str {
 
   constexpr Str() = default;
   FB_INLINE constexpr Str(const char* p, size_t n) : p_(p), n_(n) {}
-  FB_INLINE constexpr Str(const char* s) : p_(s), n_(s ? __builtin_strlen(s) : 0) {}  // NOLINT: implicit on purpose
+  FB_INLINE constexpr Str(const char* s) : p_(s), n_(s ? str_len(s) : 0) {}  // NOLINT: implicit on purpose
   // Any contiguous character container (our String, and the standard
   // string types in tests and tools).
-  template <class S>
-    requires requires(const S& s) {
-      static_cast<const char*>(s.data());
-      static_cast<size_t>(s.size());
-    }
+  template <class S, class = void_t<decltype(static_cast<const char*>(declval<const S&>().data())),
+                                    decltype(static_cast<size_t>(declval<const S&>().size()))>>
   constexpr Str(const S& s) : p_(s.data()), n_(s.size()) {}  // NOLINT
 
   // The standard string types, for tests and tools that use them:
   // `std::string(s)`. Explicit, so that comparisons stay unambiguous.
-  template <class V>
-    requires requires { typename V::traits_type; V(static_cast<const char*>(nullptr), size_t{}); }
+  template <class V, class = void_t<typename V::traits_type, decltype(V(static_cast<const char*>(nullptr), size_t{}))>>
   explicit operator V() const { return V(p_ ? p_ : "", n_); }
 
   FB_INLINE constexpr const char* data() const { return p_; }
@@ -78,6 +74,7 @@ class Str {
   FB_INLINE friend bool operator==(Str a, Str b) {
     return a.n_ == b.n_ && same(a.p_, b.p_, a.n_);
   }
+  FB_INLINE friend bool operator!=(Str a, Str b) { return !(a == b); }
   friend bool operator<(Str a, Str b) {
     size_t n = min(a.n_, b.n_);
     int c = n == 0 ? 0 : std::memcmp(a.p_, b.p_, n);

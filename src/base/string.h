@@ -17,8 +17,7 @@ class String {
     for (size_t i = 0; i < n; ++i) push_back(c);
   }
 
-  template <class V>
-    requires requires { typename V::traits_type; V(static_cast<const char*>(nullptr), size_t{}); }
+  template <class V, class = void_t<typename V::traits_type, decltype(V(static_cast<const char*>(nullptr), size_t{}))>>
   explicit operator V() const { return V(data() ? data() : "", size()); }
 
   FB_INLINE Str view() const { return Str(bytes_.data(), bytes_.size()); }
@@ -64,6 +63,9 @@ class String {
   friend bool operator==(const String& a, const String& b) { return a.view() == b.view(); }
   friend bool operator==(const String& a, Str b) { return a.view() == b; }
   friend bool operator==(const String& a, const char* b) { return a.view() == Str(b); }
+  friend bool operator!=(const String& a, const String& b) { return !(a == b); }
+  friend bool operator!=(const String& a, Str b) { return !(a == b); }
+  friend bool operator!=(const String& a, const char* b) { return !(a == b); }
   friend bool operator<(const String& a, const String& b) { return a.view() < b.view(); }
 
  private:

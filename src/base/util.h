@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <new>
 
-// Whether destroying a T runs no code (clang and newer GCC spell the
-// builtin one way, GCC 12 another).
-#if defined(__has_builtin)
+// Whether destroying a T runs no code (clang, MSVC and newer GCC spell the
+// builtin one way, older GCC another).
+#if defined(_MSC_VER)
+#define FB_TRIVIALLY_DESTRUCTIBLE(T) __is_trivially_destructible(T)
+#elif defined(__has_builtin)
 #if __has_builtin(__is_trivially_destructible)
 #define FB_TRIVIALLY_DESTRUCTIBLE(T) __is_trivially_destructible(T)
 #endif
@@ -20,9 +22,20 @@
 // For the small accessors that every step calls: inlined even at -O0, the
 // level the macro is built at by default, where a call per `size()` or
 // `operator[]` would dominate the run time.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define FB_INLINE __forceinline
+#define FB_NOINLINE __declspec(noinline)
+#else
 #define FB_INLINE [[gnu::always_inline]] inline
+#define FB_NOINLINE [[gnu::noinline]]
+#endif
 
 namespace fb {
+
+// For the overloads that only some types may take (C++17's SFINAE: a
+// substitution that fails removes the candidate).
+template <class T> T&& declval() noexcept;
+template <class... T> using void_t = void;
 
 template <class T> struct remove_ref { using type = T; };
 template <class T> struct remove_ref<T&> { using type = T; };
@@ -36,6 +49,29 @@ constexpr typename remove_ref<T>::type&& move(T&& v) noexcept {
 template <class T>
 constexpr T&& forward(typename remove_ref<T>::type& v) noexcept {
   return static_cast<T&&>(v);
+}
+
+// strlen and popcount, as builtins where the compiler has them (constant
+// expressions either way).
+FB_INLINE constexpr size_t str_len(const char* s) {
+#if defined(__GNUC__) || defined(__clang__)
+  return __builtin_strlen(s);
+#else
+  size_t n = 0;
+  while (s[n]) ++n;
+  return n;
+#endif
+}
+
+constexpr unsigned popcount64(uint64_t w) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_popcountll(w));
+#else
+  w = w - ((w >> 1) & 0x5555555555555555u);
+  w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
+  w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<unsigned>((w * 0x0101010101010101u) >> 56);
+#endif
 }
 
 template <class T>

@@ -44,6 +44,7 @@ class TraitUses {
       return *this;
     }
     friend bool operator==(const iterator& a, const iterator& b) { return a.field_ == b.field_ && a.trait_ == b.trait_; }
+    friend bool operator!=(const iterator& a, const iterator& b) { return !(a == b); }
 
    private:
     friend class TraitUses;

@@ -97,7 +97,7 @@ Status parse_precise_capture(Cursor& c) {
 namespace {
 
 // `((Trait))`: a level of nesting without a type.
-[[gnu::noinline]] Status parse_grouped_bound(Cursor& c) {
+FB_NOINLINE Status parse_grouped_bound(Cursor& c) {
   DepthGuard depth;
   if (depth.exceeded()) return too_deep(c);
   bool invisible = c.peek_group(Delim::None);
@@ -106,7 +106,7 @@ namespace {
   return in.expect_end();
 }
 
-[[gnu::noinline]] Error expected_bound(const Cursor& c) {
+FB_NOINLINE Error expected_bound(const Cursor& c) {
   Lookahead1 l(c);
   l.peek(false, "trait bound");
   return l.error();

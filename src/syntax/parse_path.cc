@@ -87,7 +87,7 @@ Status parse_segment_args(Cursor& c, PathSegment& seg, PathStyle style) {
 // `Name = T`, `Name<'a> = T`, `Name: Bound`, or the start of a type path,
 // told apart after the first segment so that it is read once. Kept out of
 // parse_generic_arg, whose frame every level of nesting pays.
-[[gnu::noinline]] Status parse_named_arg(Cursor& c, GenericArg& a, const Token* begin) {
+FB_NOINLINE Status parse_named_arg(Cursor& c, GenericArg& a, const Token* begin) {
   // A level of type nesting, read without parse_type_impl.
   DepthGuard depth;
   if (depth.exceeded()) return too_deep(c);

@@ -46,7 +46,7 @@ bool is_keyword(Str s) {
     default: return false;
   }
   for (; *k; ++k)
-    if (__builtin_strlen(*k) == s.size() && std::memcmp(*k, s.data(), s.size()) == 0) return true;
+    if (str_len(*k) == s.size() && std::memcmp(*k, s.data(), s.size()) == 0) return true;
   return false;
 }
 

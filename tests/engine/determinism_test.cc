@@ -25,6 +25,10 @@
 namespace fb {
 namespace {
 
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 // Leaves the heap full of holes that hold garbage, and keeps blocks of
 // assorted sizes alive, so that what the engine allocates next is neither
 // fresh zeroed memory nor at the addresses of an earlier run.
@@ -127,12 +131,12 @@ TEST(Determinism, RecordsShowOriginsDerivedSpansAndEscapes) {
     // The item goes without its derive: `S` is record 6, after `#`, `[...]`
     // with 3 records inside, and `struct`.
     if (line.find("kind=ident") != std::string::npos && line.find("origin=6 ") != std::string::npos &&
-        line.ends_with(" \"S\""))
+        ends_with(line, " \"S\""))
       ident_s = true;
     if (line.find("span=d0 ") != std::string::npos) derived_ref = true;
     if (line.rfind("  derived 0 resolve=", 0) == 0) derived_pair = true;
     // The format string `"a \"{x}\""`, quoted once more.
-    if (line.find("kind=literal") != std::string::npos && line.ends_with("\"\\\"a \\\\\\\"{x}\\\\\\\"\\\"\""))
+    if (line.find("kind=literal") != std::string::npos && ends_with(line, "\"\\\"a \\\\\\\"{x}\\\\\\\"\\\"\""))
       escaped = true;
   }
   EXPECT_TRUE(ident_s);
