@@ -22,8 +22,8 @@ const CXX_FLAGS: &[&str] = &[
     "-std=c++17",
     "-fno-exceptions",
     "-fno-rtti",
-    // `decode` in lib.rs checks every record of the engine's output, so the
-    // engine need not check them once more before handing them over.
+    // `decode` in flubbox-codec checks every record of the engine's output,
+    // so the engine need not check them once more before handing them over.
     "-DFB_CALLER_CHECKS_OUTPUT",
     "-fvisibility=hidden",
     "-fPIC",

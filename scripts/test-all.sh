@@ -306,15 +306,22 @@ rust_bootstrap_test() {
   RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR=target/bootstrap cargo test --offline -p flubbox -p flubbox-e2e
 }
 
-# A package holds only the files under its own folder: both crates must
-# build from their packages alone (flubbox-derive with its C++ sources,
-# flubbox against the packaged flubbox-derive, through Cargo's temporary
-# local registry), and each package carries its README and both license
-# files (flubbox/ keeps copies of the root's, which must not drift apart).
+# A package holds only the files under its own folder: the three crates
+# must build from their packages alone (flubbox-codec; flubbox-derive with
+# its C++ sources, against the packaged flubbox-codec; flubbox against the
+# packaged flubbox-derive). Packaged together, they verify through Cargo's
+# temporary local registry, which needs no registry index: a fresh
+# CARGO_HOME shows it. Each package carries its README and both license
+# files (flubbox/ and bridge/codec/ keep copies of the root's, which must not
+# drift apart).
 packages() {
-  cargo package --offline --allow-dirty -p flubbox-derive -p flubbox
-  local crate readme list f bad=0
-  for crate in flubbox-derive:bridge/README.md flubbox:README.md; do
+  local home
+  home=$(mktemp -d)
+  CARGO_HOME=$home cargo package --offline --allow-dirty -p flubbox-codec -p flubbox-derive -p flubbox ||
+    { rm -rf "$home"; return 1; }
+  rm -rf "$home"
+  local crate readme list f dir bad=0
+  for crate in flubbox-codec:README.md flubbox-derive:bridge/README.md flubbox:README.md; do
     readme=${crate#*:}
     crate=${crate%%:*}
     list=$(cargo package --list --offline --allow-dirty -p "$crate")
@@ -327,13 +334,15 @@ packages() {
       fi
     done
   done
-  for f in LICENSE-MIT LICENSE-APACHE; do
-    if cmp "$f" "flubbox/$f"; then
-      echo "ok: flubbox/$f equals $f"
-    else
-      echo "FAILED: flubbox/$f differs from $f"
-      bad=1
-    fi
+  for dir in flubbox bridge/codec; do
+    for f in LICENSE-MIT LICENSE-APACHE; do
+      if cmp "$f" "$dir/$f"; then
+        echo "ok: $dir/$f equals $f"
+      else
+        echo "FAILED: $dir/$f differs from $f"
+        bad=1
+      fi
+    done
   done
   return "$bad"
 }
