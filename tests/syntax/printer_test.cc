@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "syntax/builder.h"
 #include "syntax/context.h"
 
@@ -31,6 +33,48 @@ TEST(Builder, LifetimeAndSpans) {
   ASSERT_NE(s[3].span & kDerivedSpan, 0u);
   EXPECT_EQ(ctx.location_of(s[3].span), 7u);
   EXPECT_EQ(ctx.derived_spans()[s[3].span & ~kDerivedSpan].resolve, kCallSite);
+}
+
+// A template is lexed once per thread and replayed afterwards; past the
+// room of that table, templates are lexed on every call. Either way a call
+// yields the same tokens, with the span of that call, `self` resolving at
+// the call site each time, and groups left open for a later call to close.
+TEST(Builder, RepeatedTemplatesYieldTheSameTokens) {
+  // One template at 600 addresses: more than the table holds.
+  constexpr size_t kCopies = 600;
+  static const char kOne[] = "fn f(&self, x: u8) -> ::core::Option<'a> { \"s\" 10 ";
+  static char text[kCopies * sizeof kOne];
+  for (size_t i = 0; i < kCopies; ++i) std::memcpy(text + i * sizeof kOne, kOne, sizeof kOne);
+  auto build = [](Ctx& ctx, Str t, Span span) {
+    Builder b(ctx, span);
+    b.code(t);
+    b.set_span(span + 1).code(t).code("}");
+    return b.take();
+  };
+  Ctx first_ctx;
+  const TokenStream first = build(first_ctx, Str(text, sizeof kOne - 1), 4);
+  EXPECT_EQ(print(first),
+            "fn f (& self, x : u8) ->::core::Option < 'a > {\"s\" 10 "
+            "fn f (& self, x : u8) ->::core::Option < 'a > {\"s\" 10}}");
+  ASSERT_EQ(first_ctx.derived_spans().size(), 2u);
+  for (size_t round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < kCopies; ++i) {
+      Ctx ctx;
+      TokenStream s = build(ctx, Str(text + i * sizeof kOne, sizeof kOne - 1), 4);
+      ASSERT_EQ(s.size(), first.size()) << i;
+      for (size_t k = 0; k < s.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "copy " << i << ", token " << k);
+        EXPECT_EQ(s[k].text, first[k].text);
+        EXPECT_EQ(s[k].span, first[k].span);
+        EXPECT_EQ(s[k].kind, first[k].kind);
+        EXPECT_EQ(s[k].spacing, first[k].spacing);
+        EXPECT_EQ(s[k].len, first[k].len);
+        EXPECT_EQ(s[k].lit, first[k].lit);
+      }
+      ASSERT_EQ(ctx.derived_spans().size(), 2u);
+      EXPECT_EQ(ctx.location_of(1u | kDerivedSpan), 5u);
+    }
+  }
 }
 
 TEST(CompileError, PathTakesStartSpanBracesTakeEnd) {
