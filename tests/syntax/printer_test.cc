@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "syntax/builder.h"
 #include "syntax/context.h"
@@ -38,43 +39,67 @@ TEST(Builder, LifetimeAndSpans) {
 // A template is lexed once per thread and replayed afterwards; past the
 // room of that table, templates are lexed on every call. Either way a call
 // yields the same tokens, with the span of that call, `self` resolving at
-// the call site each time, and groups left open for a later call to close.
-TEST(Builder, RepeatedTemplatesYieldTheSameTokens) {
+// the call site each time, and groups left open for a later call to close;
+// and threads building at once do not disturb one another.
+class RepeatedTemplates : public testing::Test {
+ protected:
   // One template at 600 addresses: more than the table holds.
-  constexpr size_t kCopies = 600;
-  static const char kOne[] = "fn f(&self, x: u8) -> ::core::Option<'a> { \"s\" 10 ";
-  static char text[kCopies * sizeof kOne];
-  for (size_t i = 0; i < kCopies; ++i) std::memcpy(text + i * sizeof kOne, kOne, sizeof kOne);
-  auto build = [](Ctx& ctx, Str t, Span span) {
-    Builder b(ctx, span);
+  static constexpr size_t kCopies = 600;
+  static constexpr char kOne[] = "fn f(&self, x: u8) -> ::core::Option<'a> { \"s\" 10 ";
+
+  static void SetUpTestSuite() {
+    for (size_t i = 0; i < kCopies; ++i) std::memcpy(text_ + i * sizeof kOne, kOne, sizeof kOne);
+  }
+  static Str copy(size_t i) { return Str(text_ + i * sizeof kOne, sizeof kOne - 1); }
+  static TokenStream build(Ctx& ctx, Str t) {
+    Builder b(ctx, 4);
     b.code(t);
-    b.set_span(span + 1).code(t).code("}");
+    b.set_span(5).code(t).code("}");
     return b.take();
-  };
-  Ctx first_ctx;
-  const TokenStream first = build(first_ctx, Str(text, sizeof kOne - 1), 4);
+  }
+  // Every copy, built `rounds` times over, gives `expected`, with two
+  // derived spans for the two `self`, the second located at span 5.
+  static size_t mismatches(const TokenStream& expected, size_t rounds) {
+    size_t bad = 0;
+    for (size_t round = 0; round < rounds; ++round) {
+      for (size_t i = 0; i < kCopies; ++i) {
+        Ctx ctx;
+        TokenStream s = build(ctx, copy(i));
+        bool same = s.size() == expected.size() && ctx.derived_spans().size() == 2 &&
+                    ctx.location_of(1u | kDerivedSpan) == 5u;
+        for (size_t k = 0; same && k < s.size(); ++k) {
+          const Token &a = s[k], &b = expected[k];
+          same = a.text == b.text && a.span == b.span && a.kind == b.kind && a.spacing == b.spacing &&
+                 a.len == b.len && a.lit == b.lit && a.delim == b.delim;
+        }
+        bad += same ? 0 : 1;
+      }
+    }
+    return bad;
+  }
+
+  static char text_[kCopies * sizeof kOne];
+};
+
+char RepeatedTemplates::text_[kCopies * sizeof kOne];
+
+TEST_F(RepeatedTemplates, YieldTheSameTokens) {
+  Ctx ctx;
+  const TokenStream first = build(ctx, copy(0));
   EXPECT_EQ(print(first),
             "fn f (& self, x : u8) ->::core::Option < 'a > {\"s\" 10 "
             "fn f (& self, x : u8) ->::core::Option < 'a > {\"s\" 10}}");
-  ASSERT_EQ(first_ctx.derived_spans().size(), 2u);
-  for (size_t round = 0; round < 2; ++round) {
-    for (size_t i = 0; i < kCopies; ++i) {
-      Ctx ctx;
-      TokenStream s = build(ctx, Str(text + i * sizeof kOne, sizeof kOne - 1), 4);
-      ASSERT_EQ(s.size(), first.size()) << i;
-      for (size_t k = 0; k < s.size(); ++k) {
-        SCOPED_TRACE(testing::Message() << "copy " << i << ", token " << k);
-        EXPECT_EQ(s[k].text, first[k].text);
-        EXPECT_EQ(s[k].span, first[k].span);
-        EXPECT_EQ(s[k].kind, first[k].kind);
-        EXPECT_EQ(s[k].spacing, first[k].spacing);
-        EXPECT_EQ(s[k].len, first[k].len);
-        EXPECT_EQ(s[k].lit, first[k].lit);
-      }
-      ASSERT_EQ(ctx.derived_spans().size(), 2u);
-      EXPECT_EQ(ctx.location_of(1u | kDerivedSpan), 5u);
-    }
-  }
+  EXPECT_EQ(mismatches(first, 2), 0u);
+}
+
+TEST_F(RepeatedTemplates, ThreadsKeepTheirOwnTable) {
+  Ctx ctx;
+  const TokenStream first = build(ctx, copy(0));
+  size_t bad[4] = {};
+  std::thread threads[4];
+  for (size_t t = 0; t < 4; ++t) threads[t] = std::thread([&, t] { bad[t] = mismatches(first, 3); });
+  for (std::thread& t : threads) t.join();
+  for (size_t t = 0; t < 4; ++t) EXPECT_EQ(bad[t], 0u) << "thread " << t;
 }
 
 TEST(CompileError, PathTakesStartSpanBracesTakeEnd) {
