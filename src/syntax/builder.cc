@@ -161,6 +161,9 @@ const Slot* cached(Str s) {
 
 Builder& Builder::code(Str s) {
   if (s.empty()) return *this;
+  // Most builders that write a template go on to write a few dozen tokens:
+  // room for them at once spares the first doublings.
+  if (out_.empty()) out_.reserve(64);
   if (const Slot* slot = cached(s)) {
     const Token* tokens = cached_tokens() + slot->first;
     const Mark* marks = t_templates.marks + slot->first;
