@@ -244,9 +244,6 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>, input: &Encoder) -
             .get((id & !DERIVED_SPAN) as usize)
             .unwrap_or_else(|| malformed("span id out of range"))
     };
-    let text_of = |r: &FbToken| -> &str {
-        std::str::from_utf8(bytes_of(r, text)).unwrap_or_else(|_| malformed("text is not UTF-8"))
-    };
     // The compiler's token for a record that copies an input record.
     let copied = |r: &FbToken| -> Option<&TokenTree> {
         if r.origin == abi::FB_NO_ORIGIN {
@@ -311,7 +308,7 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>, input: &Encoder) -
         }
         let tree = match copied(r) {
             Some(tree) => tree.clone(),
-            None => leaf(r, text_of(r), span_of(r.span)),
+            None => leaf(r, bytes_of(r, text), span_of(r.span)),
         };
         stack
             .last_mut()
@@ -327,15 +324,17 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>, input: &Encoder) -
         .collect()
 }
 
-/// An identifier, punctuation or literal built from its record.
-fn leaf(r: &FbToken, text: &str, span: Span) -> TokenTree {
+/// An identifier, punctuation or literal built from its record and its text.
+fn leaf(r: &FbToken, text: &[u8], span: Span) -> TokenTree {
+    let text_of = || std::str::from_utf8(text).unwrap_or_else(|_| malformed("text is not UTF-8"));
     match r.kind {
-        abi::FB_IDENT if r.flags & abi::FB_FLAG_RAW != 0 => Ident::new_raw(text, span).into(),
-        abi::FB_IDENT => Ident::new(text, span).into(),
+        abi::FB_IDENT if r.flags & abi::FB_FLAG_RAW != 0 => Ident::new_raw(text_of(), span).into(),
+        abi::FB_IDENT => Ident::new(text_of(), span).into(),
         abi::FB_PUNCT => {
-            let mut chars = text.chars();
-            let c = match (chars.next(), chars.next()) {
-                (Some(c), None) if "~!@#$%^&*-=+|;:,<.>/?'".contains(c) => c,
+            let c = match text {
+                [c @ (b'~' | b'!' | b'@' | b'#' | b'$' | b'%' | b'^' | b'&' | b'*' | b'-' | b'='
+                | b'+' | b'|' | b';' | b':' | b',' | b'<' | b'.' | b'>' | b'/' | b'?'
+                | b'\'')] => char::from(*c),
                 _ => malformed("bad punctuation"),
             };
             let spacing = if r.flags & abi::FB_FLAG_JOINT != 0 {
@@ -348,7 +347,9 @@ fn leaf(r: &FbToken, text: &str, span: Span) -> TokenTree {
             p.into()
         }
         abi::FB_LITERAL => {
-            let mut lit: Literal = text.parse().unwrap_or_else(|_| malformed("bad literal"));
+            let mut lit: Literal = text_of()
+                .parse()
+                .unwrap_or_else(|_| malformed("bad literal"));
             lit.set_span(span);
             lit.into()
         }
