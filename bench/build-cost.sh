@@ -45,6 +45,9 @@
 #   --runs N   rounds of each measurement (default 5; also a bare number)
 #   --items N  enums, and as many structs, in the generated crate (default 500)
 #   --keep     keep the work directory (target/build-cost)
+# Environment: SECTIONS (default "clean engine expand") picks the sections;
+# BASE_TREE adds another checkout as a variant; GXX, CLANGXX, UNIT_COUNTS,
+# ENGINE_FLAGS as set at the top.
 set -euo pipefail
 
 # ---------------------------------------------------------------- settings
@@ -65,6 +68,8 @@ UNIT_COUNTS=${UNIT_COUNTS:-1 2 4 8}
 # when set, its crates are packed too, into a registry of their own, and
 # built as one more variant, "base".
 BASE_TREE=${BASE_TREE-}
+# The sections to run, of: clean engine expand.
+SECTIONS=${SECTIONS:-clean engine expand}
 # Debian's directory registry, where librust-derive-more-dev installs.
 DEBIAN_REGISTRY=${DEBIAN_REGISTRY:-/usr/share/cargo/registry}
 # -------------------------------------------------------------------------
@@ -103,6 +108,7 @@ for v in $(env | sed -n 's/^\(CXX_[A-Za-z0-9_]*\|TARGET_CXX\|HOST_CXX\|CXXFLAGS_
   unset "$v"
 done
 
+want() { case " $SECTIONS " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 note() { printf '%s\n' "build-cost: $*" >&2; }
 die() { printf '%s\n' "build-cost: $*" >&2; exit 1; }
 for tool in cargo rustc taskset awk sha256sum tar "$GXX"; do
@@ -286,92 +292,97 @@ clean_build() {
   timed "tiny.$v.$2" "$work/$crate" "${prefix[@]}" env "${cxx[@]}" CARGO_TARGET_DIR="$work/$crate/target" \
     cargo build --offline -q
 }
-# One untimed build of each first: lock files written, caches warm.
-for v in "${variants[@]}"; do clean_build "$v" all; done
-rm -f "$work"/samples/tiny.*
-declare -A round
-for r in $(seq "$RUNS"); do
-  note "clean builds, round $r of $RUNS"
-  for m in all two; do
-    for v in $(rotate "$r" "${variants[@]}"); do
-      clean_build "$v" "$m"
-      round[$v.wall]=$w round[$v.cpu]=$c
-    done
-    for v in "${variants[@]}"; do
-      for q in wall cpu; do
-        rec "ratio.$v.$m.$q" "$(awk -v a="${round[$v.$q]}" -v b="${round[floor.$q]}" 'BEGIN { printf "%.4f\n", a / b }')"
+if want clean; then
+  # One untimed build of each first: lock files written, caches warm.
+  for v in "${variants[@]}"; do clean_build "$v" all; done
+  rm -f "$work"/samples/tiny.*
+  declare -A round
+  for r in $(seq "$RUNS"); do
+    note "clean builds, round $r of $RUNS"
+    for m in all two; do
+      for v in $(rotate "$r" "${variants[@]}"); do
+        clean_build "$v" "$m"
+        round[$v.wall]=$w round[$v.cpu]=$c
+      done
+      for v in "${variants[@]}"; do
+        for q in wall cpu; do
+          rec "ratio.$v.$m.$q" "$(awk -v a="${round[$v.$q]}" -v b="${round[floor.$q]}" 'BEGIN { printf "%.4f\n", a / b }')"
+          [ "$v" != base ] ||
+            rec "ratio.pair.$m.$q" "$(awk -v a="${round[ours.$q]}" -v b="${round[base.$q]}" 'BEGIN { printf "%.4f\n", a / b }')"
+        done
       done
     done
   done
-done
+fi
 
 # ------------------------------------------------ 2. the engine's compile
-# record-cxx stands in for the compiler: one file per call, the directory and
-# the arguments, NUL-separated; then it runs the real compiler.
-cat >"$work/bin/record-cxx" <<'SH'
+if want engine; then
+  # record-cxx stands in for the compiler: one file per call, the directory and
+  # the arguments, NUL-separated; then it runs the real compiler.
+  cat >"$work/bin/record-cxx" <<'SH'
 #!/usr/bin/env bash
 printf '%s\0' "$PWD" "$@" >"$FB_RECORD_DIR/call.$$.$RANDOM"
 exec "$FB_REAL_CXX" "$@"
 SH
-chmod +x "$work/bin/record-cxx"
-mkdir -p "$work/calls" "$work/engine-obj" "$work/units"
-flags=()
-if [ -z "$ENGINE_FLAGS" ]; then
-  note "capturing the engine's compiler commands from a clean build"
-  (cd "$work/path" && CARGO_TARGET_DIR=$work/capture-target FB_RECORD_DIR=$work/calls \
-    FB_REAL_CXX=$GXX CXX=$work/bin/record-cxx cargo build --offline -q -p flubbox-derive) ||
-    die "the capture build failed"
-  recorded_units=0
-  for call in "$work"/calls/call.*; do
-    [ -e "$call" ] || continue
-    mapfile -d '' -t argv <"$call"
-    args=("${argv[@]:1}")
-    compiles=0
-    for a in "${args[@]}"; do [ "$a" = -c ] && compiles=1; done
-    [ "$compiles" = 1 ] || continue
-    recorded_units=$((recorded_units + 1))
-    [ "${#flags[@]}" = 0 ] || continue
-    skip=0
-    for a in "${args[@]}"; do
-      if [ "$skip" = 1 ]; then skip=0; continue; fi
-      case $a in
-        -o) skip=1 ;;
-        *.cc | *.cpp | *.cxx) ;;
-        *) flags+=("$a") ;;
-      esac
+  chmod +x "$work/bin/record-cxx"
+  mkdir -p "$work/calls" "$work/engine-obj" "$work/units"
+  flags=()
+  if [ -z "$ENGINE_FLAGS" ]; then
+    note "capturing the engine's compiler commands from a clean build"
+    (cd "$work/path" && CARGO_TARGET_DIR=$work/capture-target FB_RECORD_DIR=$work/calls \
+      FB_REAL_CXX=$GXX CXX=$work/bin/record-cxx cargo build --offline -q -p flubbox-derive) ||
+      die "the capture build failed"
+    recorded_units=0
+    for call in "$work"/calls/call.*; do
+      [ -e "$call" ] || continue
+      mapfile -d '' -t argv <"$call"
+      args=("${argv[@]:1}")
+      compiles=0
+      for a in "${args[@]}"; do [ "$a" = -c ] && compiles=1; done
+      [ "$compiles" = 1 ] || continue
+      recorded_units=$((recorded_units + 1))
+      [ "${#flags[@]}" = 0 ] || continue
+      skip=0
+      for a in "${args[@]}"; do
+        if [ "$skip" = 1 ]; then skip=0; continue; fi
+        case $a in
+          -o) skip=1 ;;
+          *.cc | *.cpp | *.cxx) ;;
+          *) flags+=("$a") ;;
+        esac
+      done
     done
-  done
-  rm -rf "$work/capture-target"
-  [ "${#flags[@]}" -gt 0 ] || note "the capture recorded no compile; using ENGINE_FLAGS_FALLBACK"
-fi
-if [ "${#flags[@]}" = 0 ]; then
-  # shellcheck disable=SC2206 # the flags are words
-  flags=(${ENGINE_FLAGS:-$ENGINE_FLAGS_FALLBACK} "-I$root/src")
-  recorded_units=-
-fi
-flags_shown=${flags[*]}
-flags_shown=${flags_shown//$root/<repo>}
-# The units of each count: every src/**/*.cc but the lexer, dealt out
-# largest first to the unit with the fewest bytes so far.
-sources=$(find "$root/src" -name '*.cc' ! -path '*/syntax/lexer.cc' -printf '%s %p\n' | sort -k1,1nr -k2)
-for u in $UNIT_COUNTS; do
+    rm -rf "$work/capture-target"
+    [ "${#flags[@]}" -gt 0 ] || note "the capture recorded no compile; using ENGINE_FLAGS_FALLBACK"
+  fi
+  if [ "${#flags[@]}" = 0 ]; then
+    # shellcheck disable=SC2206 # the flags are words
+    flags=(${ENGINE_FLAGS:-$ENGINE_FLAGS_FALLBACK} "-I$root/src")
+    recorded_units=-
+  fi
+  flags_shown=${flags[*]}
+  flags_shown=${flags_shown//$root/<repo>}
+  # The units of each count: every src/**/*.cc but the lexer, dealt out
+  # largest first to the unit with the fewest bytes so far.
+  sources=$(find "$root/src" -name '*.cc' ! -path '*/syntax/lexer.cc' -printf '%s %p\n' | sort -k1,1nr -k2)
+  for u in $UNIT_COUNTS; do
   mkdir -p "$work/units/$u"
   printf '%s\n' "$sources" | awk -v n="$u" -v dir="$work/units/$u" '
     { best = 0; for (i = 1; i < n; i++) if (load[i] < load[best]) best = i
       load[best] += $1; printf "#include \"%s\"\n", $2 >> (dir "/unit_" best ".cc") }'
-done
-# compile_units COMPILER N: the N units, compiled all at once.
-compile_units() {
+  done
+  # compile_units COMPILER N: the N units, compiled all at once.
+  compile_units() {
   local cc=$1 u=$2 f
   rm -f "$work"/engine-obj/*.o
   for f in "$work/units/$u"/unit_*.cc; do
     "$cc" "${flags[@]}" "$f" -o "$work/engine-obj/$(basename "$f" .cc).o" &
   done
   for f in $(jobs -p); do wait "$f" || return 1; done
-}
-ccs=("$GXX")
-[ "$have_clang" = 0 ] || ccs+=("$CLANGXX")
-for r in $(seq "$RUNS"); do
+  }
+  ccs=("$GXX")
+  [ "$have_clang" = 0 ] || ccs+=("$CLANGXX")
+  for r in $(seq "$RUNS"); do
   note "engine compile, round $r of $RUNS"
   # shellcheck disable=SC2086 # a list of words
   for u in $(rotate "$r" $UNIT_COUNTS); do
@@ -379,7 +390,8 @@ for r in $(seq "$RUNS"); do
       timed "engine.$cc.$u" "$work" bash -c "$(declare -p flags work); $(declare -f compile_units); compile_units $cc $u"
     done
   done
-done
+  done
+fi
 
 # ---------------------------------------------- 3. the generated crate
 # Five struct shapes and five enum shapes; "@" stands for the item's number.
@@ -767,59 +779,61 @@ generate() {
     echo '}'
   } >"$dir/examples/check.rs"
 }
-note "generating $ITEMS enums + $ITEMS structs, derived and by hand"
-generate "$work/gen-derive" bench-derive derive
-generate "$work/gen-hand" bench-hand hand
+if want expand; then
+  note "generating $ITEMS enums + $ITEMS structs, derived and by hand"
+  generate "$work/gen-derive" bench-derive derive
+  generate "$work/gen-hand" bench-hand hand
 
-# Equivalence, untimed (its own target directory): both build without a
-# warning and print the same for every value.
-for v in derive hand; do
-  note "checking the $v crate"
-  (cd "$work/gen-$v" && CARGO_TARGET_DIR=$work/check-target cargo build --offline -q --example check \
-    >"$work/check-$v.build" 2>&1) || { cat "$work/check-$v.build" >&2; die "the $v crate does not build"; }
-  if grep -q '^warning' "$work/check-$v.build"; then
-    cat "$work/check-$v.build" >&2
-    note "WARNING: the $v crate builds with warnings"
-  fi
-  "$work/check-target/debug/examples/check" >"$work/check-$v.out"
-done
-cmp -s "$work/check-derive.out" "$work/check-hand.out" || {
-  diff "$work/check-derive.out" "$work/check-hand.out" | head -20 >&2
-  die "the derived and the hand-written crates print differently"
-}
-rm -rf "$work/check-target"
-
-# Dependencies first, untimed: plain builds in one target directory, the
-# RUSTC_BOOTSTRAP=1 builds of -Z time-passes in another.
-plain=$work/gen-target
-nightly=$work/gen-target-nightly
-for v in derive hand; do
-  (cd "$work/gen-$v" && CARGO_TARGET_DIR=$plain cargo build --offline -q &&
-    CARGO_TARGET_DIR=$nightly RUSTC_BOOTSTRAP=1 cargo rustc --offline -q --lib -- -Z time-passes) \
-    >"$work/deps.log" 2>&1 || { cat "$work/deps.log" >&2; die "building the generated crates failed"; }
-done
-
-# expand_crate V: seconds of the pass in a rebuild of the crate.
-expand_crate() {
-  local log=$work/passes.log s
-  touch "$work/gen-$1/src/lib.rs"
-  (cd "$work/gen-$1" && CARGO_TARGET_DIR=$nightly RUSTC_BOOTSTRAP=1 cargo rustc --offline -q --lib -- -Z time-passes) \
-    >"$log" 2>&1 || { cat "$log" >&2; die "cargo rustc -Z time-passes failed"; }
-  s=$(awk '$NF == "expand_crate" { sub(/;$/, "", $2); t = $2 } END { print t }' "$log")
-  [ -n "$s" ] || { cat "$log" >&2; die "no expand_crate line in the -Z time-passes output"; }
-  echo "$s"
-}
-for r in $(seq "$RUNS"); do
-  note "generated crate, round $r of $RUNS"
-  for v in $(order "$r" derive hand); do
-    s=$(expand_crate "$v")
-    rec "gen.$v.expand" "$s"
-    touch "$work/gen-$v/src/lib.rs"
-    timed "gen.$v.touch" "$work/gen-$v" env CARGO_TARGET_DIR="$plain" cargo build --offline -q
-    (cd "$work/gen-$v" && CARGO_TARGET_DIR=$plain cargo clean --offline -q -p "bench-$v")
-    timed "gen.$v.full" "$work/gen-$v" env CARGO_TARGET_DIR="$plain" cargo build --offline -q
+  # Equivalence, untimed (its own target directory): both build without a
+  # warning and print the same for every value.
+  for v in derive hand; do
+    note "checking the $v crate"
+    (cd "$work/gen-$v" && CARGO_TARGET_DIR=$work/check-target cargo build --offline -q --example check \
+      >"$work/check-$v.build" 2>&1) || { cat "$work/check-$v.build" >&2; die "the $v crate does not build"; }
+    if grep -q '^warning' "$work/check-$v.build"; then
+      cat "$work/check-$v.build" >&2
+      note "WARNING: the $v crate builds with warnings"
+    fi
+    "$work/check-target/debug/examples/check" >"$work/check-$v.out"
   done
-done
+  cmp -s "$work/check-derive.out" "$work/check-hand.out" || {
+    diff "$work/check-derive.out" "$work/check-hand.out" | head -20 >&2
+    die "the derived and the hand-written crates print differently"
+  }
+  rm -rf "$work/check-target"
+
+  # Dependencies first, untimed: plain builds in one target directory, the
+  # RUSTC_BOOTSTRAP=1 builds of -Z time-passes in another.
+  plain=$work/gen-target
+  nightly=$work/gen-target-nightly
+  for v in derive hand; do
+    (cd "$work/gen-$v" && CARGO_TARGET_DIR=$plain cargo build --offline -q &&
+      CARGO_TARGET_DIR=$nightly RUSTC_BOOTSTRAP=1 cargo rustc --offline -q --lib -- -Z time-passes) \
+      >"$work/deps.log" 2>&1 || { cat "$work/deps.log" >&2; die "building the generated crates failed"; }
+  done
+
+  # expand_crate V: seconds of the pass in a rebuild of the crate.
+  expand_crate() {
+    local log=$work/passes.log s
+    touch "$work/gen-$1/src/lib.rs"
+    (cd "$work/gen-$1" && CARGO_TARGET_DIR=$nightly RUSTC_BOOTSTRAP=1 cargo rustc --offline -q --lib -- -Z time-passes) \
+      >"$log" 2>&1 || { cat "$log" >&2; die "cargo rustc -Z time-passes failed"; }
+    s=$(awk '$NF == "expand_crate" { sub(/;$/, "", $2); t = $2 } END { print t }' "$log")
+    [ -n "$s" ] || { cat "$log" >&2; die "no expand_crate line in the -Z time-passes output"; }
+    echo "$s"
+  }
+  for r in $(seq "$RUNS"); do
+    note "generated crate, round $r of $RUNS"
+    for v in $(order "$r" derive hand); do
+      s=$(expand_crate "$v")
+      rec "gen.$v.expand" "$s"
+      touch "$work/gen-$v/src/lib.rs"
+      timed "gen.$v.touch" "$work/gen-$v" env CARGO_TARGET_DIR="$plain" cargo build --offline -q
+      (cd "$work/gen-$v" && CARGO_TARGET_DIR=$plain cargo clean --offline -q -p "bench-$v")
+      timed "gen.$v.full" "$work/gen-$v" env CARGO_TARGET_DIR="$plain" cargo build --offline -q
+    done
+  done
+fi
 
 # ------------------------------------------------------------- the table
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0 && a == a + 0) printf "%.2fx", a / b; else printf "-" }'; }
@@ -847,47 +861,58 @@ label_of() {
     base) echo "flubbox (registry), $(basename "$BASE_TREE")" ;;
   esac
 }
-# crow LABEL WALL CPU WALL-RATIO CPU-RATIO RANGES
-crow() { printf '  %-34s %7s %7s %8s %8s  %s\n' "$@" | sed 's/ *$//'; }
-for m in all two; do
-  echo
-  if [ "$m" = all ]; then
-    crow "default jobs ($cores)" "wall s" "cpu s" "wall x" "cpu x" "range of the ratios (wall; cpu)"
-  else
-    crow "2 cores (taskset -c $two_cpus)" "wall s" "cpu s" "wall x" "cpu x" "range of the ratios (wall; cpu)"
-  fi
-  for v in "${variants[@]}"; do
-    wall=$(num "$(med "tiny.$v.$m.wall")") cpu=$(num "$(med "tiny.$v.$m.cpu")")
-    if [ "$v" = floor ]; then
-      crow "$(label_of "$v")" "$wall" "$cpu"
+if want clean; then
+  # crow LABEL WALL CPU WALL-RATIO CPU-RATIO RANGES
+  crow() { printf '  %-34s %7s %7s %8s %8s  %s\n' "$@" | sed 's/ *$//'; }
+  for m in all two; do
+    echo
+    if [ "$m" = all ]; then
+      crow "default jobs ($cores)" "wall s" "cpu s" "wall x" "cpu x" "range of the ratios (wall; cpu)"
     else
-      crow "$(label_of "$v")" "$wall" "$cpu" "$(times "$(med "ratio.$v.$m.wall")")" \
-        "$(times "$(med "ratio.$v.$m.cpu")")" \
-        "$(num "$(lo "ratio.$v.$m.wall")")-$(num "$(hi "ratio.$v.$m.wall")"); $(num "$(lo "ratio.$v.$m.cpu")")-$(num "$(hi "ratio.$v.$m.cpu")")"
+      crow "2 cores (taskset -c $two_cpus)" "wall s" "cpu s" "wall x" "cpu x" "range of the ratios (wall; cpu)"
+    fi
+    for v in "${variants[@]}"; do
+      wall=$(num "$(med "tiny.$v.$m.wall")") cpu=$(num "$(med "tiny.$v.$m.cpu")")
+      if [ "$v" = floor ]; then
+        crow "$(label_of "$v")" "$wall" "$cpu"
+      else
+        crow "$(label_of "$v")" "$wall" "$cpu" "$(times "$(med "ratio.$v.$m.wall")")" \
+          "$(times "$(med "ratio.$v.$m.cpu")")" \
+          "$(num "$(lo "ratio.$v.$m.wall")")-$(num "$(hi "ratio.$v.$m.wall")"); $(num "$(lo "ratio.$v.$m.cpu")")-$(num "$(hi "ratio.$v.$m.cpu")")"
+      fi
+    done
+    if [ -n "$BASE_TREE" ]; then
+      crow "  this tree / $(basename "$BASE_TREE"), per round" "" "" "$(times "$(med "ratio.pair.$m.wall")")" \
+        "$(times "$(med "ratio.pair.$m.cpu")")" \
+        "$(num "$(lo "ratio.pair.$m.wall")")-$(num "$(hi "ratio.pair.$m.wall")"); $(num "$(lo "ratio.pair.$m.cpu")")-$(num "$(hi "ratio.pair.$m.cpu")")"
     fi
   done
-done
-echo
-echo "engine compile, units in parallel (a clean build used $recorded_units unit(s) with CXX set)"
-row "units" "" "$GXX" "$CLANGXX" "clang/g++"
-for u in $UNIT_COUNTS; do
-  for q in wall cpu; do
-    g=$(med "engine.$GXX.$u.$q") c=$(med "engine.$CLANGXX.$u.$q")
-    row "$([ "$q" = cpu ] || echo "$u")" "$q s" "$(num "$g")" "$(num "$c")" "$(ratio "$c" "$g")"
+fi
+if want engine; then
+  echo
+  echo "engine compile, units in parallel (a clean build used $recorded_units unit(s) with CXX set)"
+  row "units" "" "$GXX" "$CLANGXX" "clang/g++"
+  for u in $UNIT_COUNTS; do
+    for q in wall cpu; do
+      g=$(med "engine.$GXX.$u.$q") c=$(med "engine.$CLANGXX.$u.$q")
+      row "$([ "$q" = cpu ] || echo "$u")" "$q s" "$(num "$g")" "$(num "$c")" "$(ratio "$c" "$g")"
+    done
   done
-done
-echo "  flags: $flags_shown"
-echo
-per_derive() { awk -v d="$1" -v h="$2" -v n="$derives" 'BEGIN { printf "%+.3f ms", (d - h) * 1000 / n }'; }
-row "$ITEMS enums + $ITEMS structs" "" derive hand ratio "(derive-hand)/$derives"
-d=$(med gen.derive.expand) h=$(med gen.hand.expand)
-row "expand_crate" "ms" "$(num "$d" 1000 1)" "$(num "$h" 1000 1)" "$(ratio "$d" "$h")" "$(per_derive "$d" "$h")"
-for m in touch full; do
-  label="touch rebuild"
-  [ "$m" = touch ] || label="full rebuild (clean -p)"
-  for q in wall cpu; do
-    d=$(med "gen.derive.$m.$q") h=$(med "gen.hand.$m.$q")
-    row "$label" "$q s" "$(num "$d")" "$(num "$h")" "$(ratio "$d" "$h")" "$(per_derive "$d" "$h")"
-    label=""
+  echo "  flags: $flags_shown"
+fi
+if want expand; then
+  echo
+  per_derive() { awk -v d="$1" -v h="$2" -v n="$derives" 'BEGIN { printf "%+.3f ms", (d - h) * 1000 / n }'; }
+  row "$ITEMS enums + $ITEMS structs" "" derive hand ratio "(derive-hand)/$derives"
+  d=$(med gen.derive.expand) h=$(med gen.hand.expand)
+  row "expand_crate" "ms" "$(num "$d" 1000 1)" "$(num "$h" 1000 1)" "$(ratio "$d" "$h")" "$(per_derive "$d" "$h")"
+  for m in touch full; do
+    label="touch rebuild"
+    [ "$m" = touch ] || label="full rebuild (clean -p)"
+    for q in wall cpu; do
+      d=$(med "gen.derive.$m.$q") h=$(med "gen.hand.$m.$q")
+      row "$label" "$q s" "$(num "$d")" "$(num "$h")" "$(ratio "$d" "$h")" "$(per_derive "$d" "$h")"
+      label=""
+    done
   done
-done
+fi
