@@ -10,7 +10,8 @@ pub struct ReadError {
     cause: std::io::Error,
 }
 
-// Conversions, a transparent variant, and every variant shape.
+// Conversions, a transparent variant, every variant shape, and literals of
+// several kinds, with escapes and text beyond ASCII.
 #[derive(Debug, Error)]
 pub enum AppError {
     #[error("parse failed at line {line}")]
@@ -23,9 +24,9 @@ pub enum AppError {
     Io(#[from] std::io::Error),
     #[error("formatting: {0:?}")]
     Fmt(#[from] std::fmt::Error),
-    #[error("code {0:>8}")]
+    #[error("code {0:>8} {}", 'c')]
     Code(i32),
-    #[error("stopped")]
+    #[error("stopped \u{2014} «quoted» \"here\" \\ {}", 1u8)]
     Stopped,
 }
 

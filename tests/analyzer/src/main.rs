@@ -18,9 +18,11 @@ mod tree;
 use json::{nums, obj, Value};
 use lex::{Kind, Token};
 use std::io::{BufRead, BufReader, Read, Write};
-use std::process::{Child, ChildStdin, ChildStdout, Command, ExitCode, Stdio};
+use std::process::{Child, ChildStdin, Command, ExitCode, Stdio};
+use std::sync::mpsc::{self, Receiver, RecvTimeoutError};
 use std::sync::{Arc, Mutex};
 use std::thread;
+use std::time::Duration;
 
 /// The protocol version whose token-tree encoding `tree` speaks.
 const PROTOCOL: u64 = 6;
@@ -231,9 +233,14 @@ fn show(v: &Value) -> String {
 struct Server {
     child: Child,
     stdin: ChildStdin,
-    stdout: BufReader<ChildStdout>,
+    /// Reply lines, read by a thread so that a server that hangs is found
+    /// out (`REPLY_TIMEOUT`) instead of hanging the check.
+    replies: Receiver<String>,
     stderr: Arc<Mutex<String>>,
 }
+
+/// How long one reply may take; an expansion here takes milliseconds.
+const REPLY_TIMEOUT: Duration = Duration::from_secs(30);
 
 impl Server {
     fn start(path: &str) -> Result<Server, String> {
@@ -246,6 +253,15 @@ impl Server {
             .map_err(|e| format!("cannot start the server: {e}"))?;
         let stdin = child.stdin.take().expect("stdin is piped");
         let stdout = BufReader::new(child.stdout.take().expect("stdout is piped"));
+        let (send, replies) = mpsc::channel();
+        thread::spawn(move || {
+            for line in stdout.lines() {
+                let Ok(line) = line else { break };
+                if send.send(line).is_err() {
+                    break;
+                }
+            }
+        });
         let mut err_pipe = child.stderr.take().expect("stderr is piped");
         let stderr = Arc::new(Mutex::new(String::new()));
         let sink = Arc::clone(&stderr);
@@ -260,7 +276,7 @@ impl Server {
         Ok(Server {
             child,
             stdin,
-            stdout,
+            replies,
             stderr,
         })
     }
@@ -274,18 +290,26 @@ impl Server {
             .stdin
             .write_all(line.as_bytes())
             .and_then(|()| self.stdin.flush());
-        let mut reply = String::new();
-        let read = sent.and_then(|()| self.stdout.read_line(&mut reply));
-        match read {
-            Ok(n) if n > 0 => json::parse(reply.trim_end()),
-            Ok(_) | Err(_) => {
-                // Give the collecting thread a moment to read the last words.
-                let _ = self.child.wait();
-                thread::sleep(std::time::Duration::from_millis(100));
-                let err = self.stderr.lock().map(|s| s.clone()).unwrap_or_default();
-                Err(format!("the server went away; its standard error:\n{err}"))
+        let reply = match sent {
+            Ok(()) => self.replies.recv_timeout(REPLY_TIMEOUT),
+            Err(_) => Err(RecvTimeoutError::Disconnected),
+        };
+        let what = match reply {
+            Ok(line) => return json::parse(&line),
+            Err(RecvTimeoutError::Timeout) => {
+                let _ = self.child.kill();
+                format!(
+                    "no reply in {} s, the server is stopped",
+                    REPLY_TIMEOUT.as_secs()
+                )
             }
-        }
+            Err(RecvTimeoutError::Disconnected) => "the server went away".to_owned(),
+        };
+        // Give the collecting thread a moment to read the last words.
+        let _ = self.child.wait();
+        thread::sleep(Duration::from_millis(100));
+        let err = self.stderr.lock().map(|s| s.clone()).unwrap_or_default();
+        Err(format!("{what}; its standard error:\n{err}"))
     }
 }
 
