@@ -351,8 +351,9 @@ clippy() {
 # interface (spans, literals) itself. A derive library only loads into the
 # server of the toolchain that built it, so each toolchain whose server is
 # there builds its own (target/analyzer/TOOLCHAIN), and flubbox-analyzer
-# hands the items of tests/analyzer/items.rs to that server, comparing every
-# expansion with flubbox-expand's.
+# hands the top-level derives of tests/analyzer/items.rs, of the golden
+# fixtures and of the demo to that server, comparing every expansion with
+# flubbox-expand's.
 # "TOOLCHAIN SERVER" for each server found: rustup's toolchains, else the
 # rustc on PATH.
 analyzer_servers() {
@@ -389,7 +390,8 @@ analyzer_checks() {
       bad=1
       continue
     fi
-    target/debug/flubbox-analyzer "$srv" "$lib" "$build/flubbox-expand" tests/analyzer/items.rs || bad=1
+    target/debug/flubbox-analyzer "$srv" "$lib" "$build/flubbox-expand" \
+      tests/analyzer/items.rs tests/golden/*.rs examples/demo/src/main.rs || bad=1
   done < <(analyzer_servers)
   return "$bad"
 }

@@ -31,9 +31,11 @@ pub enum AppError {
 }
 
 // Type, lifetime and const parameters with a default, a where clause,
-// inferred bounds, and a doc attribute holding a raw string.
+// inferred bounds, and doc comments, which arrive as raw strings (this one
+// needs two hashes).
+/// Context for an "inner" error, "#1" among them.
 #[derive(Error, Debug)]
-#[doc = r" Context for an "inner" error."]
+/** More context. */
 #[error("{context}: {inner}")]
 pub struct Context<'a, E, const N: usize = 4>
 where

@@ -53,8 +53,9 @@ fn ident_continue(c: char) -> bool {
 }
 
 /// The tokens of `src`, groups as their open and close tokens. Comments
-/// are skipped; doc comments are refused, since the compiler would hand
-/// them over as attributes.
+/// are skipped; doc comments become the attributes the compiler hands over,
+/// `#[doc = r"text"]` (`#![doc = ...]` for inner ones), every token on the
+/// comment's range.
 pub fn lex(src: &str) -> Result<Vec<Token>, String> {
     let mut l = Lexer {
         src,
@@ -117,13 +118,27 @@ impl Lexer<'_> {
             let rest = self.rest();
             if c.is_whitespace() {
                 self.bump();
-            } else if rest.starts_with("///") || rest.starts_with("//!") || rest.starts_with("/**")
-            {
-                return Err(format!("doc comment at byte {start}: write #[doc] instead"));
             } else if rest.starts_with("//") {
                 self.eat_while(|c| c != '\n');
+                let comment = &self.src[start..self.at];
+                let text = comment.get(3..).unwrap_or("");
+                if comment.starts_with("///") && !comment.starts_with("////") {
+                    self.push_doc(start, text, false);
+                } else if comment.starts_with("//!") {
+                    self.push_doc(start, text, true);
+                }
             } else if rest.starts_with("/*") {
                 self.block_comment()?;
+                let comment = &self.src[start..self.at];
+                let text = comment.get(3..comment.len() - 2).unwrap_or("");
+                if comment.starts_with("/*!") {
+                    self.push_doc(start, text, true);
+                } else if comment.starts_with("/**")
+                    && !comment.starts_with("/***")
+                    && comment != "/**/"
+                {
+                    self.push_doc(start, text, false);
+                }
             } else if let Some(delim) = open_delim(c) {
                 self.bump();
                 self.open.push((delim, start));
@@ -161,6 +176,39 @@ impl Lexer<'_> {
             }
         }
         Ok(())
+    }
+
+    /// The attribute of a doc comment from `start` to here: its text as a
+    /// raw string with as many `#`s as it needs.
+    fn push_doc(&mut self, start: usize, text: &str, inner: bool) {
+        let mut hashes = 0;
+        let mut run = None;
+        for c in text.chars() {
+            run = match (c, run) {
+                ('"', _) => Some(0),
+                ('#', Some(n)) => Some(n + 1),
+                _ => None,
+            };
+            if let Some(n) = run {
+                hashes = hashes.max(n + 1);
+            }
+        }
+        let h = "#".repeat(hashes);
+        let literal = format!("r{h}\"{text}\"{h}");
+        let mut tokens = vec![(Kind::Punct { joint: inner }, "#")];
+        if inner {
+            tokens.push((Kind::Punct { joint: false }, "!"));
+        }
+        tokens.extend([
+            (Kind::Open(Delim::Bracket), "["),
+            (Kind::Ident { raw: false }, "doc"),
+            (Kind::Punct { joint: false }, "="),
+            (Kind::Literal, literal.as_str()),
+            (Kind::Close(Delim::Bracket), "]"),
+        ]);
+        for (kind, text) in tokens {
+            self.push(kind, start, text);
+        }
     }
 
     fn block_comment(&mut self) -> Result<(), String> {

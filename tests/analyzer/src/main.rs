@@ -6,6 +6,16 @@
 //!
 //! usage: flubbox-analyzer SERVER DYLIB FLUBBOX-EXPAND FILE...
 //!
+//! Each top-level struct, enum or union of a file whose `#[derive(...)]`
+//! names `Error` is one expansion (items nested in modules or bodies are
+//! not looked at). It goes to the server as the compiler would hand it
+//! over: without that attribute, doc comments as `#[doc = r"..."]`, every
+//! token with a span of its own (its byte range in the item) and the call
+//! site on the derive's `Error`. flubbox-expand gets the item's text. For
+//! an item flubbox-expand refuses, the expansion must also start with the
+//! compile error, placed where flubbox-expand shows it, and go on with the
+//! placeholder impls (or nothing, when the item does not parse).
+//!
 //! One line per check, `ok: ...` or `FAILED: ...`; exit status 1 when any
 //! failed, 2 on bad usage or an unreadable file.
 
@@ -314,7 +324,8 @@ impl Server {
 }
 
 /// The items of a file: runs of top-level tokens, each ending with a `;`
-/// or a brace group at the top level.
+/// or a brace group at the top level; an inner attribute (`#![...]`) is
+/// one on its own.
 fn items(tokens: &[Token]) -> Vec<&[Token]> {
     let mut out = Vec::new();
     let mut start = 0;
@@ -327,7 +338,11 @@ fn items(tokens: &[Token]) -> Vec<&[Token]> {
             }
             Kind::Close(d) => {
                 depth -= 1;
-                depth == 0 && d == lex::Delim::Brace
+                depth == 0
+                    && (d == lex::Delim::Brace
+                        || (i >= start + 3
+                            && tokens[start].text == "#"
+                            && tokens[start + 1].text == "!"))
             }
             Kind::Punct { .. } => depth == 0 && t.text == ";",
             _ => false,

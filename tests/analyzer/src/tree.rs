@@ -14,7 +14,8 @@ use std::collections::VecDeque;
 
 const NO_SUFFIX: u32 = u32::MAX;
 
-/// Literal kinds as the server numbers them.
+/// Literal kinds as the server numbers them; a raw string's kind carries
+/// its number of `#`s from bit 8 up.
 const LIT_INT: u32 = 3;
 const LIT_FLOAT: u32 = 4;
 const LIT_STR: u32 = 5;
@@ -62,13 +63,15 @@ fn split_literal(text: &str) -> Result<(u32, &str, &str), String> {
         (LIT_C_STR, b)
     } else if let Some(b) = text.strip_prefix("b'") {
         (LIT_BYTE, b)
-    } else if text.starts_with('r') {
-        // The protocol's encoding of the number of hashes was not needed so
-        // far; only `r"..."` is known to travel as is.
-        if !text.starts_with("r\"") {
-            return Err(format!("raw string with hashes: {text}"));
-        }
-        (LIT_STR_RAW, &text[2..])
+    } else if let Some(raw) = text.strip_prefix('r') {
+        let body = raw.trim_start_matches('#');
+        let hashes = raw.len() - body.len();
+        let body = body
+            .strip_prefix('"')
+            .and_then(|b| b.strip_suffix(&"#".repeat(hashes)))
+            .and_then(|b| b.strip_suffix('"'))
+            .ok_or_else(|| format!("bad raw string {text}"))?;
+        return Ok((LIT_STR_RAW | count(hashes) << 8, body, ""));
     } else if let Some(b) = text.strip_prefix('"') {
         (LIT_STR, b)
     } else if let Some(b) = text.strip_prefix('\'') {
@@ -231,11 +234,12 @@ pub fn encode(tokens: &[Token], span: &dyn Fn(usize) -> u32) -> Result<Value, St
 
 /// A literal's source text from its kind and symbol.
 fn spell_literal(kind: u32, sym: &str) -> Result<String, String> {
-    Ok(match kind {
+    let hashes = "#".repeat((kind >> 8) as usize);
+    Ok(match kind & 0xFF {
         LIT_BYTE => format!("b'{sym}'"),
         LIT_CHAR => format!("'{sym}'"),
         LIT_STR => format!("\"{sym}\""),
-        LIT_STR_RAW => format!("r\"{sym}\""),
+        LIT_STR_RAW => format!("r{hashes}\"{sym}\"{hashes}"),
         LIT_BYTE_STR => format!("b\"{sym}\""),
         LIT_C_STR => format!("c\"{sym}\""),
         LIT_INT | LIT_FLOAT => sym.to_owned(),
