@@ -3,7 +3,7 @@
 
 // A field named in the message, and a source.
 #[derive(Error, Debug)]
-#[error("cannot read {path}: {}", cause.kind())]
+#[error("cannot read {path}: {}", [cause.kind()][0])]
 pub struct ReadError {
     path: String,
     #[source]

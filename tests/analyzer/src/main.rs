@@ -60,7 +60,10 @@ fn main() -> ExitCode {
             return ExitCode::from(2);
         }
     };
-    let mut run = Run { failed: 0 };
+    let mut run = Run {
+        passed: 0,
+        failed: 0,
+    };
     match Server::start(server) {
         Ok(mut srv) => {
             run.session(&mut srv, &dylib, expand, &sources);
@@ -68,6 +71,7 @@ fn main() -> ExitCode {
         }
         Err(e) => run.fail(&format!("{server}: {e}")),
     }
+    println!("{} passed, {} failed", run.passed, run.failed);
     if run.failed == 0 {
         ExitCode::SUCCESS
     } else {
@@ -76,12 +80,13 @@ fn main() -> ExitCode {
 }
 
 struct Run {
+    passed: usize,
     failed: usize,
 }
 
 impl Run {
-    fn pass(&self, what: &str) {
-        let _ = self;
+    fn pass(&mut self, what: &str) {
+        self.passed += 1;
         println!("ok: {what}");
     }
 
@@ -171,6 +176,9 @@ impl Run {
                 );
                 expanded += 1;
             }
+        }
+        if expanded == 0 {
+            self.fail("the files hold no derive to expand");
         }
         // The server must have survived every expansion.
         let alive = srv
@@ -368,8 +376,16 @@ fn derive_attr(item: &[Token]) -> Option<Derive> {
     while item.get(i).is_some_and(|t| t.text == "#")
         && item.get(i + 1).is_some_and(|t| t.text == "[")
     {
-        let close =
-            (i + 1..item.len()).find(|&j| item[j].kind == Kind::Close(lex::Delim::Bracket))?;
+        // The attribute's closing bracket, past any group inside it.
+        let mut depth = 0usize;
+        let close = (i + 1..item.len()).find(|&j| {
+            match item[j].kind {
+                Kind::Open(_) => depth += 1,
+                Kind::Close(_) => depth -= 1,
+                _ => {}
+            }
+            depth == 0
+        })?;
         if item[i + 2].text == "derive" {
             if let Some(path) = (i + 3..close).find(|&j| item[j].text == "Error") {
                 return Some(Derive {
