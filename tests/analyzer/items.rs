@@ -24,7 +24,7 @@ pub enum AppError {
     Io(#[from] std::io::Error),
     #[error("formatting: {0:?}")]
     Fmt(#[from] std::fmt::Error),
-    #[error("code {0:>8} {}", 'c')]
+    #[error("code {0:>8} {} {:?}", 'c', b"bytes")]
     Code(i32),
     #[error("stopped \u{2014} «quoted» \"here\" \\ {}", 1u8)]
     Stopped,
