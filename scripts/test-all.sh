@@ -365,7 +365,8 @@ analyzer_servers() {
       if [ -x "$srv" ]; then echo "$tc $srv"; fi
     done
   else
-    srv=$(rustc --print sysroot)/libexec/rust-analyzer-proc-macro-srv
+    sysroot=$(rustc --print sysroot 2>/dev/null) || return 0
+    srv=$sysroot/libexec/rust-analyzer-proc-macro-srv
     if [ -x "$srv" ]; then echo "rustc $srv"; fi
   fi
 }
