@@ -364,7 +364,7 @@ SH
   flags_shown=${flags_shown//$root/<repo>}
   # The units of each count: every src/**/*.cc but the lexer, dealt out
   # largest first to the unit with the fewest bytes so far.
-  sources=$(find "$root/src" -name '*.cc' ! -path '*/syntax/lexer.cc' -printf '%s %p\n' | sort -k1,1nr -k2)
+  sources=$(find "$root/src" -name '*.cc' ! -path '*/tokens/lexer.cc' -printf '%s %p\n' | sort -k1,1nr -k2)
   for u in $UNIT_COUNTS; do
   mkdir -p "$work/units/$u"
   printf '%s\n' "$sources" | awk -v n="$u" -v dir="$work/units/$u" '

@@ -1,0 +1,54 @@
+// The working state of one expansion: storage for the text of generated
+// tokens, the table of derived spans, and the first internal error. It is
+// made by the entry point for one call and dropped with it; nothing in it
+// outlives the call or is shared between calls.
+#pragma once
+
+#include "base/arena.h"
+#include "base/string.h"
+#include "base/vec.h"
+#include "tokens/token.h"
+
+namespace fb::syntax {
+
+// A span that resolves names as `resolve` does while its location is that
+// of `at`. Generated tokens that must resolve like other tokens than the
+// ones they point at take one: `self` and the derive's own bindings
+// resolve at the call site, a field's local name resolves like the field's
+// identifier, and errors about them still point into the user's item.
+struct DerivedSpan {
+  Span resolve;
+  Span at;
+};
+
+class Ctx {
+ public:
+  Ctx() = default;
+  Ctx(const Ctx&) = delete;
+  Ctx& operator=(const Ctx&) = delete;
+
+  // A copy of `s` that lives as long as this context.
+  Str intern(Str s) { return arena_.copy(s); }
+
+  // The id of a span resolving like `resolve` and located at `at`: plain
+  // `at` when the two are one. Either may itself be derived.
+  Span located(Span resolve, Span at);
+  Span resolved_at_call_site(Span at) { return located(kCallSite, at); }
+  // The location of a span id: `at` of a derived span, the id itself
+  // otherwise; an id this context did not make is the call site.
+  Span location_of(Span s) const;
+  const Vec<DerivedSpan>& derived_spans() const { return derived_; }
+
+  // Records a broken invariant; the first one is kept.
+  void fail(Str message);
+  bool failed() const { return failed_; }
+  Str failure() const { return failure_; }
+
+ private:
+  Arena arena_;
+  Vec<DerivedSpan> derived_;
+  String failure_;
+  bool failed_ = false;
+};
+
+}  // namespace fb::syntax

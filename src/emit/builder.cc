@@ -1,0 +1,250 @@
+#include "emit/builder.h"
+
+#include "tokens/literal.h"
+
+namespace fb::syntax {
+
+namespace {
+
+FB_INLINE bool ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+FB_INLINE bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9'); }
+FB_INLINE bool digit(char c) { return c >= '0' && c <= '9'; }
+FB_INLINE bool delimiter(char c) { return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}'; }
+FB_INLINE bool space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+Delim delim_of(char c) {
+  switch (c) {
+    case '(': case ')': return Delim::Paren;
+    case '[': case ']': return Delim::Bracket;
+    default: return Delim::Brace;
+  }
+}
+
+// What one token of a template does. Positions and lengths are offsets
+// into the template's text.
+enum StepKind : uint8_t { kIdent, kSelf, kInt, kStr, kPunct, kOpen, kClose };
+
+struct Step {
+  uint32_t start;
+  uint32_t len;
+  uint8_t kind;
+  uint8_t arg;  // kPunct: the Spacing; kOpen: the Delim
+};
+
+// The template's next step from `i` on, past any space; false at its end.
+bool next_step(Str s, size_t& i, Step& st) {
+  while (i < s.size() && space(s[i])) ++i;
+  if (i >= s.size()) return false;
+  const char c = s[i];
+  size_t j = i + 1;
+  st.arg = 0;
+  if (ident_start(c)) {
+    while (j < s.size() && ident_char(s[j])) ++j;
+    // `self` in a template is always the receiver of a method the template
+    // writes: it must resolve as the call site's, wherever it points.
+    st.kind = s.substr(i, j - i) == "self" ? kSelf : kIdent;
+  } else if (digit(c)) {
+    while (j < s.size() && ident_char(s[j])) ++j;
+    st.kind = kInt;
+  } else if (c == '"') {
+    while (j < s.size() && s[j] != '"') j += s[j] == '\\' ? 2 : 1;
+    j = j + 1 < s.size() ? j + 1 : s.size();
+    st.kind = kStr;
+  } else if (c == '\'') {
+    st.kind = kPunct;
+    st.arg = static_cast<uint8_t>(Spacing::Joint);
+  } else if (c == '(' || c == '[' || c == '{') {
+    st.kind = kOpen;
+    st.arg = static_cast<uint8_t>(delim_of(c));
+  } else if (c == ')' || c == ']' || c == '}') {
+    st.kind = kClose;
+  } else {
+    bool joint = j < s.size() && !space(s[j]) && !ident_char(s[j]) && !delimiter(s[j]) && s[j] != '\'' &&
+                 s[j] != '"';
+    st.kind = kPunct;
+    st.arg = static_cast<uint8_t>(joint ? Spacing::Joint : Spacing::Alone);
+  }
+  st.start = static_cast<uint32_t>(i);
+  st.len = static_cast<uint32_t>(j - i);
+  i = j;
+  return true;
+}
+
+// The token of a step that is a token of its own (not a delimiter), with
+// the call site's span for now.
+Token token_of(Str s, const Step& st) {
+  Str text = s.substr(st.start, st.len);
+  switch (st.kind) {
+    case kInt: return make_literal(text, LitKind::Int, kCallSite);
+    case kStr: return make_literal(text, LitKind::Str, kCallSite);
+    case kPunct: return make_punct(text[0], static_cast<Spacing>(st.arg), kCallSite);
+    default: return make_ident(text, kCallSite);
+  }
+}
+
+// The tokens of every template met, lexed once per thread: templates are
+// static text, so the address and size of one name it for good. A cached
+// template is its tokens in order, each with a mark: a plain token takes
+// the builder's span as it is copied out, `self` the span resolving at the
+// call site, and the delimiters open and close groups through the builder.
+// The table lives in thread-local storage (no lock, nothing to free: it
+// goes with its thread); a template that no longer fits is lexed on every
+// call.
+enum Mark : uint8_t { kPlain, kSelfMark, kOpenMark, kCloseMark };
+
+struct Slot {
+  const char* text;  // null: free
+  uint32_t size;
+  uint32_t first;
+  uint32_t count;
+};
+
+constexpr size_t kSlots = 512;    // a power of two, filled to half at most
+constexpr size_t kTokens = 3072;  // about three times the tokens of every template
+
+struct TemplateCache {
+  Slot slots[kSlots];
+  alignas(Token) unsigned char tokens[kTokens * sizeof(Token)];
+  Delim delims[kTokens];  // of kOpenMark
+  Mark marks[kTokens];
+  uint32_t used_tokens;
+  uint32_t used_slots;
+};
+
+thread_local TemplateCache t_templates;
+
+Token* cached_tokens() { return reinterpret_cast<Token*>(t_templates.tokens); }
+
+// The cached tokens of `s`, lexed now when it is new; null when they do
+// not fit.
+const Slot* cached(Str s) {
+  TemplateCache& c = t_templates;
+  if (s.size() > 0xFFFF'FFFFu) return nullptr;
+  const auto at = reinterpret_cast<uintptr_t>(s.data());
+  size_t i = static_cast<size_t>((at ^ (at >> 17) ^ s.size()) * 0x9E37'79B9u) & (kSlots - 1);
+  for (;; i = (i + 1) & (kSlots - 1)) {
+    Slot& slot = c.slots[i];
+    if (slot.text == s.data() && slot.size == s.size()) return &slot;
+    if (slot.text == nullptr) break;
+  }
+  if (c.used_slots >= kSlots / 2) return nullptr;
+  size_t pos = 0;
+  uint32_t n = c.used_tokens;
+  Step st;
+  while (next_step(s, pos, st)) {
+    if (n == kTokens) return nullptr;
+    Token t;
+    Mark m = kPlain;
+    if (st.kind == kOpen) {
+      m = kOpenMark;
+      c.delims[n] = static_cast<Delim>(st.arg);
+    } else if (st.kind == kClose) {
+      m = kCloseMark;
+    } else {
+      t = token_of(s, st);
+      if (st.kind == kSelf) m = kSelfMark;
+    }
+    new (cached_tokens() + n) Token(t);
+    c.marks[n++] = m;
+  }
+  Slot& slot = c.slots[i];
+  slot.text = s.data();
+  slot.size = static_cast<uint32_t>(s.size());
+  slot.first = c.used_tokens;
+  slot.count = n - c.used_tokens;
+  c.used_tokens = n;
+  ++c.used_slots;
+  return &slot;
+}
+
+}  // namespace
+
+Builder& Builder::code(Str s) {
+  if (s.empty()) return *this;
+  // Most builders that write a template go on to write a few dozen tokens:
+  // room for them at once spares the first doublings.
+  if (out_.empty()) out_.reserve(64);
+  if (const Slot* slot = cached(s)) {
+    const Token* tokens = cached_tokens() + slot->first;
+    const Mark* marks = t_templates.marks + slot->first;
+    const Delim* delims = t_templates.delims + slot->first;
+    for (size_t k = 0, n = slot->count; k < n;) {
+      if (marks[k] == kPlain) {
+        // A run of plain tokens is copied at once, then takes the span.
+        size_t end = k + 1;
+        while (end < n && marks[end] == kPlain) ++end;
+        size_t at = out_.size();
+        out_.append(tokens + k, tokens + end);
+        for (size_t j = at; j < out_.size(); ++j) out_[j].span = span_;
+        k = end;
+        continue;
+      }
+      if (marks[k] == kSelfMark) {
+        Token t = tokens[k];
+        t.span = ctx_.resolved_at_call_site(span_);
+        out_.push_back(t);
+      } else if (marks[k] == kOpenMark) {
+        open(delims[k]);
+      } else {
+        close();
+      }
+      ++k;
+    }
+    return *this;
+  }
+  // Too many templates for the table: lexed as it goes.
+  size_t pos = 0;
+  Step st;
+  while (next_step(s, pos, st)) {
+    if (st.kind == kOpen) {
+      open(static_cast<Delim>(st.arg));
+    } else if (st.kind == kClose) {
+      close();
+    } else {
+      Token t = token_of(s, st);
+      t.span = st.kind == kSelf ? ctx_.resolved_at_call_site(span_) : span_;
+      out_.push_back(t);
+    }
+  }
+  return *this;
+}
+
+Builder& Builder::ident(Str text, Span span, bool raw) {
+  out_.push_back(make_ident(ctx_.intern(text), span, raw));
+  return *this;
+}
+
+Builder& Builder::open(Delim d) {
+  Token g;
+  g.kind = Kind::Group;
+  g.delim = d;
+  g.span = g.open = g.close = span_;
+  open_.push_back(out_.size());
+  out_.push_back(g);
+  return *this;
+}
+
+Builder& Builder::close() {
+  if (open_.empty()) return *this;
+  size_t at = open_.back();
+  open_.pop_back();
+  if (at >= out_.size()) return *this;  // its push ran out of memory, which the entry point reports
+  out_[at].len = group_len(out_.size() - at - 1);
+  return *this;
+}
+
+TokenStream Builder::take() {
+  while (!open_.empty()) close();
+  return fb::move(out_);
+}
+
+void write_compile_error(Ctx& ctx, TokenStream& out, const Error& e) {
+  Builder b(ctx, e.start);
+  b.code("::core::compile_error!");
+  b.set_span(e.end).open(Delim::Brace);
+  b.token(make_str_literal(ctx, e.message, e.end));
+  b.close();
+  append(out, b.take());
+}
+
+}  // namespace fb::syntax

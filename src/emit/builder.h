@@ -1,0 +1,57 @@
+// Output token streams from templates.
+//
+//   Builder b(ctx);
+//   b.code("impl").tokens(impl_generics).code("::core::fmt::Display for").ident(ty);
+//   b.code("{ fn fmt(&self) {").tokens(body).code("} }");
+//
+// `code` lexes a small template language: identifiers, lifetimes ('a),
+// punctuation (characters written together are joint, the last of a run
+// alone, `'` never joins the character before it), and the delimiters
+// ( ) [ ] { }, which may open in one call and close in a later one. Template
+// text must be static (string literals): tokens point into it. Every token
+// written by `code`, group delimiters included, takes the current span;
+// `self` takes it with the call site's name resolution (it is always the
+// receiver of a generated method, so macro hygiene must not separate it).
+#pragma once
+
+#include "core/context.h"
+#include "core/error.h"
+#include "tokens/token.h"
+
+namespace fb::syntax {
+
+class Builder {
+ public:
+  explicit Builder(Ctx& ctx, Span span = kCallSite) : ctx_(ctx), span_(span) {}
+
+  Ctx& ctx() const { return ctx_; }
+  Span span() const { return span_; }
+  Builder& set_span(Span s) { span_ = s; return *this; }
+
+  Builder& code(Str static_template);
+  Builder& tokens(const TokenStream& s) { append(out_, s); return *this; }
+  Builder& tokens(TokRange r) { append(out_, r); return *this; }
+  Builder& tokens(const Token* b, const Token* e) { append(out_, b, e); return *this; }
+  Builder& token(const Token& t) { out_.push_back(t); return *this; }
+  // An identifier with the given text (copied into the context), optionally raw.
+  Builder& ident(Str text, Span span, bool raw = false);
+  Builder& ident(Str text) { return ident(text, span_); }
+  Builder& open(Delim d);   // opens a group with the current span
+  Builder& close();         // closes the innermost open group
+
+  bool empty() const { return out_.empty(); }
+  // The built stream; every opened group must be closed.
+  TokenStream take();
+
+ private:
+  Ctx& ctx_;
+  Span span_;
+  TokenStream out_;
+  Vec<size_t> open_;
+};
+
+// `::core::compile_error! { "message" }`: the path and `!` carry the error's
+// start span, the braces and the literal its end span.
+void write_compile_error(Ctx& ctx, TokenStream& out, const Error& e);
+
+}  // namespace fb::syntax

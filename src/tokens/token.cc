@@ -1,0 +1,131 @@
+#include "tokens/token.h"
+
+#include <cstring>
+
+#include "core/context.h"
+
+namespace fb::syntax {
+
+const Token* TokRange::last_tree() const {
+  const Token* last = nullptr;
+  for (const Token* t = begin; t < end; t = next_tree(t)) last = t;
+  return last;
+}
+
+size_t TokRange::trees() const {
+  size_t n = 0;
+  for (const Token* t = begin; t < end; t = next_tree(t)) ++n;
+  return n;
+}
+
+bool is_keyword(Str s) {
+  // Keywords are 2 to 8 characters, all lowercase but `Self`: the length
+  // and the first character pick the few candidates to compare with.
+  if (s.size() < 2 || s.size() > 8) return false;
+  const char* const* k = nullptr;
+  switch (s[0]) {
+    case 'a': { static constexpr const char* w[] = {"as", "async", "await", "abstract", nullptr}; k = w; break; }
+    case 'b': { static constexpr const char* w[] = {"break", "become", "box", nullptr}; k = w; break; }
+    case 'c': { static constexpr const char* w[] = {"const", "continue", "crate", nullptr}; k = w; break; }
+    case 'd': { static constexpr const char* w[] = {"dyn", "do", nullptr}; k = w; break; }
+    case 'e': { static constexpr const char* w[] = {"else", "enum", "extern", nullptr}; k = w; break; }
+    case 'f': { static constexpr const char* w[] = {"false", "fn", "for", "final", nullptr}; k = w; break; }
+    case 'i': { static constexpr const char* w[] = {"if", "impl", "in", nullptr}; k = w; break; }
+    case 'l': { static constexpr const char* w[] = {"let", "loop", nullptr}; k = w; break; }
+    case 'm': { static constexpr const char* w[] = {"match", "mod", "move", "mut", "macro", nullptr}; k = w; break; }
+    case 'o': { static constexpr const char* w[] = {"override", nullptr}; k = w; break; }
+    case 'p': { static constexpr const char* w[] = {"pub", "priv", nullptr}; k = w; break; }
+    case 'r': { static constexpr const char* w[] = {"ref", "return", nullptr}; k = w; break; }
+    case 's': { static constexpr const char* w[] = {"self", "static", "struct", "super", nullptr}; k = w; break; }
+    case 'S': { static constexpr const char* w[] = {"Self", nullptr}; k = w; break; }
+    case 't': { static constexpr const char* w[] = {"trait", "true", "type", "typeof", "try", nullptr}; k = w; break; }
+    case 'u': { static constexpr const char* w[] = {"unsafe", "use", "unsized", nullptr}; k = w; break; }
+    case 'v': { static constexpr const char* w[] = {"virtual", nullptr}; k = w; break; }
+    case 'w': { static constexpr const char* w[] = {"where", "while", nullptr}; k = w; break; }
+    case 'y': { static constexpr const char* w[] = {"yield", nullptr}; k = w; break; }
+    default: return false;
+  }
+  for (; *k; ++k)
+    if (str_len(*k) == s.size() && std::memcmp(*k, s.data(), s.size()) == 0) return true;
+  return false;
+}
+
+Span Ctx::located(Span resolve, Span at) {
+  if (resolve & kDerivedSpan) {
+    size_t i = resolve & ~kDerivedSpan;
+    resolve = i < derived_.size() ? derived_[i].resolve : kCallSite;
+  }
+  at = location_of(at);
+  if (resolve == at) return at;
+  if (derived_.size() >= kDerivedSpan) return at;  // no ids left: keep the location
+  derived_.push_back(DerivedSpan{resolve, at});
+  return static_cast<Span>(derived_.size() - 1) | kDerivedSpan;
+}
+
+Span Ctx::location_of(Span s) const {
+  if ((s & kDerivedSpan) == 0) return s;
+  size_t i = s & ~kDerivedSpan;
+  return i < derived_.size() ? derived_[i].at : kCallSite;
+}
+
+void Ctx::fail(Str message) {
+  if (failed_) return;
+  failed_ = true;
+  failure_ = String(message);
+}
+
+Token make_ident(Str text, Span span, bool raw) {
+  Token t;
+  t.kind = Kind::Ident;
+  t.text = text;
+  t.span = span;
+  t.raw = raw;
+  return t;
+}
+
+Token make_punct(char c, Spacing spacing, Span span) {
+  static constexpr char kChars[] = "~!@#$%^&*-=+|;:,<.>/?'";
+  Token t;
+  t.kind = Kind::Punct;
+  const void* at = c == '\0' ? nullptr : std::memchr(kChars, c, sizeof kChars - 1);
+  t.text = at ? Str(static_cast<const char*>(at), 1) : Str();
+  t.spacing = spacing;
+  t.span = span;
+  return t;
+}
+
+Token make_literal(Str text, LitKind kind, Span span) {
+  Token t;
+  t.kind = Kind::Literal;
+  t.text = text;
+  t.lit = kind;
+  t.suffix = static_cast<uint32_t>(text.size());
+  t.span = span;
+  return t;
+}
+
+void push_group(TokenStream& out, Delim delim, const Token* begin, const Token* end, Span span) {
+  Token g;
+  g.kind = Kind::Group;
+  g.delim = delim;
+  g.span = g.open = g.close = span;
+  g.len = group_len(static_cast<size_t>(end - begin));
+  out.push_back(g);
+  out.append(begin, end);
+}
+
+void push_group(TokenStream& out, Delim delim, const TokenStream& contents, Span span) {
+  push_group(out, delim, contents.data(), contents.data() + contents.size(), span);
+}
+
+void push_group_like(TokenStream& out, const Token& like, const TokenStream& contents) {
+  Token g = like;
+  g.len = group_len(contents.size());
+  g.origin = kNoOrigin;
+  out.push_back(g);
+  append(out, contents);
+}
+
+void append(TokenStream& out, const Token* begin, const Token* end) { out.append(begin, end); }
+
+}  // namespace fb::syntax
