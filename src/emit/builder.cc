@@ -22,17 +22,17 @@ Delim delim_of(char c) {
 
 // What one token of a template does. Positions and lengths are offsets
 // into the template's text.
-enum StepKind : uint8_t { kIdent, kSelf, kInt, kStr, kPunct, kOpen, kClose };
+enum TemplateStepKind : uint8_t { kStepIdent, kStepSelf, kStepInt, kStepStr, kStepPunct, kStepOpen, kStepClose };
 
-struct Step {
+struct TemplateStep {
   uint32_t start;
   uint32_t len;
   uint8_t kind;
-  uint8_t arg;  // kPunct: the Spacing; kOpen: the Delim
+  uint8_t arg;  // kStepPunct: the Spacing; kStepOpen: the Delim
 };
 
 // The template's next step from `i` on, past any space; false at its end.
-bool next_step(Str s, size_t& i, Step& st) {
+bool next_template_step(Str s, size_t& i, TemplateStep& st) {
   while (i < s.size() && space(s[i])) ++i;
   if (i >= s.size()) return false;
   const char c = s[i];
@@ -42,26 +42,26 @@ bool next_step(Str s, size_t& i, Step& st) {
     while (j < s.size() && ident_char(s[j])) ++j;
     // `self` in a template is always the receiver of a method the template
     // writes: it must resolve as the call site's, wherever it points.
-    st.kind = s.substr(i, j - i) == "self" ? kSelf : kIdent;
+    st.kind = s.substr(i, j - i) == "self" ? kStepSelf : kStepIdent;
   } else if (digit(c)) {
     while (j < s.size() && ident_char(s[j])) ++j;
-    st.kind = kInt;
+    st.kind = kStepInt;
   } else if (c == '"') {
     while (j < s.size() && s[j] != '"') j += s[j] == '\\' ? 2 : 1;
     j = j + 1 < s.size() ? j + 1 : s.size();
-    st.kind = kStr;
+    st.kind = kStepStr;
   } else if (c == '\'') {
-    st.kind = kPunct;
+    st.kind = kStepPunct;
     st.arg = static_cast<uint8_t>(Spacing::Joint);
   } else if (c == '(' || c == '[' || c == '{') {
-    st.kind = kOpen;
+    st.kind = kStepOpen;
     st.arg = static_cast<uint8_t>(delim_of(c));
   } else if (c == ')' || c == ']' || c == '}') {
-    st.kind = kClose;
+    st.kind = kStepClose;
   } else {
     bool joint = j < s.size() && !space(s[j]) && !ident_char(s[j]) && !delimiter(s[j]) && s[j] != '\'' &&
                  s[j] != '"';
-    st.kind = kPunct;
+    st.kind = kStepPunct;
     st.arg = static_cast<uint8_t>(joint ? Spacing::Joint : Spacing::Alone);
   }
   st.start = static_cast<uint32_t>(i);
@@ -72,82 +72,82 @@ bool next_step(Str s, size_t& i, Step& st) {
 
 // The token of a step that is a token of its own (not a delimiter), with
 // the call site's span for now.
-Token token_of(Str s, const Step& st) {
+Token template_token(Str s, const TemplateStep& st) {
   Str text = s.substr(st.start, st.len);
   switch (st.kind) {
-    case kInt: return make_literal(text, LitKind::Int, kCallSite);
-    case kStr: return make_literal(text, LitKind::Str, kCallSite);
-    case kPunct: return make_punct(text[0], static_cast<Spacing>(st.arg), kCallSite);
+    case kStepInt: return make_literal(text, LitKind::Int, kCallSite);
+    case kStepStr: return make_literal(text, LitKind::Str, kCallSite);
+    case kStepPunct: return make_punct(text[0], static_cast<Spacing>(st.arg), kCallSite);
     default: return make_ident(text, kCallSite);
   }
 }
 
 // The tokens of every template met, lexed once per thread: templates are
-// static text, so the address and size of one name it for good. A cached
+// static text, so the address and size of one name it for good. A cached_template
 // template is its tokens in order, each with a mark: a plain token takes
 // the builder's span as it is copied out, `self` the span resolving at the
 // call site, and the delimiters open and close groups through the builder.
 // The table lives in thread-local storage (no lock, nothing to free: it
 // goes with its thread); a template that no longer fits is lexed on every
 // call.
-enum Mark : uint8_t { kPlain, kSelfMark, kOpenMark, kCloseMark };
+enum TemplateMark : uint8_t { kMarkPlain, kMarkSelf, kMarkOpen, kMarkClose };
 
-struct Slot {
+struct TemplateSlot {
   const char* text;  // null: free
   uint32_t size;
   uint32_t first;
   uint32_t count;
 };
 
-constexpr size_t kSlots = 512;    // a power of two, filled to half at most
-constexpr size_t kTokens = 3072;  // about three times the tokens of every template
+constexpr size_t kTemplateSlots = 512;    // a power of two, filled to half at most
+constexpr size_t kTemplateTokens = 3072;  // about three times the tokens of every template
 
 struct TemplateCache {
-  Slot slots[kSlots];
-  alignas(Token) unsigned char tokens[kTokens * sizeof(Token)];
-  Delim delims[kTokens];  // of kOpenMark
-  Mark marks[kTokens];
+  TemplateSlot slots[kTemplateSlots];
+  alignas(Token) unsigned char tokens[kTemplateTokens * sizeof(Token)];
+  Delim delims[kTemplateTokens];  // of kMarkOpen
+  TemplateMark marks[kTemplateTokens];
   uint32_t used_tokens;
   uint32_t used_slots;
 };
 
 thread_local TemplateCache t_templates;
 
-Token* cached_tokens() { return reinterpret_cast<Token*>(t_templates.tokens); }
+Token* template_tokens() { return reinterpret_cast<Token*>(t_templates.tokens); }
 
-// The cached tokens of `s`, lexed now when it is new; null when they do
+// The cached_template tokens of `s`, lexed now when it is new; null when they do
 // not fit.
-const Slot* cached(Str s) {
+const TemplateSlot* cached_template(Str s) {
   TemplateCache& c = t_templates;
   if (s.size() > 0xFFFF'FFFFu) return nullptr;
   const auto at = reinterpret_cast<uintptr_t>(s.data());
-  size_t i = static_cast<size_t>((at ^ (at >> 17) ^ s.size()) * 0x9E37'79B9u) & (kSlots - 1);
-  for (;; i = (i + 1) & (kSlots - 1)) {
-    Slot& slot = c.slots[i];
+  size_t i = static_cast<size_t>((at ^ (at >> 17) ^ s.size()) * 0x9E37'79B9u) & (kTemplateSlots - 1);
+  for (;; i = (i + 1) & (kTemplateSlots - 1)) {
+    TemplateSlot& slot = c.slots[i];
     if (slot.text == s.data() && slot.size == s.size()) return &slot;
     if (slot.text == nullptr) break;
   }
-  if (c.used_slots >= kSlots / 2) return nullptr;
+  if (c.used_slots >= kTemplateSlots / 2) return nullptr;
   size_t pos = 0;
   uint32_t n = c.used_tokens;
-  Step st;
-  while (next_step(s, pos, st)) {
-    if (n == kTokens) return nullptr;
+  TemplateStep st;
+  while (next_template_step(s, pos, st)) {
+    if (n == kTemplateTokens) return nullptr;
     Token t;
-    Mark m = kPlain;
-    if (st.kind == kOpen) {
-      m = kOpenMark;
+    TemplateMark m = kMarkPlain;
+    if (st.kind == kStepOpen) {
+      m = kMarkOpen;
       c.delims[n] = static_cast<Delim>(st.arg);
-    } else if (st.kind == kClose) {
-      m = kCloseMark;
+    } else if (st.kind == kStepClose) {
+      m = kMarkClose;
     } else {
-      t = token_of(s, st);
-      if (st.kind == kSelf) m = kSelfMark;
+      t = template_token(s, st);
+      if (st.kind == kStepSelf) m = kMarkSelf;
     }
-    new (cached_tokens() + n) Token(t);
+    new (template_tokens() + n) Token(t);
     c.marks[n++] = m;
   }
-  Slot& slot = c.slots[i];
+  TemplateSlot& slot = c.slots[i];
   slot.text = s.data();
   slot.size = static_cast<uint32_t>(s.size());
   slot.first = c.used_tokens;
@@ -164,26 +164,26 @@ Builder& Builder::code(Str s) {
   // Most builders that write a template go on to write a few dozen tokens:
   // room for them at once spares the first doublings.
   if (out_.empty()) out_.reserve(64);
-  if (const Slot* slot = cached(s)) {
-    const Token* tokens = cached_tokens() + slot->first;
-    const Mark* marks = t_templates.marks + slot->first;
+  if (const TemplateSlot* slot = cached_template(s)) {
+    const Token* tokens = template_tokens() + slot->first;
+    const TemplateMark* marks = t_templates.marks + slot->first;
     const Delim* delims = t_templates.delims + slot->first;
     for (size_t k = 0, n = slot->count; k < n;) {
-      if (marks[k] == kPlain) {
+      if (marks[k] == kMarkPlain) {
         // A run of plain tokens is copied at once, then takes the span.
         size_t end = k + 1;
-        while (end < n && marks[end] == kPlain) ++end;
+        while (end < n && marks[end] == kMarkPlain) ++end;
         size_t at = out_.size();
         out_.append(tokens + k, tokens + end);
         for (size_t j = at; j < out_.size(); ++j) out_[j].span = span_;
         k = end;
         continue;
       }
-      if (marks[k] == kSelfMark) {
+      if (marks[k] == kMarkSelf) {
         Token t = tokens[k];
         t.span = ctx_.resolved_at_call_site(span_);
         out_.push_back(t);
-      } else if (marks[k] == kOpenMark) {
+      } else if (marks[k] == kMarkOpen) {
         open(delims[k]);
       } else {
         close();
@@ -194,15 +194,15 @@ Builder& Builder::code(Str s) {
   }
   // Too many templates for the table: lexed as it goes.
   size_t pos = 0;
-  Step st;
-  while (next_step(s, pos, st)) {
-    if (st.kind == kOpen) {
+  TemplateStep st;
+  while (next_template_step(s, pos, st)) {
+    if (st.kind == kStepOpen) {
       open(static_cast<Delim>(st.arg));
-    } else if (st.kind == kClose) {
+    } else if (st.kind == kStepClose) {
       close();
     } else {
-      Token t = token_of(s, st);
-      t.span = st.kind == kSelf ? ctx_.resolved_at_call_site(span_) : span_;
+      Token t = template_token(s, st);
+      t.span = st.kind == kStepSelf ? ctx_.resolved_at_call_site(span_) : span_;
       out_.push_back(t);
     }
   }
