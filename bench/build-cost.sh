@@ -23,8 +23,8 @@
 #     units (1, 2, 4, 8, compiled in parallel as the build script does), with
 #     the flags the build script passes (recorded from a clean build: CXX
 #     points at a wrapper that records each compiler command). The units are
-#     written here, the sources dealt out by size. ENGINE_FLAGS replaces the
-#     recorded flags.
+#     those of bridge/engine.cc, or without it the sources dealt out by size.
+#     ENGINE_FLAGS replaces the recorded flags.
 #  3. A generated crate of ITEMS enums and ITEMS structs of varied shapes
 #     (named fields with `{field}` placeholders, tuple fields with `{0}`,
 #     `#[source]`, `#[from]`, `transparent`, generics), with the derive and
@@ -360,25 +360,45 @@ SH
     flags=(${ENGINE_FLAGS:-$ENGINE_FLAGS_FALLBACK} "-I$root/src")
     recorded_units=-
   fi
+  # The units of each count. With bridge/engine.cc, as the build script
+  # makes them: that file once per unit, FB_PARTS naming the unit's share of
+  # its eight parts. Without it: every src/**/*.cc but the lexer, dealt out
+  # largest first to the unit with the fewest bytes so far.
+  kept=()
+  for a in "${flags[@]}"; do
+    case $a in -DFB_PARTS=*) ;; *) kept+=("$a") ;; esac
+  done
+  flags=("${kept[@]}")
+  if [ -f "$root/bridge/engine.cc" ]; then
+    units_from="bridge/engine.cc in parts"
+    for u in $UNIT_COUNTS; do
+      mkdir -p "$work/units/$u"
+      for ((i = 0; i < u; i++)); do
+        per=$((8 / u))
+        printf '#define FB_PARTS %d\n#include "%s"\n' $((((1 << per) - 1) << (i * per))) "$root/bridge/engine.cc" \
+          >"$work/units/$u/unit_$i.cc"
+      done
+    done
+  else
+    units_from="sources dealt out by size"
+    sources=$(find "$root/src" -name '*.cc' ! -path '*/tokens/lexer.cc' -printf '%s %p\n' | sort -k1,1nr -k2)
+    for u in $UNIT_COUNTS; do
+      mkdir -p "$work/units/$u"
+      printf '%s\n' "$sources" | awk -v n="$u" -v dir="$work/units/$u" '
+        { best = 0; for (i = 1; i < n; i++) if (load[i] < load[best]) best = i
+          load[best] += $1; printf "#include \"%s\"\n", $2 >> (dir "/unit_" best ".cc") }'
+    done
+  fi
   flags_shown=${flags[*]}
   flags_shown=${flags_shown//$root/<repo>}
-  # The units of each count: every src/**/*.cc but the lexer, dealt out
-  # largest first to the unit with the fewest bytes so far.
-  sources=$(find "$root/src" -name '*.cc' ! -path '*/tokens/lexer.cc' -printf '%s %p\n' | sort -k1,1nr -k2)
-  for u in $UNIT_COUNTS; do
-  mkdir -p "$work/units/$u"
-  printf '%s\n' "$sources" | awk -v n="$u" -v dir="$work/units/$u" '
-    { best = 0; for (i = 1; i < n; i++) if (load[i] < load[best]) best = i
-      load[best] += $1; printf "#include \"%s\"\n", $2 >> (dir "/unit_" best ".cc") }'
-  done
   # compile_units COMPILER N: the N units, compiled all at once.
   compile_units() {
-  local cc=$1 u=$2 f
-  rm -f "$work"/engine-obj/*.o
-  for f in "$work/units/$u"/unit_*.cc; do
-    "$cc" "${flags[@]}" "$f" -o "$work/engine-obj/$(basename "$f" .cc).o" &
-  done
-  for f in $(jobs -p); do wait "$f" || return 1; done
+    local cc=$1 u=$2 f
+    rm -f "$work"/engine-obj/*.o
+    for f in "$work/units/$u"/unit_*.cc; do
+      "$cc" "${flags[@]}" "$f" -o "$work/engine-obj/$(basename "$f" .cc).o" &
+    done
+    for f in $(jobs -p); do wait "$f" || return 1; done
   }
   ccs=("$GXX")
   [ "$have_clang" = 0 ] || ccs+=("$CLANGXX")
@@ -848,9 +868,6 @@ clang_version=-
 echo
 echo "flubbox build cost: $RUNS rounds, variants rotating within each round"
 echo "  $cores cores; $(rustc --version); $gxx_version; $clang_version"
-echo
-echo "clean build of a library crate with one derive, from a fresh target directory;"
-echo "x: the median over rounds of each round's ratio to the floor; seconds: medians"
 label_of() {
   case $1 in
     ours) echo "flubbox (registry)" ;;
@@ -862,6 +879,9 @@ label_of() {
   esac
 }
 if want clean; then
+  echo
+  echo "clean build of a library crate with one derive, from a fresh target directory;"
+  echo "x: the median over rounds of each round's ratio to the floor; seconds: medians"
   # crow LABEL WALL CPU WALL-RATIO CPU-RATIO RANGES
   crow() { printf '  %-34s %7s %7s %8s %8s  %s\n' "$@" | sed 's/ *$//'; }
   for m in all two; do
@@ -890,7 +910,7 @@ if want clean; then
 fi
 if want engine; then
   echo
-  echo "engine compile, units in parallel (a clean build used $recorded_units unit(s) with CXX set)"
+  echo "engine compile, units in parallel ($units_from; a clean build with CXX set used $recorded_units)"
   row "units" "" "$GXX" "$CLANGXX" "clang/g++"
   for u in $UNIT_COUNTS; do
     for q in wall cpu; do
