@@ -2,76 +2,35 @@
 //! interface: they may change in any release.
 //!
 //! Each trait is imported anonymously (`use flubbox::__private::AsDisplay
-//! as _;`) inside a generated body and called with method syntax on a field
-//! or on the binding of a field. Every type has the method, so the call
-//! always resolves to it, with `Self` the field's type; what the method
-//! needs of the field is a bound on the method. A field that does not fit
-//! is then a failed trait bound, reported at the field in terms of the
-//! field's type, and not a method that cannot be found.
+//! as _;`) inside a generated body and called with method syntax on a
+//! field: `self.cause.as_dyn_error()`, `(*source).as_dyn_error()`,
+//! `(*path).as_display()`. The traits are implemented only for the types
+//! that qualify, so the compiler's method lookup walks the field's deref
+//! chain until it finds one: a `Box<dyn Error + Send + Sync>`, an `Rc<E>`,
+//! a custom smart pointer to an error, or a report type that is no error
+//! itself but derefs to `dyn Error + Send + Sync` all serve as the error
+//! they point to, and a `PathBuf` or `Cow<Path>` shows as its `Path`.
 //!
-//! Where a field may fit in more than one way (a sized error, or a
-//! `Box<dyn Error + ...>`), the helper trait has a marker type parameter and
-//! one impl per way; the impls cover disjoint types, so the compiler infers
-//! the marker from the field's type.
-//!
-//! The bound is on a type parameter of the trait that the one impl sets to
-//! `Self`, not on `Self`: the compiler points a failed bound on `Self` at
-//! the receiver, which is generated code spanning the derive, while a
-//! failed bound on another parameter stays on the method name, which the
-//! generated code gives the span of the field or its attribute.
-//!
-//! The helper traits' `#[diagnostic::on_unimplemented]` texts are the
-//! messages users read; `#[diagnostic::do_not_recommend]` on the impls
-//! keeps the compiler from listing our impls. Compilers before 1.85 do not
-//! know `do_not_recommend` and ignore it (hence the `allow`), so their
-//! report also lists the impls.
-
-// `unknown_or_malformed_diagnostic_attributes`: see above; the messages
-// themselves are checked by the compile-fail cases.
-#![allow(unknown_or_malformed_diagnostic_attributes)]
+//! A field that qualifies nowhere on its chain is a method whose trait
+//! bounds are not met (E0599). The compiler words that error after the one
+//! bound that failed, when that bound is on the receiver's own type: hence
+//! the receiver is the field itself (`(*binding)`, never the binding's
+//! reference, whose lifetime the compiler does not match), and the failed
+//! bound is `Display` itself for `as_display`, and for `as_dyn_error` a
+//! helper trait whose `#[diagnostic::on_unimplemented]` message names the
+//! field's type and `std::error::Error`. The compile-fail cases check what
+//! the compiler says.
 
 use std::error::Error;
 use std::fmt::Display;
-use std::ops::Deref;
 use std::panic::{RefUnwindSafe, UnwindSafe};
 use std::path::{self, Path};
-use std::rc::Rc;
 
 mod sealed {
-    /// The marker types of the helper traits; users cannot name it, so the
-    /// helper traits have no impls beyond ours.
+    /// The marker types of `AsDisplay`; users cannot name it, so the trait
+    /// has no impls beyond ours.
     pub trait Way {}
 }
-
-/// Marks an impl for a type that is itself an error: a sized error, or a
-/// trait object `dyn Error + ...`.
-pub enum Itself {}
-
-/// Marks an impl for `Box<dyn Error + ...>`, which is not an error itself.
-pub enum Boxed {}
-
-/// Marks an impl for `Rc<E>`, which is not an error itself.
-pub enum Counted {}
-
-/// Marks an impl for a type with `Display`.
-pub enum ByDisplay {}
-
-/// Marks an impl for `std::path::Path`.
-pub enum ByPath {}
-
-/// Marks an impl for a pointer to a `Path`, such as `PathBuf` or `&Path`.
-pub enum DerefPath {}
-
-/// Marks an impl for a pointer to a pointer to a `Path`, such as `&PathBuf`.
-pub enum DerefDerefPath {}
-
-impl sealed::Way for Itself {}
-impl sealed::Way for Boxed {}
-impl sealed::Way for Counted {}
-impl sealed::Way for ByDisplay {}
-impl sealed::Way for ByPath {}
-impl sealed::Way for DerefPath {}
-impl sealed::Way for DerefDerefPath {}
 
 /// A reference to the value as a standard error trait object.
 ///
@@ -80,68 +39,46 @@ impl sealed::Way for DerefDerefPath {}
 /// field's type is `'static`; and the field of a transparent error, which
 /// may borrow, and whose `dyn Error + 'a` is only passed on to
 /// `Error::source`.
-pub trait AsDynError<'a, T: ?Sized = Self> {
-    fn as_dyn_error<W: sealed::Way>(&self) -> &(dyn Error + 'a)
-    where
-        T: ErrorField<'a, W>;
+pub trait AsDynError<'a> {
+    fn as_dyn_error(&self) -> &(dyn Error + 'a);
 }
 
-impl<'a, T: ?Sized> AsDynError<'a, T> for T {
+impl<'a, T: ErrorField<'a> + ?Sized> AsDynError<'a> for T {
     #[inline]
-    fn as_dyn_error<W: sealed::Way>(&self) -> &(dyn Error + 'a)
-    where
-        T: ErrorField<'a, W>,
-    {
+    fn as_dyn_error(&self) -> &(dyn Error + 'a) {
         self.error_ref()
     }
 }
 
-/// A field that can serve as a source: an error, a boxed error trait
-/// object, or an `Rc` of either kind of error.
+/// An error, sized or a trait object: the types at which the lookup of
+/// `as_dyn_error` stops. The failed bound of a field that is no error, so
+/// its message is the compiler's first line.
 #[diagnostic::on_unimplemented(
     message = "`{Self}` doesn't implement `std::error::Error`",
     label = "`{Self}` does not implement `std::error::Error`",
-    note = "a source, `#[from]` or `#[error(transparent)]` field, or a field named `source`, must hold an error: a type that implements `std::error::Error`, a `Box<dyn std::error::Error + ...>`, or an `Option` of one"
+    note = "a `#[source]`, `#[from]` or `#[error(transparent)]` field, or a field named `source`, must hold an error: a type that implements `std::error::Error`, something that dereferences to one (`Box<dyn Error + ...>`, `Rc<E>`, a report type that derefs to `dyn Error + Send + Sync`), or an `Option` of one"
 )]
-pub trait ErrorField<'a, W: sealed::Way> {
+pub trait ErrorField<'a> {
     fn error_ref(&self) -> &(dyn Error + 'a);
 }
 
-#[diagnostic::do_not_recommend]
-impl<'a, T: Error + 'a> ErrorField<'a, Itself> for T {
+impl<'a, T: Error + 'a> ErrorField<'a> for T {
     #[inline]
     fn error_ref(&self) -> &(dyn Error + 'a) {
         self
     }
 }
 
-#[diagnostic::do_not_recommend]
-impl<'a, T: ErrorField<'a, Itself> + ?Sized> ErrorField<'a, Counted> for Rc<T> {
-    #[inline]
-    fn error_ref(&self) -> &(dyn Error + 'a) {
-        (**self).error_ref()
-    }
-}
-
-// Trait objects are not sized, so the impl for errors does not reach them;
-// they are the target of a reference field such as `&'a (dyn Error + Send)`
-// and of an `Rc<dyn Error>`. `Box<dyn Error + ...>` is not an error itself
-// (a `Box` of a sized error is) and has impls of its own.
+// Trait objects are not sized, so the impl for errors does not reach them.
+// They end the deref chain of `Box<dyn Error + ...>` (which is no error
+// itself), of `Rc<dyn Error>` and of report types, and are the target of
+// a reference field such as `&'a (dyn Error + Send)`.
 macro_rules! dyn_error {
     ($($auto:ident)*) => {
-        #[diagnostic::do_not_recommend]
-        impl<'a> ErrorField<'a, Itself> for dyn Error $(+ $auto)* + 'a {
+        impl<'a> ErrorField<'a> for dyn Error $(+ $auto)* + 'a {
             #[inline]
             fn error_ref(&self) -> &(dyn Error + 'a) {
                 self
-            }
-        }
-
-        #[diagnostic::do_not_recommend]
-        impl<'a> ErrorField<'a, Boxed> for Box<dyn Error $(+ $auto)* + 'a> {
-            #[inline]
-            fn error_ref(&self) -> &(dyn Error + 'a) {
-                &**self
             }
         }
     };
@@ -164,85 +101,50 @@ dyn_error!(Send UnwindSafe RefUnwindSafe);
 dyn_error!(Sync UnwindSafe RefUnwindSafe);
 dyn_error!(Send Sync UnwindSafe RefUnwindSafe);
 
+/// Marks the impl of `AsDisplay` for a type with `Display`.
+pub enum ByDisplay {}
+
+/// Marks the impl of `AsDisplay` for `std::path::Path`.
+pub enum ByPath {}
+
+impl sealed::Way for ByDisplay {}
+impl sealed::Way for ByPath {}
+
 /// Something that prints what the field's `{name}` reference should show.
 ///
-/// A generated display body calls it on the binding of a field, which is a
-/// reference, so `Self` is the field's type. For a `Display` type the
-/// result is a reference to the field, so the one argument also serves a
-/// `{name:?}` of the same field. Paths, which have no `Display`, show as
-/// their `.display()` does.
-pub trait AsDisplay<'a, T: ?Sized = Self> {
-    fn as_display<W: sealed::Way>(&'a self) -> <T as DisplayField<'a, W>>::Target
-    where
-        T: DisplayField<'a, W>;
-}
-
-impl<'a, T: ?Sized> AsDisplay<'a, T> for T {
-    #[inline]
-    fn as_display<W: sealed::Way>(&'a self) -> <T as DisplayField<'a, W>>::Target
-    where
-        T: DisplayField<'a, W>,
-    {
-        self.show()
-    }
-}
-
-/// A field that a format string can show with `{name}`: a `Display` type,
-/// or a path.
-#[diagnostic::on_unimplemented(
-    message = "`{Self}` doesn't implement `std::fmt::Display`",
-    label = "`{Self}` cannot be formatted with the default formatter",
-    note = "a field shown with `{{name}}` in `#[error(\"...\")]` needs `std::fmt::Display` (or is a path); `{{name:?}}` shows it with `Debug`"
-)]
-pub trait DisplayField<'a, W: sealed::Way> {
+/// For a `Display` type the result is a reference to the field, so the one
+/// argument also serves a `{name:?}` of the same field. A path, which has
+/// no `Display`, shows as its `.display()` does; `PathBuf`, `&Path`,
+/// `Box<Path>` or `Cow<Path>` reach that impl through deref.
+///
+/// The marker parameter keeps the two impls apart: one impl for every
+/// `Display` type and one for `Path` would overlap, since `std` may give
+/// `Path` a `Display` impl one day. Each type has at most one of them, so
+/// the compiler infers the marker.
+pub trait AsDisplay<'a, W: sealed::Way> {
     type Target: Display;
 
-    fn show(&'a self) -> Self::Target;
+    fn as_display(&'a self) -> Self::Target;
 }
 
-#[diagnostic::do_not_recommend]
-impl<'a, T: Display + ?Sized + 'a> DisplayField<'a, ByDisplay> for T {
+impl<'a, T: Display + ?Sized + 'a> AsDisplay<'a, ByDisplay> for T {
     type Target = &'a T;
 
     #[inline]
-    fn show(&'a self) -> &'a T {
+    fn as_display(&'a self) -> &'a T {
         self
     }
 }
 
-#[diagnostic::do_not_recommend]
-impl<'a> DisplayField<'a, ByPath> for Path {
+impl<'a> AsDisplay<'a, ByPath> for Path {
     type Target = path::Display<'a>;
 
     #[inline]
-    fn show(&'a self) -> path::Display<'a> {
+    fn as_display(&'a self) -> path::Display<'a> {
         self.display()
     }
 }
 
-#[diagnostic::do_not_recommend]
-impl<'a, P: Deref<Target = Path> + ?Sized> DisplayField<'a, DerefPath> for P {
-    type Target = path::Display<'a>;
-
-    #[inline]
-    fn show(&'a self) -> path::Display<'a> {
-        self.display()
-    }
-}
-
-#[diagnostic::do_not_recommend]
-impl<'a, P> DisplayField<'a, DerefDerefPath> for P
-where
-    P: Deref + ?Sized,
-    P::Target: Deref<Target = Path>,
-{
-    type Target = path::Display<'a>;
-
-    #[inline]
-    fn show(&'a self) -> path::Display<'a> {
-        self.display()
-    }
-}
 
 /// Forwards a request for provided values (such as a backtrace) to a
 /// source error.
@@ -333,6 +235,34 @@ mod tests {
 
     impl Error for Leaf {}
 
+    // No error itself, but a pointer to one, as type-erased report types
+    // are.
+    #[derive(Debug)]
+    struct Report(Box<dyn Error + Send + Sync>);
+
+    impl fmt::Display for Report {
+        fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+            fmt::Display::fmt(&self.0, f)
+        }
+    }
+
+    impl std::ops::Deref for Report {
+        type Target = dyn Error + Send + Sync + 'static;
+        fn deref(&self) -> &Self::Target {
+            &*self.0
+        }
+    }
+
+    // A smart pointer of the user's own to a sized error.
+    struct Shared<E>(Rc<E>);
+
+    impl<E> std::ops::Deref for Shared<E> {
+        type Target = E;
+        fn deref(&self) -> &E {
+            &self.0
+        }
+    }
+
     // An error that borrows, so it is not 'static.
     #[derive(Debug)]
     struct Borrowed<'a> {
@@ -371,8 +301,11 @@ mod tests {
             borrowed: &'static (dyn Error + Sync),
             optional: Option<Box<dyn Error>>,
             missing: Option<Leaf>,
+            report: Report,
+            pointer: Shared<Leaf>,
+            optional_report: Option<Report>,
         }
-        // `self.$src.as_dyn_error()` and `self.$src.as_ref()?.as_dyn_error()`.
+        // `self.$src.as_dyn_error()` and `(*self.$src.as_ref()?).as_dyn_error()`.
         fn sized(s: &Fields) -> Option<&(dyn Error + 'static)> {
             Some(s.sized.as_dyn_error())
         }
@@ -395,17 +328,29 @@ mod tests {
             Some(s.borrowed.as_dyn_error())
         }
         fn optional(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some(s.optional.as_ref()?.as_dyn_error())
+            Some((*s.optional.as_ref()?).as_dyn_error())
         }
         fn missing(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some(s.missing.as_ref()?.as_dyn_error())
+            Some((*s.missing.as_ref()?).as_dyn_error())
+        }
+        fn report(s: &Fields) -> Option<&(dyn Error + 'static)> {
+            Some(s.report.as_dyn_error())
+        }
+        fn pointer(s: &Fields) -> Option<&(dyn Error + 'static)> {
+            Some(s.pointer.as_dyn_error())
+        }
+        fn optional_report(s: &Fields) -> Option<&(dyn Error + 'static)> {
+            Some((*s.optional_report.as_ref()?).as_dyn_error())
         }
         // An enum arm binds the field by reference.
         fn bound(source: &Leaf) -> Option<&(dyn Error + 'static)> {
-            Some(source.as_dyn_error())
+            Some((*source).as_dyn_error())
         }
         fn bound_boxed(source: &Box<dyn Error + Send>) -> Option<&(dyn Error + 'static)> {
-            Some(source.as_dyn_error())
+            Some((*source).as_dyn_error())
+        }
+        fn bound_report(source: &Report) -> Option<&(dyn Error + 'static)> {
+            Some((*source).as_dyn_error())
         }
         static BORROWED: Leaf = Leaf("borrowed");
         let s = Fields {
@@ -418,6 +363,9 @@ mod tests {
             borrowed: &BORROWED,
             optional: Some(Box::new(Leaf("optional"))),
             missing: None,
+            report: Report(Box::new(Leaf("report"))),
+            pointer: Shared(Rc::new(Leaf("pointer"))),
+            optional_report: Some(Report(Box::new(Leaf("optional report")))),
         };
         assert_eq!(text(sized(&s)).as_deref(), Some("sized"));
         assert_eq!(text(boxed(&s)).as_deref(), Some("boxed"));
@@ -428,6 +376,10 @@ mod tests {
         assert_eq!(text(borrowed(&s)).as_deref(), Some("borrowed"));
         assert_eq!(text(optional(&s)).as_deref(), Some("optional"));
         assert_eq!(text(missing(&s)), None);
+        assert_eq!(text(report(&s)).as_deref(), Some("report"));
+        assert_eq!(text(pointer(&s)).as_deref(), Some("pointer"));
+        assert_eq!(text(optional_report(&s)).as_deref(), Some("optional report"));
+        assert_eq!(text(bound_report(&s.report)).as_deref(), Some("report"));
         assert_eq!(text(bound(&s.sized)).as_deref(), Some("sized"));
         let b: Box<dyn Error + Send> = Box::new(Leaf("bound boxed"));
         assert_eq!(text(bound_boxed(&b)).as_deref(), Some("bound boxed"));
@@ -469,7 +421,7 @@ mod tests {
         // `std::error::Error::source(self.0.as_dyn_error())`, for a
         // generic field and for a borrowing one.
         fn forward<E: Error>(inner: &E) -> Option<&(dyn Error + 'static)> {
-            std::error::Error::source(inner.as_dyn_error())
+            std::error::Error::source((*inner).as_dyn_error())
         }
         let owned = String::from("borrowed");
         let b = Borrowed {
@@ -525,20 +477,20 @@ mod tests {
         } = &f;
         let shown = format!(
             "{name} {name:?} {path} {path:?} {borrowed} {generic} {generic:?} {text} {boxed}",
-            name = name.as_display(),
-            path = path.as_display(),
-            borrowed = borrowed.as_display(),
-            generic = generic.as_display(),
-            text = text.as_display(),
-            boxed = boxed.as_display(),
+            name = (*name).as_display(),
+            path = (*path).as_display(),
+            borrowed = (*borrowed).as_display(),
+            generic = (*generic).as_display(),
+            text = (*text).as_display(),
+            boxed = (*boxed).as_display(),
         );
         assert_eq!(shown, r#"n"q "n\"q" /tmp/a b "/tmp/a b" /tmp/a b 7 7 t b"#);
         let shown = format!(
             "{boxed_path}|{cow_path}|{counted_path}|{borrowed_buf}",
-            boxed_path = boxed_path.as_display(),
-            cow_path = cow_path.as_display(),
-            counted_path = counted_path.as_display(),
-            borrowed_buf = borrowed_buf.as_display(),
+            boxed_path = (*boxed_path).as_display(),
+            cow_path = (*cow_path).as_display(),
+            counted_path = (*counted_path).as_display(),
+            borrowed_buf = (*borrowed_buf).as_display(),
         );
         assert_eq!(shown, "/tmp/a b|/tmp/a b|/tmp/a b|/tmp/a b");
     }
