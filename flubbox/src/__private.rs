@@ -3,68 +3,103 @@
 //!
 //! Each trait is imported anonymously (`use flubbox::__private::AsDisplay
 //! as _;`) inside a generated body and called with method syntax on a
-//! field: `self.cause.as_dyn_error()`, `(*source).as_dyn_error()`,
-//! `(*path).as_display()`. The traits are implemented only for the types
-//! that qualify, so the compiler's method lookup walks the field's deref
+//! field or on the binding of a field: `self.cause.as_dyn_error()`,
+//! `source.as_dyn_error()`, `path.as_display()`.
+//!
+//! `AsDynError` (and `FlubboxProvide`) are implemented only for the types
+//! that are errors, so the compiler's method lookup walks the field's deref
 //! chain until it finds one: a `Box<dyn Error + Send + Sync>`, an `Rc<E>`,
 //! a custom smart pointer to an error, or a report type that is no error
 //! itself but derefs to `dyn Error + Send + Sync` all serve as the error
-//! they point to, and a `PathBuf` or `Cow<Path>` shows as its `Path`.
+//! they point to. A field that is no error anywhere on its chain is then a
+//! method whose trait bounds are not met (E0599). The compiler words that
+//! error after the bound that failed when the receiver's type has no
+//! lifetime in it, that is for a struct's `self.cause`: hence the bound is
+//! a helper trait whose `#[diagnostic::on_unimplemented]` message names
+//! the field's type and `std::error::Error`. On the binding of an enum
+//! variant's field, a reference, the compiler keeps its own wording, which
+//! names the field's type behind the reference and lists the failed bound.
 //!
-//! A field that qualifies nowhere on its chain is a method whose trait
-//! bounds are not met (E0599). The compiler words that error after the one
-//! bound that failed, when that bound is on the receiver's own type: hence
-//! the receiver is the field itself (`(*binding)`, never the binding's
-//! reference, whose lifetime the compiler does not match), and the failed
-//! bound is `Display` itself for `as_display`, and for `as_dyn_error` a
-//! helper trait whose `#[diagnostic::on_unimplemented]` message names the
-//! field's type and `std::error::Error`. The compile-fail cases check what
-//! the compiler says.
+//! `AsDisplay` needs no deref walk beyond paths, which its impls cover
+//! one by one, so every type has the method and what the method needs of
+//! the field is a bound on the method: a field that cannot be shown is a
+//! failed trait bound (E0277), reported at the format string in terms of
+//! the field's type, and not a method that cannot be found. Where a field
+//! may be shown in more than one way (`Display`, a path, a pointer to a
+//! path) the helper trait has a marker type parameter and one impl per way;
+//! the impls cover disjoint types, so the compiler infers the marker. The
+//! bound is on a type parameter of the trait that the one impl sets to
+//! `Self`, not on `Self`: the compiler points a failed bound on `Self` at
+//! the receiver, which is generated code spanning the derive, while a
+//! failed bound on another parameter stays on the method name, which the
+//! generated code gives the span of the format string.
+//!
+//! `#[diagnostic::do_not_recommend]` on the display impls keeps the
+//! compiler from listing them. Compilers before 1.85 do not know
+//! `do_not_recommend` and ignore it (hence the `allow`), so their report
+//! also lists the impls. The compile-fail cases check what the compiler
+//! says.
+
+// `unknown_or_malformed_diagnostic_attributes`: see above; the messages
+// themselves are checked by the compile-fail cases.
+#![allow(unknown_or_malformed_diagnostic_attributes)]
 
 use std::error::Error;
 use std::fmt::Display;
+use std::ops::Deref;
 use std::panic::{RefUnwindSafe, UnwindSafe};
 use std::path::{self, Path};
 
 mod sealed {
-    /// The marker types of `AsDisplay`; users cannot name it, so the trait
-    /// has no impls beyond ours.
+    /// The marker types of `DisplayField`; users cannot name it, so the
+    /// trait has no impls beyond ours.
     pub trait Way {}
 }
 
 /// A reference to the value as a standard error trait object.
 ///
-/// The lifetime parameter is what lets one method serve both callers: a
+/// The method's lifetime parameter is what lets it serve both callers: a
 /// source, returned from `source()` as `&(dyn Error + 'static)`, where the
 /// field's type is `'static`; and the field of a transparent error, which
 /// may borrow, and whose `dyn Error + 'a` is only passed on to
-/// `Error::source`.
-pub trait AsDynError<'a> {
-    fn as_dyn_error(&self) -> &(dyn Error + 'a);
+/// `Error::source`. The traits themselves have none, so that the compiler's
+/// list of unmet bounds reads `u32: ErrorField`.
+pub trait AsDynError {
+    fn as_dyn_error<'a>(&self) -> &(dyn Error + 'a)
+    where
+        Self: 'a;
 }
 
-impl<'a, T: ErrorField<'a> + ?Sized> AsDynError<'a> for T {
+impl<T: ErrorField + ?Sized> AsDynError for T {
     #[inline]
-    fn as_dyn_error(&self) -> &(dyn Error + 'a) {
+    fn as_dyn_error<'a>(&self) -> &(dyn Error + 'a)
+    where
+        Self: 'a,
+    {
         self.error_ref()
     }
 }
 
 /// An error, sized or a trait object: the types at which the lookup of
-/// `as_dyn_error` stops. The failed bound of a field that is no error, so
-/// its message is the compiler's first line.
+/// `as_dyn_error` stops. The failed bound of a field that is no error: for
+/// a struct's field its message is the compiler's first line.
 #[diagnostic::on_unimplemented(
     message = "`{Self}` doesn't implement `std::error::Error`",
     label = "`{Self}` does not implement `std::error::Error`",
     note = "a `#[source]`, `#[from]` or `#[error(transparent)]` field, or a field named `source`, must hold an error: a type that implements `std::error::Error`, something that dereferences to one (`Box<dyn Error + ...>`, `Rc<E>`, a report type that derefs to `dyn Error + Send + Sync`), or an `Option` of one"
 )]
-pub trait ErrorField<'a> {
-    fn error_ref(&self) -> &(dyn Error + 'a);
+pub trait ErrorField {
+    fn error_ref<'a>(&self) -> &(dyn Error + 'a)
+    where
+        Self: 'a;
 }
 
-impl<'a, T: Error + 'a> ErrorField<'a> for T {
+impl<T: Error> ErrorField for T {
     #[inline]
-    fn error_ref(&self) -> &(dyn Error + 'a) {
+    fn error_ref<'a>(&self) -> &(dyn Error + 'a)
+    where
+        Self: 'a,
+    {
         self
     }
 }
@@ -75,9 +110,12 @@ impl<'a, T: Error + 'a> ErrorField<'a> for T {
 // a reference field such as `&'a (dyn Error + Send)`.
 macro_rules! dyn_error {
     ($($auto:ident)*) => {
-        impl<'a> ErrorField<'a> for dyn Error $(+ $auto)* + 'a {
+        impl<'b> ErrorField for dyn Error $(+ $auto)* + 'b {
             #[inline]
-            fn error_ref(&self) -> &(dyn Error + 'a) {
+            fn error_ref<'a>(&self) -> &(dyn Error + 'a)
+            where
+                Self: 'a,
+            {
                 self
             }
         }
@@ -101,50 +139,104 @@ dyn_error!(Send UnwindSafe RefUnwindSafe);
 dyn_error!(Sync UnwindSafe RefUnwindSafe);
 dyn_error!(Send Sync UnwindSafe RefUnwindSafe);
 
-/// Marks the impl of `AsDisplay` for a type with `Display`.
+/// Marks an impl of `DisplayField` for a type with `Display`.
 pub enum ByDisplay {}
 
-/// Marks the impl of `AsDisplay` for `std::path::Path`.
+/// Marks an impl of `DisplayField` for `std::path::Path`.
 pub enum ByPath {}
+
+/// Marks an impl of `DisplayField` for a pointer to a `Path`, such as
+/// `PathBuf` or `&Path`.
+pub enum DerefPath {}
+
+/// Marks an impl of `DisplayField` for a pointer to a pointer to a `Path`,
+/// such as `&PathBuf`.
+pub enum DerefDerefPath {}
 
 impl sealed::Way for ByDisplay {}
 impl sealed::Way for ByPath {}
+impl sealed::Way for DerefPath {}
+impl sealed::Way for DerefDerefPath {}
 
 /// Something that prints what the field's `{name}` reference should show.
 ///
-/// For a `Display` type the result is a reference to the field, so the one
-/// argument also serves a `{name:?}` of the same field. A path, which has
-/// no `Display`, shows as its `.display()` does; `PathBuf`, `&Path`,
-/// `Box<Path>` or `Cow<Path>` reach that impl through deref.
-///
-/// The marker parameter keeps the two impls apart: one impl for every
-/// `Display` type and one for `Path` would overlap, since `std` may give
-/// `Path` a `Display` impl one day. Each type has at most one of them, so
-/// the compiler infers the marker.
-pub trait AsDisplay<'a, W: sealed::Way> {
-    type Target: Display;
-
-    fn as_display(&'a self) -> Self::Target;
+/// A generated display body calls it on the binding of a field, which is a
+/// reference, so `Self` is the field's type. For a `Display` type the
+/// result is a reference to the field, so the one argument also serves a
+/// `{name:?}` of the same field. Paths, which have no `Display`, show as
+/// their `.display()` does.
+pub trait AsDisplay<'a, T: ?Sized = Self> {
+    fn as_display<W: sealed::Way>(&'a self) -> <T as DisplayField<'a, W>>::Target
+    where
+        T: DisplayField<'a, W>;
 }
 
-impl<'a, T: Display + ?Sized + 'a> AsDisplay<'a, ByDisplay> for T {
+impl<'a, T: ?Sized> AsDisplay<'a, T> for T {
+    #[inline]
+    fn as_display<W: sealed::Way>(&'a self) -> <T as DisplayField<'a, W>>::Target
+    where
+        T: DisplayField<'a, W>,
+    {
+        self.show()
+    }
+}
+
+/// A field that a format string can show with `{name}`: a `Display` type,
+/// or a path.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` doesn't implement `std::fmt::Display`",
+    label = "`{Self}` cannot be formatted with the default formatter",
+    note = "a field shown with `{{name}}` in `#[error(\"...\")]` needs `std::fmt::Display` (or is a path); `{{name:?}}` shows it with `Debug`"
+)]
+pub trait DisplayField<'a, W: sealed::Way> {
+    type Target: Display;
+
+    fn show(&'a self) -> Self::Target;
+}
+
+#[diagnostic::do_not_recommend]
+impl<'a, T: Display + ?Sized + 'a> DisplayField<'a, ByDisplay> for T {
     type Target = &'a T;
 
     #[inline]
-    fn as_display(&'a self) -> &'a T {
+    fn show(&'a self) -> &'a T {
         self
     }
 }
 
-impl<'a> AsDisplay<'a, ByPath> for Path {
+#[diagnostic::do_not_recommend]
+impl<'a> DisplayField<'a, ByPath> for Path {
     type Target = path::Display<'a>;
 
     #[inline]
-    fn as_display(&'a self) -> path::Display<'a> {
+    fn show(&'a self) -> path::Display<'a> {
         self.display()
     }
 }
 
+#[diagnostic::do_not_recommend]
+impl<'a, P: Deref<Target = Path> + ?Sized> DisplayField<'a, DerefPath> for P {
+    type Target = path::Display<'a>;
+
+    #[inline]
+    fn show(&'a self) -> path::Display<'a> {
+        self.display()
+    }
+}
+
+#[diagnostic::do_not_recommend]
+impl<'a, P> DisplayField<'a, DerefDerefPath> for P
+where
+    P: Deref + ?Sized,
+    P::Target: Deref<Target = Path>,
+{
+    type Target = path::Display<'a>;
+
+    #[inline]
+    fn show(&'a self) -> path::Display<'a> {
+        self.display()
+    }
+}
 
 /// Forwards a request for provided values (such as a backtrace) to a
 /// source error.
@@ -305,7 +397,7 @@ mod tests {
             pointer: Shared<Leaf>,
             optional_report: Option<Report>,
         }
-        // `self.$src.as_dyn_error()` and `(*self.$src.as_ref()?).as_dyn_error()`.
+        // `self.$src.as_dyn_error()` and `self.$src.as_ref()?.as_dyn_error()`.
         fn sized(s: &Fields) -> Option<&(dyn Error + 'static)> {
             Some(s.sized.as_dyn_error())
         }
@@ -328,10 +420,10 @@ mod tests {
             Some(s.borrowed.as_dyn_error())
         }
         fn optional(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some((*s.optional.as_ref()?).as_dyn_error())
+            Some(s.optional.as_ref()?.as_dyn_error())
         }
         fn missing(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some((*s.missing.as_ref()?).as_dyn_error())
+            Some(s.missing.as_ref()?.as_dyn_error())
         }
         fn report(s: &Fields) -> Option<&(dyn Error + 'static)> {
             Some(s.report.as_dyn_error())
@@ -340,17 +432,17 @@ mod tests {
             Some(s.pointer.as_dyn_error())
         }
         fn optional_report(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some((*s.optional_report.as_ref()?).as_dyn_error())
+            Some(s.optional_report.as_ref()?.as_dyn_error())
         }
         // An enum arm binds the field by reference.
         fn bound(source: &Leaf) -> Option<&(dyn Error + 'static)> {
-            Some((*source).as_dyn_error())
+            Some(source.as_dyn_error())
         }
         fn bound_boxed(source: &Box<dyn Error + Send>) -> Option<&(dyn Error + 'static)> {
-            Some((*source).as_dyn_error())
+            Some(source.as_dyn_error())
         }
         fn bound_report(source: &Report) -> Option<&(dyn Error + 'static)> {
-            Some((*source).as_dyn_error())
+            Some(source.as_dyn_error())
         }
         static BORROWED: Leaf = Leaf("borrowed");
         let s = Fields {
@@ -421,7 +513,7 @@ mod tests {
         // `std::error::Error::source(self.0.as_dyn_error())`, for a
         // generic field and for a borrowing one.
         fn forward<E: Error>(inner: &E) -> Option<&(dyn Error + 'static)> {
-            std::error::Error::source((*inner).as_dyn_error())
+            std::error::Error::source(inner.as_dyn_error())
         }
         let owned = String::from("borrowed");
         let b = Borrowed {
@@ -477,20 +569,20 @@ mod tests {
         } = &f;
         let shown = format!(
             "{name} {name:?} {path} {path:?} {borrowed} {generic} {generic:?} {text} {boxed}",
-            name = (*name).as_display(),
-            path = (*path).as_display(),
-            borrowed = (*borrowed).as_display(),
-            generic = (*generic).as_display(),
-            text = (*text).as_display(),
-            boxed = (*boxed).as_display(),
+            name = name.as_display(),
+            path = path.as_display(),
+            borrowed = borrowed.as_display(),
+            generic = generic.as_display(),
+            text = text.as_display(),
+            boxed = boxed.as_display(),
         );
         assert_eq!(shown, r#"n"q "n\"q" /tmp/a b "/tmp/a b" /tmp/a b 7 7 t b"#);
         let shown = format!(
             "{boxed_path}|{cow_path}|{counted_path}|{borrowed_buf}",
-            boxed_path = (*boxed_path).as_display(),
-            cow_path = (*cow_path).as_display(),
-            counted_path = (*counted_path).as_display(),
-            borrowed_buf = (*borrowed_buf).as_display(),
+            boxed_path = boxed_path.as_display(),
+            cow_path = cow_path.as_display(),
+            counted_path = counted_path.as_display(),
+            borrowed_buf = borrowed_buf.as_display(),
         );
         assert_eq!(shown, "/tmp/a b|/tmp/a b|/tmp/a b|/tmp/a b");
     }

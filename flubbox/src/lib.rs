@@ -52,8 +52,8 @@
 //!   each variant its own message instead.
 //!
 //! The derive's mistakes are compile errors at the attribute or field
-//! concerned; a field of the wrong type is reported as the missing
-//! `std::error::Error` or `Display` of that type, at the field.
+//! concerned; a field of the wrong type is reported at the field, with its
+//! type.
 //!
 //! # What a source field may hold
 //!
@@ -203,8 +203,11 @@
 /// `{name}` must have `Display` (or be a path). A field that does not is
 /// reported at the field as "`u32` doesn't implement
 /// `std::error::Error`" or "`Point` doesn't implement
-/// `std::fmt::Display`". A field named `source` is a source even without
-/// `#[source]`, so `source: String` fails that way; rename the field.
+/// `std::fmt::Display`"; a source in an enum variant, which the generated
+/// code reaches through a reference, as "the method `as_dyn_error` exists
+/// for reference `&u32`, but its trait bounds were not satisfied". A field
+/// named `source` is a source even without `#[source]`, so `source:
+/// String` fails that way; rename the field.
 ///
 /// # `#[error("...")]`: the message
 ///

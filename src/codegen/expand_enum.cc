@@ -38,8 +38,8 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
     b.code("{").tokens(member_tokens(b.ctx(), only.member)).code(": transparent } =>");
     // The binding is the derive's own, so its use resolves at the call site.
     Span kw = v.attrs.transparent->span;
-    b.set_span(kw).code("std::error::Error::source((*").ident("transparent", b.ctx().resolved_at_call_site(kw));
-    b.code(").as_dyn_error())");
+    b.set_span(kw).code("std::error::Error::source(").ident("transparent", b.ctx().resolved_at_call_site(kw));
+    b.code(".as_dyn_error())");
     b.set_span(kCallSite).code(",");
     return;
   }
@@ -47,11 +47,8 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
     if (source->uses_type_param)
       error_bounds.insert(unoptional_type(*source->ty), detail::tokens_of(b.ctx(), "std::error::Error + 'static"));
     b.code("{").tokens(member_tokens(b.ctx(), source->member)).code(": source, .. } =>");
-    // The method is called on the field (`(*source)`), not on the binding's
-    // reference, so that a compiler error names the field's own type.
-    b.code("::core::option::Option::Some(").open(syntax::Delim::Paren).code("* source");
+    b.code("::core::option::Option::Some( source");
     if (type_is_option(*source->ty)) b.set_span(member_span(source->member)).code(".as_ref()?");
-    b.set_span(kCallSite).close();
     b.set_span(source->source_span()).code(".as_dyn_error()");
     b.set_span(kCallSite).code("),");
     return;

@@ -36,15 +36,9 @@ TokenStream source_body(syntax::Ctx& ctx, const Struct& input, const Field* sour
     error_bounds.insert(unoptional_type(*source->ty), detail::tokens_of(ctx, "std::error::Error + 'static"));
   Builder b(ctx);
   b.code("::core::option::Option::Some(");
-  // The method is called on the field itself (`(*self.x.as_ref()?)` for
-  // an Option), not on a reference to it, so that a compiler error about
-  // a field that is no error names the field's own type.
-  const bool option = type_is_option(*source->ty);
-  b.set_span(source->source_span());
-  if (option) b.open(syntax::Delim::Paren).code("*");
-  b.code("self.").tokens(member_tokens(ctx, source->member));
-  if (option) b.set_span(member_span(source->member)).code(".as_ref()?").set_span(source->source_span()).close();
-  b.code(".as_dyn_error()");
+  b.set_span(source->source_span()).code("self.").tokens(member_tokens(ctx, source->member));
+  if (type_is_option(*source->ty)) b.set_span(member_span(source->member)).code(".as_ref()?");
+  b.set_span(source->source_span()).code(".as_dyn_error()");
   b.set_span(kCallSite).code(")");
   return b.take();
 }

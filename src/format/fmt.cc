@@ -1,7 +1,7 @@
 // The shorthand rewrite of format strings: `{path}`, `{0:?}` and
 // `{r#type}` name fields of the value being formatted, which the
 // formatting macro cannot see. Each such reference becomes a named
-// argument of the generated call (`path = (*path).as_display()`, `_0 = _0`,
+// argument of the generated call (`path = path.as_display()`, `_0 = _0`,
 // `r_type = r#type`), and the trait it is formatted with is recorded so
 // that bounds can be inferred for generic fields.
 
@@ -213,20 +213,12 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
     if (!pending_comma) args.push_back(syntax::make_punct(',', syntax::Spacing::Alone, span));
     args.push_back(argname);
     args.push_back(syntax::make_punct('=', syntax::Spacing::Alone, span));
+    args.push_back(local);
     if (field && rest.starts_with('}')) {
-      // `(*x).as_display()`: the receiver is the field itself rather than
-      // the binding's reference, so a compiler error about a field that
-      // cannot be shown names the field's own type.
       new_as_display = true;
-      TokenStream place;
-      place.push_back(syntax::make_punct('*', syntax::Spacing::Alone, span));
-      place.push_back(local);
-      syntax::push_group(args, syntax::Delim::Paren, place, span);
       args.push_back(syntax::make_punct('.', syntax::Spacing::Alone, span));
       args.push_back(syntax::make_ident("as_display", span));
       syntax::push_group(args, syntax::Delim::Paren, TokenStream{}, span);
-    } else {
-      args.push_back(local);
     }
     pending_comma = false;
   }

@@ -65,11 +65,11 @@ TEST(ExpansionSpans, PointIntoTheUsersAttributesAndFields) {
         "[transparent] std : : error : : Error : : source ( self . [inner] inner [transparent] . as_dyn_error ( ) "
         ")",
         "fmt ( & self . [inner] inner [] , __formatter )"}},
-      // An optional source: `(*self.` and `).as_dyn_error()` point at the
+      // An optional source: `self.` and `.as_dyn_error()` point at the
       // `source` attribute, `.as_ref()?` at the field; the `provide` parts
       // for the source point at the field, `request` stays at the call site.
       {"#[error(\"x\")] struct S { #[source] cause: Option<E>, trace: Backtrace }",
-       {"Some ( [source] ( * self . [cause] cause . as_ref ( ) ? [source] ) . as_dyn_error ( ) [] )",
+       {"Some ( [source] self . [cause] cause . as_ref ( ) ? [source] . as_dyn_error ( ) [] )",
         "[cause] if let : : core : : option : : Option : : Some ( source ) = & self . cause { source . "
         "flubbox_provide ( [] request [cause] ) ; } [] request . provide_ref",
         "write_str ( [\"x\"] \"x\" [] )"}},
@@ -101,11 +101,11 @@ TEST(ExpansionSpans, EnumArmsPointIntoTheUsersVariants) {
       // Transparent: the binding is the call site's, the forwarding call
       // points at `transparent`.
       "[E] E [] : : [Fwd] Fwd [] { [inner] inner [] : transparent } = > [transparent] std : : error : : Error : : "
-      "source ( ( * transparent ) . as_dyn_error ( ) ) [] ,",
+      "source ( transparent . as_dyn_error ( ) ) [] ,",
       // Source arm: `.as_dyn_error()` at the attribute, `.as_ref()?` at the
-      // field, the bound `source` and its `(*...)` at the call site.
-      "Some ( ( * source ) [source] . as_dyn_error ( ) [] ) ,",
-      "Some ( ( * source [cause] . as_ref ( ) ? [] ) [source] . as_dyn_error ( ) [] ) ,",
+      // field, the bound `source` at the call site.
+      "Some ( source [source] . as_dyn_error ( ) [] ) ,",
+      "Some ( source [cause] . as_ref ( ) ? [source] . as_dyn_error ( ) [] ) ,",
       // Provide arms: the source is asked at the source field.
       "[trace] trace [] : backtrace , [cause] cause [] : source , . . } = > { use flubbox : : __private : : "
       "FlubboxProvide as _ ; source [cause] . flubbox_provide ( [] request [cause] ) ; [] request . provide_ref",

@@ -139,17 +139,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"x", R"("no braces")", ", 1", "no braces", ", 1", "", true, false},
         Case{"x", R"("a } b")", "", "a } b", "", "", true, false},
         // Named and positional fields.
-        Case{"a x", R"("{x}")", "", "{x}", ", x = (*x).as_display()", "1:Display", true, true},
+        Case{"a x", R"("{x}")", "", "{x}", ", x = x.as_display()", "1:Display", true, true},
         Case{"a x", R"("{x:?}")", "", "{x:?}", ", x = x", "1:Debug", true, false},
-        Case{"0", R"("{0}")", "", "{_0}", ", _0 = (*_0).as_display()", "0:Display", true, true},
+        Case{"0", R"("{0}")", "", "{_0}", ", _0 = _0.as_display()", "0:Display", true, true},
         Case{"0", R"("{0:?}")", "", "{_0:?}", ", _0 = _0", "0:Debug", true, false},
-        Case{"0 1", R"("{2} {1}")", "", "{2} {_1}", ", _1 = (*_1).as_display()", "1:Display", true, true},
-        Case{"0 1 2 3 4 5 6 7", R"("{007}")", "", "{_7}", ", _7 = (*_7).as_display()", "7:Display", true, true},
-        Case{"r#type", R"("{r#type}")", "", "{r_type}", ", r_type = (*r#type).as_display()", "0:Display", true, true},
-        Case{"x", R"("{x} and {x:?}")", "", "{x} and {x:?}", ", x = (*x).as_display()", "0:Debug 0:Display", true,
+        Case{"0 1", R"("{2} {1}")", "", "{2} {_1}", ", _1 = _1.as_display()", "1:Display", true, true},
+        Case{"0 1 2 3 4 5 6 7", R"("{007}")", "", "{_7}", ", _7 = _7.as_display()", "7:Display", true, true},
+        Case{"r#type", R"("{r#type}")", "", "{r_type}", ", r_type = r#type.as_display()", "0:Display", true, true},
+        Case{"x", R"("{x} and {x:?}")", "", "{x} and {x:?}", ", x = x.as_display()", "0:Debug 0:Display", true,
              true},
         Case{"x", R"("{x:?} and {x}")", "", "{x:?} and {x}", ", x = x", "0:Debug 0:Display", true, false},
-        Case{"a b", R"("{b}: {a:?}")", "", "{b}: {a:?}", ", b = (*b).as_display(), a = a", "0:Debug 1:Display", true,
+        Case{"a b", R"("{b}: {a:?}")", "", "{b}: {a:?}", ", b = b.as_display(), a = a", "0:Debug 1:Display", true,
              true},
         // A name that is no field refers to whatever it names where the
         // generated code stands: no bound, no as_display.
@@ -157,13 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"x", R"("{_0}")", "", "{_0}", ", _0 = _0", "", true, false},
         // Explicit arguments and the pending comma.
         Case{"x", R"("{x}")", ", x = 1", "{x}", ", x = 1", "0:Display", true, false},
-        Case{"x", R"("{x} {}")", ", y,", "{x} {}", ", y, x = (*x).as_display()", "0:Display", true, true},
-        Case{"x y", R"("{x} {y:?}")", ", z,", "{x} {y:?}", ", z, x = (*x).as_display(), y = y", "0:Display 1:Debug",
+        Case{"x", R"("{x} {}")", ", y,", "{x} {}", ", y, x = x.as_display()", "0:Display", true, true},
+        Case{"x y", R"("{x} {y:?}")", ", z,", "{x} {y:?}", ", z, x = x.as_display(), y = y", "0:Display 1:Debug",
              true, true},
-        Case{"x", R"("{} {x}")", ", f(x = 1)", "{} {x}", ", f(x = 1), x = (*x).as_display()", "0:Display", true, true},
-        Case{"B", R"("{B}")", ", f::<A, B = C>()", "{B}", ", f::<A, B = C>(), B = (*B).as_display()", "0:Display",
+        Case{"x", R"("{} {x}")", ", f(x = 1)", "{} {x}", ", f(x = 1), x = x.as_display()", "0:Display", true, true},
+        Case{"B", R"("{B}")", ", f::<A, B = C>()", "{B}", ", f::<A, B = C>(), B = B.as_display()", "0:Display",
              true, true},
-        Case{"x", R"("{x}")", ", c = |a, x| a", "{x}", ", c = |a, x| a, x = (*x).as_display()", "0:Display", true,
+        Case{"x", R"("{x}")", ", c = |a, x| a", "{x}", ", c = |a, x| a, x = x.as_display()", "0:Display", true,
              true},
         // The trait comes from the last character of the format spec.
         Case{"x", R"("{x:#010x}")", "", "{x:#010x}", ", x = x", "0:LowerHex", true, false},
@@ -173,13 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
              ", a = a, b = b, c = c, d = d, e = e, f = f, g = g",
              "0:Octal 1:UpperHex 2:Pointer 3:Binary 4:LowerExp 5:UpperExp 6:Display", true, false},
         // Raw strings come out plain with the same value; escapes survive.
-        Case{"x", R"(r"{x}")", "", "{x}", ", x = (*x).as_display()", "0:Display", true, true},
-        Case{"x", R"(r#"say "{x}"\n"#)", "", "say \"{x}\"\\n", ", x = (*x).as_display()", "0:Display", true, true},
-        Case{"x", R"("tab\t{x}\u{e9}")", "", "tab\t{x}\xc3\xa9", ", x = (*x).as_display()", "0:Display", true, true},
+        Case{"x", R"(r"{x}")", "", "{x}", ", x = x.as_display()", "0:Display", true, true},
+        Case{"x", R"(r#"say "{x}"\n"#)", "", "say \"{x}\"\\n", ", x = x.as_display()", "0:Display", true, true},
+        Case{"x", R"("tab\t{x}\u{e9}")", "", "tab\t{x}\xc3\xa9", ", x = x.as_display()", "0:Display", true, true},
         // References that cannot be identifiers are passed through for the
         // compiler to report on the format string.
         Case{"x", R"("{r#} {r#1} {r#self} {r#_} {x}")", "", "{r#} {r#1} {r#self} {r#_} {x}",
-             ", x = (*x).as_display()", "0:Display", true, true}));
+             ", x = x.as_display()", "0:Display", true, true}));
 
 // A malformed string keeps the attribute as written, except that
 // needs_formatting is set, so that the compiler checks the string itself.
