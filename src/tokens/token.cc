@@ -2,14 +2,21 @@
 
 #include <cstring>
 
-#include "core/context.h"
-
 namespace fb::syntax {
 
 const Token* TokRange::last_tree() const {
   const Token* last = nullptr;
   for (const Token* t = begin; t < end; t = next_tree(t)) last = t;
   return last;
+}
+
+Error error_spanned(const Token* begin, const Token* end, String message) {
+  return error_spanned(TokRange{begin, end}, fb::move(message));
+}
+
+Error error_spanned(TokRange range, String message) {
+  if (range.empty()) return Error{fb::move(message), kCallSite, kCallSite};
+  return Error{fb::move(message), range.begin->span, range.last_tree()->span};
 }
 
 size_t TokRange::trees() const {
@@ -48,30 +55,6 @@ bool is_keyword(Str s) {
   for (; *k; ++k)
     if (str_len(*k) == s.size() && std::memcmp(*k, s.data(), s.size()) == 0) return true;
   return false;
-}
-
-Span Ctx::located(Span resolve, Span at) {
-  if (resolve & kDerivedSpan) {
-    size_t i = resolve & ~kDerivedSpan;
-    resolve = i < derived_.size() ? derived_[i].resolve : kCallSite;
-  }
-  at = location_of(at);
-  if (resolve == at) return at;
-  if (derived_.size() >= kDerivedSpan) return at;  // no ids left: keep the location
-  derived_.push_back(DerivedSpan{resolve, at});
-  return static_cast<Span>(derived_.size() - 1) | kDerivedSpan;
-}
-
-Span Ctx::location_of(Span s) const {
-  if ((s & kDerivedSpan) == 0) return s;
-  size_t i = s & ~kDerivedSpan;
-  return i < derived_.size() ? derived_[i].at : kCallSite;
-}
-
-void Ctx::fail(Str message) {
-  if (failed_) return;
-  failed_ = true;
-  failure_ = String(message);
 }
 
 Token make_ident(Str text, Span span, bool raw) {
