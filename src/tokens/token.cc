@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tokens/lexical.h"
+
 namespace fb::syntax {
 
 const Token* TokRange::last_tree() const {
@@ -67,11 +69,10 @@ Token make_ident(Str text, Span span, bool raw) {
 }
 
 Token make_punct(char c, Spacing spacing, Span span) {
-  static constexpr char kChars[] = "~!@#$%^&*-=+|;:,<.>/?'";
   Token t;
   t.kind = Kind::Punct;
-  const void* at = c == '\0' ? nullptr : std::memchr(kChars, c, sizeof kChars - 1);
-  t.text = at ? Str(static_cast<const char*>(at), 1) : Str();
+  const char* text = punct_text(c);
+  t.text = text ? Str(text, 1) : Str();
   t.spacing = spacing;
   t.span = span;
   return t;

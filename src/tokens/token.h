@@ -87,8 +87,8 @@ bool is_keyword(Str ident);
 
 // Constructors for single tokens. `text` must outlive the token.
 Token make_ident(Str text, Span span, bool raw = false);
-// `c` must be one of the punctuation characters `~!@#$%^&*-=+|;:,<.>/?'`;
-// any other gives a token with empty text, which the encoder refuses.
+// `c` must be one of the punctuation characters (kPunctChars); any other
+// gives a token with empty text, which the encoder refuses.
 Token make_punct(char c, Spacing spacing, Span span);
 Token make_literal(Str text, LitKind kind, Span span);  // suffix: none
 // Appends a group with the given contents.
