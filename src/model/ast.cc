@@ -12,13 +12,6 @@ bool Member::operator==(const Member& o) const {
   return named ? ident.text == o.ident.text && ident.raw == o.ident.raw : index == o.index;
 }
 
-void Display::expand_shorthand(syntax::Ctx& ctx, const Vec<Field>& fields) {
-  Vec<FieldName> names;
-  names.reserve(fields.size());
-  for (const Field& f : fields) names.push_back(FieldName{f.member.named ? &f.member.ident : nullptr, f.member.index});
-  fb::expand_shorthand(ctx, *this, names);
-}
-
 Result<Field> Field::from_syntax(syntax::Ctx& ctx, size_t index, const syntax::Field& node,
                                  const ParamsInScope& scope, Span unnamed_span) {
   FB_ASSIGN(Attrs attrs, get(ctx, node.attrs));

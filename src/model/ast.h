@@ -40,8 +40,6 @@ struct Field {
   // Roles (prop.cc).
   syntax::Span source_span() const;
   bool is_backtrace() const;
-
-  syntax::Status validate() const;  // rule on one field (valid.cc)
 };
 
 struct Variant {
@@ -57,8 +55,6 @@ struct Variant {
   const Field* source_field() const;
   const Field* backtrace_field() const;
   const Field* distinct_backtrace_field() const;
-
-  syntax::Status validate() const;
 };
 
 struct Struct {
@@ -73,8 +69,6 @@ struct Struct {
   const Field* source_field() const;
   const Field* backtrace_field() const;
   const Field* distinct_backtrace_field() const;
-
-  syntax::Status validate() const;
 };
 
 struct Enum {
@@ -88,8 +82,6 @@ struct Enum {
   bool has_source() const;
   bool has_display() const;
   bool has_backtrace() const;
-
-  syntax::Status validate() const;
 };
 
 // A struct or an enum: `kind` says which of the two records holds it.
@@ -100,8 +92,6 @@ struct Input {
   Enum e;
 
   // A union is refused with "union as errors are not supported".
-  static syntax::Result<Input> from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node);
-  syntax::Status validate() const;
-};
+  static syntax::Result<Input> from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node);};
 
 }  // namespace fb
