@@ -4,7 +4,7 @@
 #include "codegen/codegen.h"
 #include "codegen/expand_detail.h"
 #include "codegen/writers.h"
-#include "model/span.h"
+#include "model/ast.h"
 #include "emit/builder.h"
 
 namespace fb {

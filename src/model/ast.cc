@@ -14,7 +14,7 @@ bool Member::operator==(const Member& o) const {
 
 Result<Field> Field::from_syntax(syntax::Ctx& ctx, size_t index, const syntax::Field& node,
                                  const ParamsInScope& scope, Span unnamed_span) {
-  FB_ASSIGN(Attrs attrs, get(ctx, node.attrs));
+  FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   Field field;
   field.node = &node;
   field.attrs = fb::move(attrs);
@@ -44,7 +44,7 @@ Result<Vec<Field>> Field::multiple_from_syntax(syntax::Ctx& ctx, const Vec<synta
 
 Result<Variant> Variant::from_syntax(syntax::Ctx& ctx, const syntax::Variant& node, const ParamsInScope& scope,
                                      Span enum_unnamed_span) {
-  FB_ASSIGN(Attrs attrs, get(ctx, node.attrs));
+  FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   Span unnamed_span = attrs.span().value_or(enum_unnamed_span);
   Variant variant;
   variant.node = &node;
@@ -55,7 +55,7 @@ Result<Variant> Variant::from_syntax(syntax::Ctx& ctx, const syntax::Variant& no
 }
 
 Result<Struct> Struct::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
-  FB_ASSIGN(Attrs attrs, get(ctx, node.attrs));
+  FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   ParamsInScope scope(node.generics);
   Span unnamed_span = attrs.span().value_or(syntax::kCallSite);
   FB_ASSIGN(Vec<Field> fields, Field::multiple_from_syntax(ctx, node.fields.fields, scope, unnamed_span));
@@ -72,7 +72,7 @@ Result<Struct> Struct::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& 
 // against its own fields; one left with neither display nor transparent
 // takes the enum's transparent marker.
 Result<Enum> Enum::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
-  FB_ASSIGN(Attrs attrs, get(ctx, node.attrs));
+  FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   ParamsInScope scope(node.generics);
   Span unnamed_span = attrs.span().value_or(syntax::kCallSite);
   Vec<Variant> variants;

@@ -23,6 +23,9 @@ struct Member {
   bool operator==(const Member& o) const;
 };
 
+// The identifier's span for a named member, the recorded span otherwise.
+inline syntax::Span member_span(const Member& m) { return m.named ? m.ident.span : m.span; }
+
 struct Field {
   const syntax::Field* node = nullptr;
   Attrs attrs;

@@ -199,7 +199,7 @@ Status parse_error_attribute(syntax::Ctx& ctx, Attrs& attrs, const Attribute& at
   return look.error();
 }
 
-Result<Attrs> get(syntax::Ctx& ctx, const Vec<Attribute>& attrs) {
+Result<Attrs> read_attrs(syntax::Ctx& ctx, const Vec<Attribute>& attrs) {
   Attrs out;
   for (const Attribute& attr : attrs) {
     const Token* name = attr.single_ident();

@@ -1,7 +1,5 @@
 #include "model/roles.h"
 
-#include "model/span.h"
-
 namespace fb {
 
 const Field* from_field(const Vec<Field>& fields) {

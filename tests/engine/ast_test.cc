@@ -5,7 +5,6 @@
 #include <string>
 
 #include "codegen/writers.h"
-#include "model/span.h"
 #include "model_fixture.h"
 #include "emit/printer.h"
 
