@@ -80,21 +80,13 @@ TokenStream fields_pat(syntax::Ctx& ctx, const Vec<Field>& fields) {
     const Member& m = fields[i].member;
     if (m.named != named) ctx.fail(syntax::kUnreachable);
     if (i != 0) b.code(",");
-    detail::write_binding(b, m);
+    codegen::write_binding(b, m);
   }
   b.close();
   return b.take();
 }
 
-namespace detail {
-
-SplitGenerics split_generics(const syntax::Generics& g) {
-  SplitGenerics s;
-  syntax::write_impl_generics(s.impl_generics, g);
-  syntax::write_ty_generics(s.ty_generics, g);
-  syntax::write_where_clause(s.where_clause, g);
-  return s;
-}
+namespace codegen {
 
 TokenStream tokens_of(syntax::Ctx& ctx, Str static_template) {
   Builder b(ctx);
@@ -102,7 +94,7 @@ TokenStream tokens_of(syntax::Ctx& ctx, Str static_template) {
   return b.take();
 }
 
-void open_from_impl(Builder& b, const syntax::Token& ident, const SplitGenerics& split, const TokenStream& from_ty) {
+void open_from_impl(Builder& b, const syntax::Token& ident, const syntax::SplitGenerics& split, const TokenStream& from_ty) {
   write_impl_attrs(b);
   b.code("impl").tokens(split.impl_generics).code("::core::convert::From<").tokens(from_ty);
   b.code("> for").token(ident).tokens(split.ty_generics).tokens(split.where_clause);
@@ -110,7 +102,7 @@ void open_from_impl(Builder& b, const syntax::Token& ident, const SplitGenerics&
 }
 
 void write_error_impl(Builder& out, const syntax::Token& ident, const syntax::Generics& generics,
-                      const SplitGenerics& split, InferredBounds& error_bounds, TokenStream methods) {
+                      const syntax::SplitGenerics& split, InferredBounds& error_bounds, TokenStream methods) {
   if (generics.has_type_params()) {
     error_bounds.insert(tokens_of(out.ctx(), "Self"), Trait::Debug);
     error_bounds.insert(tokens_of(out.ctx(), "Self"), Trait::Display);
@@ -145,6 +137,6 @@ void write_impl_attrs(Builder& b) {
   b.set_span(saved);
 }
 
-}  // namespace detail
+}  // namespace codegen
 
 }  // namespace fb

@@ -1,7 +1,6 @@
 #include "emit/builder.h"
 
 #include "tokens/lexical.h"
-#include "tokens/literal.h"
 
 namespace fb::syntax {
 
@@ -90,15 +89,6 @@ Builder& Builder::close() {
 TokenStream Builder::take() {
   while (!open_.empty()) close();
   return fb::move(out_);
-}
-
-void write_compile_error(Ctx& ctx, TokenStream& out, const Error& e) {
-  Builder b(ctx, e.start);
-  b.code("::core::compile_error!");
-  b.set_span(e.end).open(Delim::Brace);
-  b.token(make_str_literal(ctx, e.message, e.end));
-  b.close();
-  append(out, b.take());
 }
 
 }  // namespace fb::syntax

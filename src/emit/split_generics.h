@@ -15,4 +15,12 @@ void write_ty_generics(TokenStream& out, const Generics& g);
 // there is no where clause or it has no predicates.
 void write_where_clause(TokenStream& out, const Generics& g);
 
+// The three at once.
+struct SplitGenerics {
+  TokenStream impl_generics;
+  TokenStream ty_generics;
+  TokenStream where_clause;
+};
+SplitGenerics split_generics(const Generics& g);
+
 }  // namespace fb::syntax

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "codegen/codegen.h"
 #include "driver/expand.h"
 #include "driver/lib.h"
 #include "core/context.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "emit/builder.h"
+#include "emit/compile_error.h"
 #include "core/context.h"
 
 namespace fb::syntax {
