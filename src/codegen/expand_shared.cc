@@ -17,11 +17,9 @@ using syntax::Type;
 // `Option<T>` under any path (`std::option::Option<T>`, `my::Option<T>`):
 // only the last segment counts, and it must hold exactly one type argument.
 const Type* type_parameter_of_option(const Type& ty) {
-  if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
-  const syntax::PathSegment& last = ty.path.segments.back();
-  if (last.ident == nullptr || !last.ident->is_ident("Option")) return nullptr;
-  if (last.args_kind != syntax::PathSegment::Args::Angle || last.args.size() != 1) return nullptr;
-  const syntax::GenericArg& arg = last.args[0];
+  const syntax::PathSegment* last = syntax::last_segment_named(ty, "Option");
+  if (last == nullptr || last->args_kind != syntax::PathSegment::Args::Angle || last->args.size() != 1) return nullptr;
+  const syntax::GenericArg& arg = last->args[0];
   if (arg.kind != syntax::GenericArg::Kind::Type || arg.ty.empty()) return nullptr;
   return &arg.ty[0];
 }

@@ -2,6 +2,7 @@
 
 #include "base/map.h"
 #include "model/roles.h"
+#include "parse/visit.h"
 #include "emit/printer.h"
 
 namespace fb {
@@ -99,32 +100,16 @@ syntax::Result<bool> same_member(const Field& a, const Field& b) {
 }
 
 // Looks only at the last segment's generic arguments of a path and at the
-// lifetime of a reference; a worklist keeps nested arguments off the stack.
+// lifetime of a reference.
 bool contains_non_static_lifetime(const syntax::Type& root) {
-  Vec<const syntax::Type*> work;
-  work.push_back(&root);
-  while (!work.empty()) {
-    const syntax::Type& ty = *work.back();
-    work.pop_back();
-    switch (ty.kind) {
-      case syntax::Type::Kind::Path: {
-        if (ty.path.segments.empty()) break;
-        const syntax::PathSegment& last = ty.path.segments.back();
-        if (last.args_kind != syntax::PathSegment::Args::Angle) break;
-        for (const syntax::GenericArg& arg : last.args) {
-          if (arg.kind == syntax::GenericArg::Kind::Lifetime && !is_static_lifetime(arg.range)) return true;
-          if (arg.kind == syntax::GenericArg::Kind::Type && !arg.ty.empty()) work.push_back(&arg.ty[0]);
-        }
-        break;
-      }
-      case syntax::Type::Kind::Reference:
-        if (!ty.lifetime.empty() && !is_static_lifetime(ty.lifetime)) return true;
-        break;
-      default:
-        break;
-    }
-  }
-  return false;
+  return !syntax::walk_type(
+      root, syntax::ArgsOf::LastSegment,
+      [](const syntax::Type& ty) {
+        return ty.kind != syntax::Type::Kind::Reference || ty.lifetime.empty() || is_static_lifetime(ty.lifetime);
+      },
+      [](const syntax::GenericArg& arg) {
+        return arg.kind != syntax::GenericArg::Kind::Lifetime || is_static_lifetime(arg.range);
+      });
 }
 
 namespace {
