@@ -51,12 +51,12 @@ struct NumberScan {
   size_t end = 0;  // the end of the body, where a suffix would start
 };
 
-// Scans the number that starts at `lo` (a digit) of `s`. `ident_start(k)`
+// Scans the number that starts at `lo` (a digit) of `s`. `can_start_ident(k)`
 // says whether an identifier could start at offset k, which ends the
 // number at a `.` before it. Scanning stops at the first fault but
 // BadDigit.
 template <class IdentStartAt>
-NumberScan scan_number(Str s, size_t lo, IdentStartAt ident_start) {
+NumberScan scan_number(Str s, size_t lo, IdentStartAt can_start_ident) {
   auto at = [&](size_t k) { return k < s.size() ? s[k] : '\0'; };
   NumberScan r;
   auto fault = [&](NumberScan::Fault f, size_t from, size_t to) {
@@ -93,7 +93,7 @@ NumberScan scan_number(Str s, size_t lo, IdentStartAt ident_start) {
     if (at(k) == '+' || at(k) == '-') ++k;
     if (!decimal_digits(k)) fault(NumberScan::Fault::NoExponentDigits, e, k);
   };
-  const bool fraction = at(k) == '.' && at(k + 1) != '.' && !ident_start(k + 1);
+  const bool fraction = at(k) == '.' && at(k + 1) != '.' && !can_start_ident(k + 1);
   if (fraction || at(k) == 'e' || at(k) == 'E') {
     if (r.radix != 10) {
       fault(NumberScan::Fault::RadixFloat, lo, k + 1);
