@@ -3,11 +3,11 @@
 // recorded in the context.
 #pragma once
 
-#include "model/ast.h"
 #include "core/context.h"
 #include "core/error.h"
-#include "tokens/token.h"
+#include "model/ast.h"
 #include "parse/tree.h"
+#include "tokens/token.h"
 
 namespace fb {
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "codegen/bounds.h"
-#include "model/ast.h"
 #include "emit/builder.h"
 #include "emit/split_generics.h"
-#include "tokens/token.h"
+#include "model/ast.h"
 #include "parse/tree.h"
+#include "tokens/token.h"
 
 namespace fb::codegen {
 

@@ -5,8 +5,8 @@
 #include "codegen/codegen.h"
 #include "codegen/expand_detail.h"
 #include "codegen/writers.h"
-#include "model/ast.h"
 #include "emit/builder.h"
+#include "model/ast.h"
 
 namespace fb {
 

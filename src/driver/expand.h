@@ -4,8 +4,8 @@
 
 #include "core/context.h"
 #include "core/error.h"
-#include "tokens/token.h"
 #include "parse/tree.h"
+#include "tokens/token.h"
 
 namespace fb {
 

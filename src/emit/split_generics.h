@@ -1,8 +1,8 @@
 // The three pieces an impl header takes from an item's generics.
 #pragma once
 
-#include "tokens/token.h"
 #include "parse/tree.h"
+#include "tokens/token.h"
 
 namespace fb::syntax {
 

@@ -2,11 +2,11 @@
 // works on. Records refer into the parsed item, which outlives them.
 #pragma once
 
-#include "model/attr.h"
 #include "core/context.h"
 #include "core/error.h"
-#include "tokens/token.h"
+#include "model/attr.h"
 #include "parse/tree.h"
+#include "tokens/token.h"
 
 namespace fb {
 

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "base/opt.h"
-#include "format/fmt.h"
 #include "core/context.h"
-#include "parse/cursor.h"
 #include "core/error.h"
-#include "tokens/token.h"
+#include "format/fmt.h"
+#include "parse/cursor.h"
 #include "parse/tree.h"
+#include "tokens/token.h"
 
 namespace fb {
 

@@ -1,9 +1,9 @@
 #include "valid/valid.h"
 
 #include "base/map.h"
+#include "emit/printer.h"
 #include "model/roles.h"
 #include "parse/visit.h"
-#include "emit/printer.h"
 
 namespace fb {
 

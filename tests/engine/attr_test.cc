@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "codegen/writers.h"
-#include "model_fixture.h"
-#include "emit/builder.h"
 #include "core/context.h"
-#include "tokens/lexer.h"
+#include "emit/builder.h"
 #include "emit/printer.h"
+#include "model_fixture.h"
+#include "tokens/lexer.h"
 
 namespace fb {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "model/ast.h"
 #include "core/context.h"
-#include "tokens/lexer.h"
-#include "parse/parse.h"
-#include "emit/printer.h"
 #include "core/error.h"
+#include "emit/printer.h"
+#include "model/ast.h"
+#include "parse/parse.h"
+#include "tokens/lexer.h"
 #include "valid/valid.h"
 
 namespace fb::testing {

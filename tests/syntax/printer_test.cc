@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/context.h"
 #include "emit/builder.h"
 #include "emit/compile_error.h"
-#include "core/context.h"
 
 namespace fb::syntax {
 namespace {
