@@ -1,5 +1,5 @@
-// Small pieces used by struct and enum expansion alike. Not part of the
-// engine's interface.
+// Small pieces that struct, enum and fallback expansion share. Not part of
+// the engine's interface.
 #pragma once
 
 #include "codegen/bounds.h"
