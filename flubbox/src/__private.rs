@@ -308,9 +308,9 @@ pub trait ProvideUnavailable {}
 #[cfg(test)]
 mod tests {
     use super::{AsDisplay as _, AsDynError as _};
+    use std::borrow::Cow;
     use std::error::Error;
     use std::fmt;
-    use std::borrow::Cow;
     use std::panic::{RefUnwindSafe, UnwindSafe};
     use std::path::{Path, PathBuf};
     use std::rc::Rc;
@@ -470,7 +470,10 @@ mod tests {
         assert_eq!(text(missing(&s)), None);
         assert_eq!(text(report(&s)).as_deref(), Some("report"));
         assert_eq!(text(pointer(&s)).as_deref(), Some("pointer"));
-        assert_eq!(text(optional_report(&s)).as_deref(), Some("optional report"));
+        assert_eq!(
+            text(optional_report(&s)).as_deref(),
+            Some("optional report")
+        );
         assert_eq!(text(bound_report(&s.report)).as_deref(), Some("report"));
         assert_eq!(text(bound(&s.sized)).as_deref(), Some("sized"));
         let b: Box<dyn Error + Send> = Box::new(Leaf("bound boxed"));
