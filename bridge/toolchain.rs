@@ -26,7 +26,6 @@ const GNU_FLAGS: &[&str] = &[
 const MSVC_FLAGS: &[&str] = &[
     "/nologo",
     "/TP",
-    "/std:c++17",
     "/EHs-c-",
     "/GR-",
     "/DFB_CALLER_CHECKS_OUTPUT",
@@ -174,15 +173,38 @@ pub fn compile_args(
         s.push(b);
         s
     };
+    // Cargo's level for the build script: a proc macro follows the profile's
+    // build-override settings (opt-level 0 by default, in release too),
+    // which keeps a clean build cheap. No debug info even when Cargo asks
+    // for it: it costs a third of the compile time, and the engine is
+    // debugged in the CMake build (or with `CXXFLAGS=-g`).
+    let gnu_opt = match build.opt_level.as_str() {
+        "0" | "" => "-O0",
+        "1" => "-O1",
+        "s" | "z" => "-Os",
+        _ => "-O2",
+    };
     if cxx.is_cl(build) {
         args.extend(MSVC_FLAGS.iter().map(OsString::from));
-        args.push((if build.crt_static { "/MT" } else { "/MD" }).into());
-        let opt = match build.opt_level.as_str() {
-            "0" | "" => "/Od",
-            "1" | "s" | "z" => "/O1",
-            _ => "/O2",
-        };
-        args.push(opt.into());
+        if build.msvc {
+            // The C runtime Rust links: its DLL unless `crt-static`.
+            args.push((if build.crt_static { "/MT" } else { "/MD" }).into());
+            args.push("/std:c++17".into());
+            let opt = match build.opt_level.as_str() {
+                "0" | "" => "/Od",
+                "1" | "s" | "z" => "/O1",
+                _ => "/O2",
+            };
+            args.push(opt.into());
+        } else {
+            // clang-cl for another target: no C runtime named in the
+            // objects (the linker would look for it), and in clang's
+            // spelling what that target needs (it leaves /std: and /O unused).
+            args.push("/Zl".into());
+            for flag in ["-std=c++17", "-fPIC", "-fvisibility=hidden", gnu_opt] {
+                args.push(cat("/clang:", &flag));
+            }
+        }
         args.push(cat("/I", &src));
         args.push(format!("/DFB_PARTS={parts}").into());
         args.extend(flags);
@@ -195,13 +217,7 @@ pub fn compile_args(
         if !build.windows {
             args.push("-fPIC".into());
         }
-        let opt = match build.opt_level.as_str() {
-            "0" | "" => "-O0",
-            "1" => "-O1",
-            "s" | "z" => "-Os",
-            _ => "-O2",
-        };
-        args.push(opt.into());
+        args.push(gnu_opt.into());
         args.push(cat("-I", &src));
         args.push(format!("-DFB_PARTS={parts}").into());
         args.extend(flags);
@@ -307,7 +323,8 @@ mod tests {
         let src = Path::new("/p/src");
         let obj = Path::new("/o/e_0.o");
         let gnu_tail = "-std=c++17 -fno-exceptions -fno-rtti -DFB_CALLER_CHECKS_OUTPUT -fvisibility=hidden";
-        let cl_head = "/nologo /TP /std:c++17 /EHs-c- /GR- /DFB_CALLER_CHECKS_OUTPUT /MD";
+        let cl_flags = "/nologo /TP /EHs-c- /GR- /DFB_CALLER_CHECKS_OUTPUT";
+        let cl_head = &format!("{cl_flags} /MD /std:c++17");
         let cases: &[(&str, &Build, &str, &str, &str)] = &[
             (
                 "g++",
@@ -345,7 +362,7 @@ mod tests {
                 &linux,
                 "",
                 "sccache",
-                &format!("clang-cl-14 --target=x86_64-unknown-linux-gnu {cl_head} /Od /I/p/src /DFB_PARTS=3 /c bridge/engine.cc /Fo/o/e_0.o"),
+                &format!("clang-cl-14 --target=x86_64-unknown-linux-gnu {cl_flags} /Zl /clang:-std=c++17 /clang:-fPIC /clang:-fvisibility=hidden /clang:-O0 /I/p/src /DFB_PARTS=3 /c bridge/engine.cc /Fo/o/e_0.o"),
             ),
             (
                 r"C:\LLVM\bin\CLANG-CL.EXE",
