@@ -34,7 +34,9 @@ fn main() {
         host: cfg("HOST"),
         msvc: cfg("CARGO_CFG_TARGET_ENV") == "msvc",
         windows: cfg("CARGO_CFG_TARGET_OS") == "windows",
-        crt_static: cfg("CARGO_CFG_TARGET_FEATURE").split(',').any(|f| f == "crt-static"),
+        crt_static: cfg("CARGO_CFG_TARGET_FEATURE")
+            .split(',')
+            .any(|f| f == "crt-static"),
         opt_level: cfg("OPT_LEVEL"),
     };
     // Cargo checks every file under a directory named here.
@@ -49,7 +51,13 @@ fn main() {
     let is_file = |path: &str| Path::new(path).is_file();
     let flags = build.lookup("CXXFLAGS", &var).unwrap_or_default();
     let units = toolchain::unit_count(var("NUM_JOBS").as_deref());
-    let engine = Engine { build: &build, root: &root, out_dir: &out_dir, flags: &flags, units };
+    let engine = Engine {
+        build: &build,
+        root: &root,
+        out_dir: &out_dir,
+        flags: &flags,
+        units,
+    };
     let (cxx, objects) = match build.lookup("CXX", &var) {
         Some(cxx) => engine.compile(Tool::parse(&cxx, &is_file)),
         None if build.msvc => engine.compile(Tool::new("cl.exe")),
@@ -73,7 +81,10 @@ fn main() {
             String::from_utf8_lossy(&out.stdout),
             String::from_utf8_lossy(&out.stderr)
         )),
-        Err(e) => fail(&format!("cannot run the archiver `{}` ({e}); set AR", ar.program)),
+        Err(e) => fail(&format!(
+            "cannot run the archiver `{}` ({e}); set AR",
+            ar.program
+        )),
     }
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
@@ -135,8 +146,12 @@ impl Engine<'_> {
             let object = self.out_dir.join(format!("flubbox_engine_{unit}.{ext}"));
             let parts = toolchain::parts_mask(unit, self.units);
             let mut cmd = Command::new(&cxx.program);
-            cmd.args(toolchain::compile_args(cxx, self.build, self.flags, &src, parts, &object));
-            cmd.current_dir(self.root).stdout(Stdio::piped()).stderr(Stdio::piped());
+            cmd.args(toolchain::compile_args(
+                cxx, self.build, self.flags, &src, parts, &object,
+            ));
+            cmd.current_dir(self.root)
+                .stdout(Stdio::piped())
+                .stderr(Stdio::piped());
             match cmd.spawn() {
                 Ok(child) => running.push((cmd, child)),
                 Err(e) => {
@@ -177,7 +192,10 @@ impl Engine<'_> {
             warnings.push_str(&text);
         }
         if let Some(message) = failed {
-            return Err(Failure { missing: false, message });
+            return Err(Failure {
+                missing: false,
+                message,
+            });
         }
         for line in warnings.lines() {
             println!("cargo:warning={line}");

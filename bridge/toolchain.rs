@@ -33,7 +33,14 @@ const MSVC_FLAGS: &[&str] = &[
 
 /// Compiler caches and distributors that take the compiler as their first
 /// argument.
-const LAUNCHERS: &[&str] = &["ccache", "sccache", "distcc", "icecc", "cachepot", "buildcache"];
+const LAUNCHERS: &[&str] = &[
+    "ccache",
+    "sccache",
+    "distcc",
+    "icecc",
+    "cachepot",
+    "buildcache",
+];
 
 /// What Cargo says of the build.
 pub struct Build {
@@ -54,7 +61,11 @@ impl Build {
     /// the first set one winning: `CXX_<target>`, `CXX_<target with
     /// underscores>`, `HOST_CXX` (`TARGET_CXX` when cross-compiling), `CXX`.
     pub fn var_names(&self, base: &str) -> [String; 4] {
-        let kind = if self.target == self.host { "HOST" } else { "TARGET" };
+        let kind = if self.target == self.host {
+            "HOST"
+        } else {
+            "TARGET"
+        };
         [
             format!("{base}_{}", self.target),
             format!("{base}_{}", self.target.replace('-', "_")),
@@ -98,11 +109,17 @@ impl Tool {
         }
         let mut words = value.split_whitespace().map(str::to_owned);
         let program = words.next().unwrap_or_default();
-        Tool { program, args: words.collect() }
+        Tool {
+            program,
+            args: words.collect(),
+        }
     }
 
     pub fn new(program: &str) -> Tool {
-        Tool { program: program.to_owned(), args: Vec::new() }
+        Tool {
+            program: program.to_owned(),
+            args: Vec::new(),
+        }
     }
 
     /// The compiler's file name without `.exe`, in lower case: the word
@@ -131,7 +148,11 @@ impl Tool {
 
 /// `path`'s file name, without `.exe`, in lower case.
 fn stem(path: &str) -> String {
-    let name = path.rsplit(['/', '\\']).next().unwrap_or(path).to_ascii_lowercase();
+    let name = path
+        .rsplit(['/', '\\'])
+        .next()
+        .unwrap_or(path)
+        .to_ascii_lowercase();
     match name.strip_suffix(".exe") {
         Some(stem) => stem.to_owned(),
         None => name,
@@ -278,39 +299,67 @@ mod tests {
     }
 
     fn words(args: &[OsString]) -> String {
-        let words: Vec<_> = args.iter().map(|a| a.to_string_lossy().into_owned()).collect();
+        let words: Vec<_> = args
+            .iter()
+            .map(|a| a.to_string_lossy().into_owned())
+            .collect();
         words.join(" ")
     }
 
     #[test]
     fn the_first_set_variable_wins() {
         let linux = "x86_64-unknown-linux-gnu";
-        let cases: &[(&[(&str, &str)], Option<&str>)] = &[
+        type Vars<'a> = &'a [(&'a str, &'a str)];
+        let cases: &[(Vars, Option<&str>)] = &[
             (&[], None),
             (&[("CXX", "g++")], Some("g++")),
             // A cross setup: CXX for the target, HOST_CXX for the macro.
-            (&[("CXX", "aarch64-linux-gnu-g++"), ("HOST_CXX", "g++")], Some("g++")),
-            (&[("HOST_CXX", "g++"), ("CXX_x86_64_unknown_linux_gnu", "clang++")], Some("clang++")),
             (
-                &[("CXX_x86_64_unknown_linux_gnu", "clang++"), ("CXX_x86_64-unknown-linux-gnu", "g++-12")],
+                &[("CXX", "aarch64-linux-gnu-g++"), ("HOST_CXX", "g++")],
+                Some("g++"),
+            ),
+            (
+                &[
+                    ("HOST_CXX", "g++"),
+                    ("CXX_x86_64_unknown_linux_gnu", "clang++"),
+                ],
+                Some("clang++"),
+            ),
+            (
+                &[
+                    ("CXX_x86_64_unknown_linux_gnu", "clang++"),
+                    ("CXX_x86_64-unknown-linux-gnu", "g++-12"),
+                ],
                 Some("g++-12"),
             ),
             // A blank value counts as unset.
             (&[("HOST_CXX", " "), ("CXX", "g++")], Some("g++")),
             // Another target's variable is not read.
-            (&[("CXX_aarch64_unknown_linux_gnu", "aarch64-linux-gnu-g++")], None),
+            (
+                &[("CXX_aarch64_unknown_linux_gnu", "aarch64-linux-gnu-g++")],
+                None,
+            ),
             (&[("TARGET_CXX", "aarch64-linux-gnu-g++")], None),
         ];
         for (vars, want) in cases {
             let vars: HashMap<&str, &str> = vars.iter().copied().collect();
             let get = |name: &str| vars.get(name).map(|v| v.to_string());
-            assert_eq!(build(linux).lookup("CXX", &get).as_deref(), *want, "{vars:?}");
+            assert_eq!(
+                build(linux).lookup("CXX", &get).as_deref(),
+                *want,
+                "{vars:?}"
+            );
         }
         let mut cross = build("aarch64-unknown-linux-gnu");
         cross.host = linux.to_owned();
         assert_eq!(
             cross.var_names("AR"),
-            ["AR_aarch64-unknown-linux-gnu", "AR_aarch64_unknown_linux_gnu", "TARGET_AR", "AR"]
+            [
+                "AR_aarch64-unknown-linux-gnu",
+                "AR_aarch64_unknown_linux_gnu",
+                "TARGET_AR",
+                "AR"
+            ]
         );
     }
 
@@ -322,7 +371,8 @@ mod tests {
         let no_file = |_: &str| false;
         let src = Path::new("/p/src");
         let obj = Path::new("/o/e_0.o");
-        let gnu_tail = "-std=c++17 -fno-exceptions -fno-rtti -DFB_CALLER_CHECKS_OUTPUT -fvisibility=hidden";
+        let gnu_tail =
+            "-std=c++17 -fno-exceptions -fno-rtti -DFB_CALLER_CHECKS_OUTPUT -fvisibility=hidden";
         let cl_flags = "/nologo /TP /EHs-c- /GR- /DFB_CALLER_CHECKS_OUTPUT";
         let cl_head = &format!("{cl_flags} /MD /std:c++17");
         let cases: &[(&str, &Build, &str, &str, &str)] = &[
@@ -391,7 +441,11 @@ mod tests {
         for (cxx, build, flags, program, args) in cases {
             let tool = Tool::parse(cxx, &no_file);
             assert_eq!(tool.program, *program, "{cxx}");
-            assert_eq!(words(&compile_args(&tool, build, flags, src, 3, obj)), *args, "{cxx}");
+            assert_eq!(
+                words(&compile_args(&tool, build, flags, src, 3, obj)),
+                *args,
+                "{cxx}"
+            );
         }
 
         // A path with spaces that names a file is one word.
@@ -403,14 +457,31 @@ mod tests {
 
     #[test]
     fn optimisation_levels() {
-        let cases = [("0", "-O0", "/Od"), ("1", "-O1", "/O1"), ("2", "-O2", "/O2"), ("3", "-O2", "/O2"), ("s", "-Os", "/O1"), ("z", "-Os", "/O1")];
+        let cases = [
+            ("0", "-O0", "/Od"),
+            ("1", "-O1", "/O1"),
+            ("2", "-O2", "/O2"),
+            ("3", "-O2", "/O2"),
+            ("s", "-Os", "/O1"),
+            ("z", "-Os", "/O1"),
+        ];
         let mut b = build("x86_64-pc-windows-msvc");
         b.crt_static = true;
         for (level, gnu, cl) in cases {
             b.opt_level = level.to_owned();
             for (cxx, want) in [("g++", gnu), ("cl", cl)] {
-                let args = words(&compile_args(&Tool::new(cxx), &b, "", Path::new("s"), 1, Path::new("o")));
-                assert!(args.split(' ').any(|a| a == want), "{cxx} at {level}: {args}");
+                let args = words(&compile_args(
+                    &Tool::new(cxx),
+                    &b,
+                    "",
+                    Path::new("s"),
+                    1,
+                    Path::new("o"),
+                ));
+                assert!(
+                    args.split(' ').any(|a| a == want),
+                    "{cxx} at {level}: {args}"
+                );
                 assert_eq!(args.contains("/MT"), cxx == "cl", "{args}");
             }
         }
@@ -422,15 +493,43 @@ mod tests {
         let msvc = build("x86_64-pc-windows-msvc");
         let linux = build("x86_64-unknown-linux-gnu");
         let cases: &[(&Build, Option<&str>, &str, &str)] = &[
-            (&msvc, None, "lib.exe", "/NOLOGO /OUT:/o/flubbox_engine.lib /o/e_0.obj /o/e_1.obj"),
-            (&msvc, Some("llvm-lib-14"), "llvm-lib-14", "/NOLOGO /OUT:/o/flubbox_engine.lib /o/e_0.obj /o/e_1.obj"),
-            (&msvc, Some(r"C:\VS\LIB.EXE /LTCG"), r"C:\VS\LIB.EXE", "/LTCG /NOLOGO /OUT:/o/flubbox_engine.lib /o/e_0.obj /o/e_1.obj"),
-            (&linux, None, "ar", "crs /o/libflubbox_engine.a /o/e_0.obj /o/e_1.obj"),
-            (&linux, Some("llvm-ar-14"), "llvm-ar-14", "crs /o/libflubbox_engine.a /o/e_0.obj /o/e_1.obj"),
+            (
+                &msvc,
+                None,
+                "lib.exe",
+                "/NOLOGO /OUT:/o/flubbox_engine.lib /o/e_0.obj /o/e_1.obj",
+            ),
+            (
+                &msvc,
+                Some("llvm-lib-14"),
+                "llvm-lib-14",
+                "/NOLOGO /OUT:/o/flubbox_engine.lib /o/e_0.obj /o/e_1.obj",
+            ),
+            (
+                &msvc,
+                Some(r"C:\VS\LIB.EXE /LTCG"),
+                r"C:\VS\LIB.EXE",
+                "/LTCG /NOLOGO /OUT:/o/flubbox_engine.lib /o/e_0.obj /o/e_1.obj",
+            ),
+            (
+                &linux,
+                None,
+                "ar",
+                "crs /o/libflubbox_engine.a /o/e_0.obj /o/e_1.obj",
+            ),
+            (
+                &linux,
+                Some("llvm-ar-14"),
+                "llvm-ar-14",
+                "crs /o/libflubbox_engine.a /o/e_0.obj /o/e_1.obj",
+            ),
         ];
         for (build, ar, program, args) in cases {
             let cxx = Tool::new("cl");
-            let ar = ar.map_or_else(|| default_archiver(build, &cxx), |a| Tool::parse(a, &|_| false));
+            let ar = ar.map_or_else(
+                || default_archiver(build, &cxx),
+                |a| Tool::parse(a, &|_| false),
+            );
             let archive = Path::new("/o").join(build.archive_name());
             assert_eq!(ar.program, *program);
             assert_eq!(words(&archive_args(&ar, &archive, &objects)), *args);
@@ -442,11 +541,22 @@ mod tests {
 
     #[test]
     fn units_split_the_eight_parts() {
-        for (jobs, units) in [(None, 1), (Some("1"), 1), (Some("2"), 2), (Some("3"), 2), (Some("4"), 4), (Some("15"), 8)] {
+        for (jobs, units) in [
+            (None, 1),
+            (Some("1"), 1),
+            (Some("2"), 2),
+            (Some("3"), 2),
+            (Some("4"), 4),
+            (Some("15"), 8),
+        ] {
             assert_eq!(unit_count(jobs), units, "{jobs:?}");
             let masks: Vec<u32> = (0..units).map(|u| parts_mask(u, units)).collect();
             assert_eq!(masks.iter().fold(0, |all, m| all | m), 0xff, "{masks:?}");
-            assert_eq!(masks.iter().map(|m| m.count_ones()).sum::<u32>(), 8, "{masks:?}");
+            assert_eq!(
+                masks.iter().map(|m| m.count_ones()).sum::<u32>(),
+                8,
+                "{masks:?}"
+            );
         }
     }
 
