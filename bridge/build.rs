@@ -34,9 +34,10 @@ fn main() {
         host: cfg("HOST"),
         msvc: cfg("CARGO_CFG_TARGET_ENV") == "msvc",
         windows: cfg("CARGO_CFG_TARGET_OS") == "windows",
-        crt_static: cfg("CARGO_CFG_TARGET_FEATURE")
-            .split(',')
-            .any(|f| f == "crt-static"),
+        crt_static: toolchain::contains(
+            &format!(",{},", cfg("CARGO_CFG_TARGET_FEATURE")),
+            ",crt-static,",
+        ),
         opt_level: cfg("OPT_LEVEL"),
     };
     // Cargo checks every file under a directory named here.
@@ -128,7 +129,8 @@ impl Engine<'_> {
             Ok(objects) => return (clang, objects),
             Err(Failure { missing: true, .. }) => {}
             Err(Failure { message, .. }) => {
-                let first = message.lines().find(|l| l.contains("error")).unwrap_or("");
+                let first = message.lines().find(|l| toolchain::contains(l, "error"));
+                let first = first.unwrap_or("");
                 println!("cargo:warning=clang++ cannot build the engine, so c++ builds it instead ({first})");
             }
         }
@@ -159,7 +161,7 @@ impl Engine<'_> {
                         let _ = child.wait();
                     }
                     return Err(Failure {
-                        missing: e.kind() == std::io::ErrorKind::NotFound,
+                        missing: true,
                         message: format!(
                             "cannot run the C++ compiler `{}` ({e}); install a C++17 compiler or set CXX",
                             cxx.program
@@ -170,31 +172,36 @@ impl Engine<'_> {
             objects.push(object);
         }
         let mut warnings = String::new();
-        let mut failed = None;
+        let mut failed = String::new();
         for (cmd, child) in running {
-            let out = child.wait_with_output().map_err(|e| Failure {
-                missing: false,
-                message: format!("cannot run the C++ compiler `{}` ({e})", cxx.program),
-            })?;
-            // cl.exe writes its messages, and the name of the file, to stdout.
-            let text = String::from_utf8_lossy(&out.stdout) + String::from_utf8_lossy(&out.stderr);
-            let text: String = text
-                .lines()
-                .filter(|l| !l.trim().is_empty() && l.trim() != "engine.cc")
-                .flat_map(|l| [l, "\n"])
-                .collect();
-            if !out.status.success() {
-                failed.get_or_insert(format!(
-                    "the C++ compiler `{}` failed ({}) building the engine:\n{cmd:?}\n{text}",
-                    cxx.program, out.status
-                ));
+            let (ok, status, text) = match child.wait_with_output() {
+                Ok(out) => {
+                    // cl.exe writes its messages, and the file's name, to stdout.
+                    let mut text = String::from_utf8_lossy(&out.stdout).into_owned();
+                    text.push_str(&String::from_utf8_lossy(&out.stderr));
+                    (out.status.success(), out.status.to_string(), text)
+                }
+                Err(e) => (false, e.to_string(), String::new()),
+            };
+            let mut lines = String::new();
+            for line in text.lines() {
+                if !line.trim().is_empty() && line.trim() != "engine.cc" {
+                    lines.push_str(line);
+                    lines.push('\n');
+                }
             }
-            warnings.push_str(&text);
+            if !ok && failed.is_empty() {
+                failed = format!(
+                    "the C++ compiler `{}` failed ({status}) building the engine:\n{cmd:?}\n{lines}",
+                    cxx.program
+                );
+            }
+            warnings.push_str(&lines);
         }
-        if let Some(message) = failed {
+        if !failed.is_empty() {
             return Err(Failure {
                 missing: false,
-                message,
+                message: failed,
             });
         }
         for line in warnings.lines() {

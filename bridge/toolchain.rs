@@ -68,7 +68,7 @@ impl Build {
         };
         [
             format!("{base}_{}", self.target),
-            format!("{base}_{}", self.target.replace('-', "_")),
+            format!("{base}_{}", underscored(&self.target)),
             format!("{kind}_{base}"),
             base.to_owned(),
         ]
@@ -104,7 +104,7 @@ impl Tool {
     /// (a path with spaces in it).
     pub fn parse(value: &str, is_file: &dyn Fn(&str) -> bool) -> Tool {
         let value = value.trim();
-        if value.contains(char::is_whitespace) && is_file(value) {
+        if value.split_whitespace().nth(1).is_some() && is_file(value) {
             return Tool::new(value);
         }
         let mut words = value.split_whitespace().map(str::to_owned);
@@ -142,17 +142,31 @@ impl Tool {
             return true;
         }
         let gnu = ["gcc", "g++", "clang", "c++", "icpx", "icpc"];
-        build.msvc && !gnu.iter().any(|g| name.contains(g))
+        build.msvc && !gnu.iter().any(|g| contains(&name, g))
     }
+}
+
+/// Whether `text` holds `part` (without the generic searchers of `str`,
+/// which would double the build script's compile time).
+pub fn contains(text: &str, part: &str) -> bool {
+    text.as_bytes()
+        .windows(part.len())
+        .any(|w| w == part.as_bytes())
+}
+
+/// `text` with `_` for each `-`.
+fn underscored(text: &str) -> String {
+    let mut out = String::with_capacity(text.len());
+    for c in text.chars() {
+        out.push(if c == '-' { '_' } else { c });
+    }
+    out
 }
 
 /// `path`'s file name, without `.exe`, in lower case.
 fn stem(path: &str) -> String {
-    let name = path
-        .rsplit(['/', '\\'])
-        .next()
-        .unwrap_or(path)
-        .to_ascii_lowercase();
+    let start = path.rfind(['/', '\\']).map_or(0, |i| i + 1);
+    let name = path[start..].to_ascii_lowercase();
     match name.strip_suffix(".exe") {
         Some(stem) => stem.to_owned(),
         None => name,
@@ -162,11 +176,18 @@ fn stem(path: &str) -> String {
 /// How many units the engine is compiled in, by the jobs Cargo allows:
 /// 1, 2, 4 or 8 units of 8, 4, 2 or 1 of the eight parts.
 pub fn unit_count(num_jobs: Option<&str>) -> u32 {
-    match num_jobs.and_then(|n| n.trim().parse::<u32>().ok()) {
-        Some(0 | 1) | None => 1,
-        Some(2 | 3) => 2,
-        Some(4..=7) => 4,
-        Some(_) => 8,
+    let digits = num_jobs.unwrap_or("").trim();
+    if digits.is_empty() || !digits.bytes().all(|b| b.is_ascii_digit()) {
+        return 1;
+    }
+    match digits.trim_start_matches('0').len() {
+        0 | 1 => match digits.as_bytes()[digits.len() - 1] {
+            b'0'..=b'1' => 1,
+            b'2'..=b'3' => 2,
+            b'4'..=b'7' => 4,
+            _ => 8,
+        },
+        _ => 8,
     }
 }
 
