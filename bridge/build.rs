@@ -8,9 +8,9 @@
 //! which win in that order. A proc macro runs on the host, so a cross build
 //! that sets `CXX` for its target and `HOST_CXX` for the host compiles the
 //! engine with the host's compiler. `CXX` may start with a launcher
-//! (`ccache g++`). With none set: `cl.exe` for MSVC targets, else `clang++`
-//! (about half of g++'s compile time) when it is installed and builds the
-//! engine, else `c++`. `CXXSTDLIB` links a C++ standard library all the same
+//! (`ccache g++`). With none set: `cl.exe` for MSVC targets, `c++` for other
+//! Windows targets, else `clang++` (about half of g++'s compile time) when it
+//! is installed and builds the engine, else `c++`. `CXXSTDLIB` links a C++ standard library all the same
 //! (for a `CXXFLAGS` that needs one, such as a sanitizer runtime's
 //! dependencies).
 //!
@@ -62,6 +62,8 @@ fn main() {
     let (cxx, objects) = match build.lookup("CXX", &var) {
         Some(cxx) => engine.compile(Tool::parse(&cxx, &is_file)),
         None if build.msvc => engine.compile(Tool::new("cl.exe")),
+        // A clang++ on Windows may well make objects for MSVC.
+        None if build.windows => engine.compile(Tool::new("c++")),
         None => engine.compile_with_fallback(),
     };
 
