@@ -14,51 +14,51 @@
 #if FB_PARTS & 1
 #include "abi/engine_abi.cc"
 #include "model/ast.cc"
-#include "syntax/token.cc"
+#include "tokens/token.cc"
 #include "valid/valid.cc"
 #endif
 #if FB_PARTS & 2
 #include "format/fmt.cc"
 #include "model/generics.cc"
-#include "syntax/escape.cc"
-#include "syntax/parse_attr.cc"
-#include "syntax/split.cc"
+#include "tokens/escape.cc"
+#include "parse/parse_attr.cc"
+#include "emit/split_generics.cc"
 #endif
 #if FB_PARTS & 4
 #include "base/base.cc"
 #include "driver/expand.cc"
 #include "format/fmt_args.cc"
-#include "syntax/parse_type.cc"
+#include "parse/parse_type.cc"
 #endif
 #if FB_PARTS & 8
 #include "codegen/expand_struct.cc"
 #include "driver/lib.cc"
-#include "syntax/builder.cc"
-#include "syntax/parse_path.cc"
+#include "emit/builder.cc"
+#include "parse/parse_path.cc"
 #endif
 #if FB_PARTS & 16
 #include "format/scan_expr.cc"
-#include "syntax/parse_expr.cc"
-#include "syntax/parse_item.cc"
-#include "syntax/printer.cc"
+#include "parse/parse_expr.cc"
+#include "parse/parse_item.cc"
+#include "emit/printer.cc"
 #endif
 #if FB_PARTS & 32
 #include "codegen/bounds.cc"
 #include "codegen/expand_shared.cc"
 #include "model/attr.cc"
-#include "syntax/result.cc"
-#include "syntax/tree.cc"
+#include "core/error.cc"
+#include "parse/tree.cc"
 #endif
 #if FB_PARTS & 64
 #include "codegen/expand_enum.cc"
 #include "format/trait.cc"
-#include "model/prop.cc"
-#include "syntax/cursor.cc"
-#include "syntax/literal.cc"
+#include "model/roles.cc"
+#include "parse/cursor.cc"
+#include "tokens/literal.cc"
 #endif
 #if FB_PARTS & 128
 #include "abi/abi_codec.cc"
 #include "codegen/writers.cc"
 #include "model/span.cc"
-#include "syntax/parse_generics.cc"
+#include "parse/parse_generics.cc"
 #endif

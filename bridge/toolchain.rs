@@ -605,7 +605,7 @@ mod tests {
                 }
             }
         }
-        sources.retain(|s| s != "syntax/lexer.cc");
+        sources.retain(|s| s != "tokens/lexer.cc");
         sources.sort();
         assert_eq!(included, sources);
     }

@@ -258,7 +258,7 @@ asan_build() {
 # out memory their own way), and from a second run of the g++ build with
 # glibc filling allocated and freed memory with a pattern (MALLOC_PERTURB_)
 # and a larger environment, which moves the stack. The sanitized build caps
-# type nesting lower (src/syntax/parse_detail.h), so a file that reaches
+# type nesting lower (src/parse/parse_detail.h), so a file that reaches
 # the cap in either build is compared run to run only.
 records() {
   local tool=$1 file=$2 status=0
@@ -545,7 +545,7 @@ rerun_checks() {
   build_pkg() { CARGO_TARGET_DIR=$port/target-rerun no_cxx_env cargo build --offline -v --manifest-path "$pkg/Cargo.toml" >"$log" 2>&1; }
   build_pkg || { cat "$log"; return 1; }
   # EDIT:EXPECTED, EXPECTED being rerun or fresh.
-  for edit in -:fresh src/syntax/cursor.cc:rerun src/base/vec.h:rerun bridge/engine.cc:rerun README.md:fresh; do
+  for edit in -:fresh src/parse/cursor.cc:rerun src/base/vec.h:rerun bridge/engine.cc:rerun README.md:fresh; do
     local file=${edit%:*} want=${edit##*:} got=fresh
     if [ "$file" != - ]; then printf '\n// edited\n' >>"$pkg/$file"; fi
     build_pkg || { cat "$log"; return 1; }
@@ -686,7 +686,7 @@ cxx17_checks() {
       echo "note: $cxx is not installed"
       continue
     fi
-    if printf '#include "bridge/engine.cc"\n#include "syntax/lexer.cc"\n' |
+    if printf '#include "bridge/engine.cc"\n#include "tokens/lexer.cc"\n' |
       "$cxx" -std=c++17 -Wall -Wextra -Werror -pedantic-errors -fsyntax-only -Isrc -I. -xc++ -; then
       echo "ok: $cxx -std=c++17 -pedantic-errors"
     else

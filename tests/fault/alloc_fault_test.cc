@@ -21,8 +21,8 @@
 #include "base/util.h"
 #include "fixture_files.h"
 #include "items.h"
-#include "syntax/context.h"
-#include "syntax/lexer.h"
+#include "core/context.h"
+#include "tokens/lexer.h"
 
 namespace fb {
 namespace {
