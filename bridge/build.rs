@@ -10,9 +10,9 @@
 //! engine with the host's compiler. `CXX` may start with a launcher
 //! (`ccache g++`). With none set: `cl.exe` for MSVC targets, `c++` for other
 //! Windows targets, else `clang++` (about half of g++'s compile time) when it
-//! is installed and builds the engine, else `c++`. `CXXSTDLIB` links a C++ standard library all the same
-//! (for a `CXXFLAGS` that needs one, such as a sanitizer runtime's
-//! dependencies).
+//! is installed and builds the engine, else `c++`. `CXXSTDLIB` links a C++
+//! standard library all the same (for a `CXXFLAGS` that needs one, such as a
+//! sanitizer runtime's dependencies).
 //!
 //! `bridge/engine.cc` includes the sources in eight parts; they are compiled
 //! in 1, 2, 4 or 8 units side by side, by the jobs Cargo allows.
