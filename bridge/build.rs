@@ -15,7 +15,8 @@
 //! sanitizer runtime's dependencies).
 //!
 //! `bridge/engine.cc` includes the sources in eight parts; they are compiled
-//! in 1, 2, 4 or 8 units side by side, by the jobs Cargo allows.
+//! in 1, 2, 4 or 8 units side by side, by the jobs Cargo allows (clang++ in
+//! at most 4).
 
 mod toolchain;
 
@@ -51,13 +52,13 @@ fn main() {
 
     let is_file = |path: &str| Path::new(path).is_file();
     let flags = build.lookup("CXXFLAGS", &var).unwrap_or_default();
-    let units = toolchain::unit_count(var("NUM_JOBS").as_deref());
+    let jobs = var("NUM_JOBS");
     let engine = Engine {
         build: &build,
         root: &root,
         out_dir: &out_dir,
         flags: &flags,
-        units,
+        jobs: jobs.as_deref(),
     };
     let (cxx, objects) = match build.lookup("CXX", &var) {
         Some(cxx) => engine.compile(Tool::parse(&cxx, &is_file)),
@@ -102,7 +103,7 @@ struct Engine<'a> {
     root: &'a Path,
     out_dir: &'a Path,
     flags: &'a str,
-    units: u32,
+    jobs: Option<&'a str>,
 }
 
 /// Why a compiler did not build the engine: it could not be started
@@ -146,9 +147,10 @@ impl Engine<'_> {
         let src = self.root.join("src");
         let mut running = Vec::new();
         let mut objects = Vec::new();
-        for unit in 0..self.units {
+        let units = toolchain::unit_count(self.jobs, cxx);
+        for unit in 0..units {
             let object = self.out_dir.join(format!("flubbox_engine_{unit}.{ext}"));
-            let parts = toolchain::parts_mask(unit, self.units);
+            let parts = toolchain::parts_mask(unit, units);
             let mut cmd = Command::new(&cxx.program);
             cmd.args(toolchain::compile_args(
                 cxx, self.build, self.flags, &src, parts, &object,

@@ -173,14 +173,18 @@ fn stem(path: &str) -> String {
     }
 }
 
-/// How many units the engine is compiled in, by the jobs Cargo allows:
-/// 1, 2, 4 or 8 units of 8, 4, 2 or 1 of the eight parts.
-pub fn unit_count(num_jobs: Option<&str>) -> u32 {
+/// How many units `cxx` compiles the engine in, by the jobs Cargo allows:
+/// 1, 2, 4 or 8 units of 8, 4, 2 or 1 of the eight parts. Each unit parses
+/// the headers again, so CPU time grows with the units (measured at -O0,
+/// 1 to 8 units: g++ 2.0, 2.3, 2.7, 3.3 s; clang 1.0, 1.2, 1.5, 2.0 s). From
+/// four to eight units clang saves a tenth of a second of wall time or
+/// nothing at all, so it stops at four; g++ saves a quarter of a second.
+pub fn unit_count(num_jobs: Option<&str>, cxx: &Tool) -> u32 {
     let digits = num_jobs.unwrap_or("").trim();
     if digits.is_empty() || !digits.bytes().all(|b| b.is_ascii_digit()) {
         return 1;
     }
-    match digits.trim_start_matches('0').len() {
+    let units = match digits.trim_start_matches('0').len() {
         0 | 1 => match digits.as_bytes()[digits.len() - 1] {
             b'0'..=b'1' => 1,
             b'2'..=b'3' => 2,
@@ -188,6 +192,11 @@ pub fn unit_count(num_jobs: Option<&str>) -> u32 {
             _ => 8,
         },
         _ => 8,
+    };
+    if units == 8 && contains(&cxx.compiler_name(), "clang") {
+        4
+    } else {
+        units
     }
 }
 
@@ -562,15 +571,22 @@ mod tests {
 
     #[test]
     fn units_split_the_eight_parts() {
-        for (jobs, units) in [
-            (None, 1),
-            (Some("1"), 1),
-            (Some("2"), 2),
-            (Some("3"), 2),
-            (Some("4"), 4),
-            (Some("15"), 8),
-        ] {
-            assert_eq!(unit_count(jobs), units, "{jobs:?}");
+        let gcc = Tool::new("g++");
+        let clang = Tool::parse("ccache clang++-14", &|_| false);
+        let cases = [
+            (None, &gcc, 1),
+            (Some("1"), &gcc, 1),
+            (Some("2"), &gcc, 2),
+            (Some("3"), &clang, 2),
+            (Some("4"), &gcc, 4),
+            (Some("08"), &gcc, 8),
+            (Some("15"), &gcc, 8),
+            (Some("15"), &clang, 4),
+            (Some("0"), &gcc, 1),
+            (Some("many"), &gcc, 1),
+        ];
+        for (jobs, cxx, units) in cases {
+            assert_eq!(unit_count(jobs, cxx), units, "{jobs:?} {}", cxx.program);
             let masks: Vec<u32> = (0..units).map(|u| parts_mask(u, units)).collect();
             assert_eq!(masks.iter().fold(0, |all, m| all | m), 0xff, "{masks:?}");
             assert_eq!(
