@@ -21,6 +21,7 @@
 #include "format/fmt.cc"
 #include "model/generics.cc"
 #include "tokens/escape.cc"
+#include "emit/compile_error.cc"
 #include "parse/parse_attr.cc"
 #include "emit/split_generics.cc"
 #endif
@@ -39,6 +40,7 @@
 #if FB_PARTS & 16
 #include "format/scan_expr.cc"
 #include "parse/parse_expr.cc"
+#include "codegen/expand_fallback.cc"
 #include "parse/parse_item.cc"
 #include "emit/printer.cc"
 #endif
@@ -47,6 +49,7 @@
 #include "codegen/expand_shared.cc"
 #include "model/attr.cc"
 #include "core/error.cc"
+#include "core/context.cc"
 #include "parse/tree.cc"
 #endif
 #if FB_PARTS & 64
@@ -59,6 +62,5 @@
 #if FB_PARTS & 128
 #include "abi/abi_codec.cc"
 #include "codegen/writers.cc"
-#include "model/span.cc"
 #include "parse/parse_generics.cc"
 #endif
