@@ -1,14 +1,11 @@
 #include "emit/builder.h"
 
-#include "tokens/literal.h"
+#include "tokens/lexical.h"
 
 namespace fb::syntax {
 
 namespace {
 
-FB_INLINE bool ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-FB_INLINE bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9'); }
-FB_INLINE bool digit(char c) { return c >= '0' && c <= '9'; }
 FB_INLINE bool delimiter(char c) { return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}'; }
 FB_INLINE bool space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
@@ -38,13 +35,13 @@ bool next_template_step(Str s, size_t& i, TemplateStep& st) {
   const char c = s[i];
   size_t j = i + 1;
   st.arg = 0;
-  if (ident_start(c)) {
-    while (j < s.size() && ident_char(s[j])) ++j;
+  if (is_ident_start_ascii(c)) {
+    while (j < s.size() && is_ident_continue_ascii(s[j])) ++j;
     // `self` in a template is always the receiver of a method the template
     // writes: it must resolve as the call site's, wherever it points.
     st.kind = s.substr(i, j - i) == "self" ? kStepSelf : kStepIdent;
-  } else if (digit(c)) {
-    while (j < s.size() && ident_char(s[j])) ++j;
+  } else if (is_digit(c)) {
+    while (j < s.size() && is_ident_continue_ascii(s[j])) ++j;
     st.kind = kStepInt;
   } else if (c == '"') {
     while (j < s.size() && s[j] != '"') j += s[j] == '\\' ? 2 : 1;
@@ -59,8 +56,8 @@ bool next_template_step(Str s, size_t& i, TemplateStep& st) {
   } else if (c == ')' || c == ']' || c == '}') {
     st.kind = kStepClose;
   } else {
-    bool joint = j < s.size() && !space(s[j]) && !ident_char(s[j]) && !delimiter(s[j]) && s[j] != '\'' &&
-                 s[j] != '"';
+    bool joint = j < s.size() && !space(s[j]) && !is_ident_continue_ascii(s[j]) && !delimiter(s[j]) &&
+                 s[j] != '\'' && s[j] != '"';
     st.kind = kStepPunct;
     st.arg = static_cast<uint8_t>(joint ? Spacing::Joint : Spacing::Alone);
   }
@@ -236,15 +233,6 @@ Builder& Builder::close() {
 TokenStream Builder::take() {
   while (!open_.empty()) close();
   return fb::move(out_);
-}
-
-void write_compile_error(Ctx& ctx, TokenStream& out, const Error& e) {
-  Builder b(ctx, e.start);
-  b.code("::core::compile_error!");
-  b.set_span(e.end).open(Delim::Brace);
-  b.token(make_str_literal(ctx, e.message, e.end));
-  b.close();
-  append(out, b.take());
 }
 
 }  // namespace fb::syntax

@@ -19,9 +19,9 @@
 #include "abi/abi_codec.h"
 #include "abi/engine_abi.h"
 #include "base/util.h"
+#include "core/context.h"
 #include "fixture_files.h"
 #include "items.h"
-#include "core/context.h"
 #include "tokens/lexer.h"
 
 namespace fb {

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <thread>
 
-#include "emit/builder.h"
 #include "core/context.h"
+#include "emit/builder.h"
+#include "emit/compile_error.h"
 
 namespace fb::syntax {
 namespace {
