@@ -544,15 +544,19 @@ default_compiler_checks() {
 }
 
 # The build script runs again when a source of the engine changes, and only
-# then: the packaged crate, built on its own, after each edit.
+# then: the packaged crate, built on its own (with the packaged
+# flubbox-codec beside it), after each edit.
 rerun_checks() {
-  rm -rf "$port/package"
+  rm -rf "$port/package" "$port/target-package/package"
   mkdir -p "$port/package"
-  CARGO_TARGET_DIR=$port/target-package cargo package --offline --allow-dirty --no-verify -p flubbox-derive
-  tar -xzf "$port"/target-package/package/flubbox-derive-*.crate -C "$port/package"
-  local pkg
+  CARGO_TARGET_DIR=$port/target-package cargo package --offline --allow-dirty --no-verify \
+    -p flubbox-codec -p flubbox-derive
+  local crate
+  for crate in "$port"/target-package/package/*.crate; do tar -xzf "$crate" -C "$port/package"; done
+  local pkg codec
   pkg=$(echo "$port"/package/flubbox-derive-*)
-  echo '[workspace]' >>"$pkg/Cargo.toml"
+  codec=$(echo "$port"/package/flubbox-codec-*)
+  printf '[workspace]\n\n[patch.crates-io]\nflubbox-codec = { path = "../%s" }\n' "${codec##*/}" >>"$pkg/Cargo.toml"
   local log=$port/rerun.log edit bad=0
   build_pkg() { CARGO_TARGET_DIR=$port/target-rerun no_cxx_env cargo build --offline -v --manifest-path "$pkg/Cargo.toml" >"$log" 2>&1; }
   build_pkg || { cat "$log"; return 1; }
