@@ -1,5 +1,7 @@
 #include "emit/builder.h"
 
+#include <cstring>
+
 #include "tokens/lexical.h"
 
 namespace fb::syntax {
@@ -117,7 +119,11 @@ Token* template_tokens() { return reinterpret_cast<Token*>(t_templates.tokens); 
 const TemplateSlot* cached_template(Str s) {
   TemplateCache& c = t_templates;
   if (s.size() > 0xFFFF'FFFFu) return nullptr;
-  const auto at = reinterpret_cast<uintptr_t>(s.data());
+  // The address's bits, without a cast to an integer type that may be
+  // narrower than a pointer.
+  uint64_t at = 0;
+  const char* text = s.data();
+  std::memcpy(&at, &text, sizeof text < sizeof at ? sizeof text : sizeof at);
   size_t i = static_cast<size_t>((at ^ (at >> 17) ^ s.size()) * 0x9E37'79B9u) & (kTemplateSlots - 1);
   for (;; i = (i + 1) & (kTemplateSlots - 1)) {
     TemplateSlot& slot = c.slots[i];
