@@ -16,7 +16,6 @@ pub use abi::{Engine, FbInput, FbOutput};
 
 use abi::FbToken;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
-use std::fmt::{self, Write as _};
 
 /// Expands `#[derive(Error)]` on `input` with `engine`: the whole body of
 /// the macro.
@@ -40,6 +39,12 @@ pub fn derive_error(input: TokenStream, engine: &Engine) -> TokenStream {
     }
 }
 
+// This crate compiles as users build proc macros and their dependencies:
+// unoptimised. Every call, closure and iterator adapter in a per-token
+// path is paid for as written, so the loops below index slices (a bounds
+// check inline, no call), keep the innermost group's bounds in locals and
+// size their buffers once.
+
 /// An item as flat records. Every span met is kept in `spans`, whose index
 /// is the id the engine sees; id 0 is the call site. `trees` holds, for
 /// each record, the compiler's token that an output record naming it as
@@ -52,56 +57,62 @@ struct Encoder {
     trees: Vec<Option<TokenTree>>,
 }
 
-/// Appends what is written to a byte buffer: tokens print their text
-/// straight into the records' text.
-struct Sink<'a>(&'a mut Vec<u8>);
-
-impl fmt::Write for Sink<'_> {
-    fn write_str(&mut self, s: &str) -> fmt::Result {
-        self.0.extend_from_slice(s.as_bytes());
-        Ok(())
-    }
-}
-
 impl Encoder {
     fn encode(input: TokenStream) -> Encoder {
         let mut e = Encoder {
-            tokens: Vec::new(),
-            text: Vec::new(),
-            spans: vec![Span::call_site()],
-            trees: Vec::new(),
+            tokens: Vec::with_capacity(256),
+            text: Vec::with_capacity(2048),
+            spans: Vec::with_capacity(320),
+            trees: Vec::with_capacity(256),
         };
-        // Open groups as (their trees, index of their record); the stack
-        // keeps deep nesting off the native stack.
-        let mut stack = vec![(input.into_iter(), usize::MAX)];
-        while let Some((trees, _)) = stack.last_mut() {
+        e.spans.push(Span::call_site());
+        // The trees of the innermost open group, and the index of its
+        // record (usize::MAX for the item itself); the outer ones wait on
+        // a stack, which keeps deep nesting off the native stack.
+        let mut trees = input.into_iter();
+        let mut at = usize::MAX;
+        let mut outer = Vec::new();
+        loop {
             match trees.next() {
                 Some(TokenTree::Group(g)) => {
-                    let record = FbToken {
-                        kind: abi::FB_GROUP,
-                        delim: match g.delimiter() {
-                            Delimiter::Parenthesis => abi::FB_PAREN,
-                            Delimiter::Brace => abi::FB_BRACE,
-                            Delimiter::Bracket => abi::FB_BRACKET,
-                            Delimiter::None => abi::FB_NONE,
-                        },
-                        span: e.span(g.span()),
-                        open: e.span(g.span_open()),
-                        close: e.span(g.span_close()),
-                        ..FbToken::default()
+                    let delim = match g.delimiter() {
+                        Delimiter::Parenthesis => abi::FB_PAREN,
+                        Delimiter::Brace => abi::FB_BRACE,
+                        Delimiter::Bracket => abi::FB_BRACKET,
+                        Delimiter::None => abi::FB_NONE,
                     };
-                    stack.push((g.stream().into_iter(), e.tokens.len()));
-                    e.tokens.push(record);
+                    let span = e.span(g.span());
+                    let open = e.span(g.span_open());
+                    let close = e.span(g.span_close());
+                    e.tokens.push(FbToken {
+                        kind: abi::FB_GROUP,
+                        flags: 0,
+                        delim,
+                        len: 0,
+                        span,
+                        open,
+                        close,
+                        text_start: 0,
+                        text_len: 0,
+                        origin: abi::FB_NO_ORIGIN,
+                    });
                     e.trees.push(None);
+                    let inner = g.stream().into_iter();
+                    outer.push((std::mem::replace(&mut trees, inner), at));
+                    at = e.tokens.len() - 1;
                 }
                 Some(TokenTree::Ident(i)) => {
-                    let start = e.write(&i);
-                    let (start, flags) = if e.text[start..].starts_with(b"r#") {
-                        (start + 2, abi::FB_FLAG_RAW)
-                    } else {
-                        (start, 0)
-                    };
-                    e.push(abi::FB_IDENT, flags, start, i.span(), Some(i.into()));
+                    let start = e.text.len();
+                    e.text.extend_from_slice(i.to_string().as_bytes());
+                    let t = &e.text;
+                    let (start, flags) =
+                        if t.len() - start >= 2 && t[start] == b'r' && t[start + 1] == b'#' {
+                            (start + 2, abi::FB_FLAG_RAW)
+                        } else {
+                            (start, 0)
+                        };
+                    let span = i.span();
+                    e.push(abi::FB_IDENT, flags, start, span, Some(TokenTree::Ident(i)));
                 }
                 Some(TokenTree::Punct(p)) => {
                     let flags = if p.spacing() == Spacing::Joint {
@@ -110,90 +121,109 @@ impl Encoder {
                         0
                     };
                     let start = e.text.len();
-                    let mut buf = [0; 4];
-                    e.text
-                        .extend_from_slice(p.as_char().encode_utf8(&mut buf).as_bytes());
-                    e.push(abi::FB_PUNCT, flags, start, p.span(), Some(p.into()));
+                    // Every punctuation character is ASCII.
+                    e.text.push(p.as_char() as u8);
+                    let span = p.span();
+                    e.push(abi::FB_PUNCT, flags, start, span, Some(TokenTree::Punct(p)));
                 }
                 Some(TokenTree::Literal(l)) => {
-                    let start = e.write(&l);
+                    let start = e.text.len();
+                    e.text.extend_from_slice(l.to_string().as_bytes());
+                    let span = l.span();
                     // The engine sees a negative number as a minus sign
                     // followed by the literal, as source text spells it;
                     // neither stands for the compiler's token.
-                    if e.text[start..].starts_with(b"-") {
-                        e.push_sized(abi::FB_PUNCT, 0, start, 1, l.span(), None);
-                        e.push(abi::FB_LITERAL, 0, start + 1, l.span(), None);
+                    if e.text.len() > start && e.text[start] == b'-' {
+                        let id = e.span(span);
+                        e.record(abi::FB_PUNCT, 0, start, 1, id, None);
+                        e.push(abi::FB_LITERAL, 0, start + 1, span, None);
                     } else {
-                        e.push(abi::FB_LITERAL, 0, start, l.span(), Some(l.into()));
+                        e.push(abi::FB_LITERAL, 0, start, span, Some(TokenTree::Literal(l)));
                     }
                 }
                 None => {
-                    let (_, at) = stack.pop().expect("a frame is open");
                     if at != usize::MAX {
-                        e.tokens[at].len = offset(e.tokens.len() - at - 1);
+                        e.tokens[at].len = (e.tokens.len() - at - 1) as u32;
+                    }
+                    match outer.pop() {
+                        Some((t, a)) => {
+                            trees = t;
+                            at = a;
+                        }
+                        None => break,
                     }
                 }
             }
         }
+        // Every offset and id is at most one of these.
         offset(e.tokens.len());
         offset(e.text.len());
+        offset(e.spans.len());
         e
     }
 
     fn span(&mut self, span: Span) -> u32 {
         self.spans.push(span);
-        offset(self.spans.len() - 1)
-    }
-
-    /// Appends the text of `token`; returns where it starts.
-    fn write(&mut self, token: &dyn fmt::Display) -> usize {
-        let start = self.text.len();
-        write!(Sink(&mut self.text), "{token}").expect("a token prints into a buffer");
-        start
+        (self.spans.len() - 1) as u32
     }
 
     /// Adds a record whose text runs from `start` to the end of the buffer.
     fn push(&mut self, kind: u32, flags: u32, start: usize, span: Span, tree: Option<TokenTree>) {
+        let id = self.span(span);
         let len = self.text.len() - start;
-        self.push_sized(kind, flags, start, len, span, tree);
+        self.record(kind, flags, start, len, id, tree);
     }
 
-    fn push_sized(
+    fn record(
         &mut self,
         kind: u32,
         flags: u32,
         start: usize,
         len: usize,
-        span: Span,
+        span: u32,
         tree: Option<TokenTree>,
     ) {
-        let record = FbToken {
+        self.tokens.push(FbToken {
             kind,
             flags,
-            span: self.span(span),
-            text_start: offset(start),
-            text_len: offset(len),
-            ..FbToken::default()
-        };
-        self.tokens.push(record);
+            delim: 0,
+            len: 0,
+            span,
+            open: 0,
+            close: 0,
+            text_start: start as u32,
+            text_len: len as u32,
+            origin: abi::FB_NO_ORIGIN,
+        });
         self.trees.push(tree);
     }
 }
 
 fn offset(n: usize) -> u32 {
-    u32::try_from(n).unwrap_or_else(|_| panic!("internal error: item too large for the engine"))
-}
-
-/// The text of record `r` in `text`.
-fn bytes_of<'a>(r: &FbToken, text: &'a [u8]) -> &'a [u8] {
-    let start = r.text_start as usize;
-    text.get(start..start + r.text_len as usize)
-        .unwrap_or_else(|| malformed("text out of range"))
+    if n > u32::MAX as usize {
+        panic!("internal error: item too large for the engine");
+    }
+    n as u32
 }
 
 fn malformed(what: &str) -> ! {
     panic!("internal error: malformed engine output: {what}")
 }
+
+/// The characters a punctuation record may hold: those that the compiler
+/// takes as a token of one character.
+const PUNCT_CHARS: &[u8] = b"~!@#$%^&*-=+|;:,<.>/?'";
+
+/// `PUNCT_CHARS` as a table indexed by byte.
+const IS_PUNCT: [bool; 256] = {
+    let mut table = [false; 256];
+    let mut k = 0;
+    while k < PUNCT_CHARS.len() {
+        table[PUNCT_CHARS[k] as usize] = true;
+        k += 1;
+    }
+    table
+};
 
 /// Span ids with the top bit set index the derived spans of the output.
 const DERIVED_SPAN: u32 = 0x8000_0000;
@@ -206,18 +236,55 @@ struct Spans<'a> {
 }
 
 fn derived_spans<'a>(pairs: &[u32], input: &'a [Span]) -> Spans<'a> {
-    let plain = |id: u32| -> Span {
-        *input
-            .get(id as usize)
-            .unwrap_or_else(|| malformed("derived span names an unknown span"))
-    };
-    Spans {
-        derived: pairs
-            .chunks_exact(2)
-            .map(|p| plain(p[0]).located_at(plain(p[1])))
-            .collect(),
-        input,
+    let n = pairs.len() / 2;
+    let mut derived = Vec::with_capacity(n);
+    let mut k = 0;
+    while k < n {
+        let (resolve, at) = (pairs[2 * k] as usize, pairs[2 * k + 1] as usize);
+        if resolve >= input.len() || at >= input.len() {
+            malformed("derived span names an unknown span");
+        }
+        derived.push(input[resolve].located_at(input[at]));
+        k += 1;
     }
+    Spans { derived, input }
+}
+
+impl Spans<'_> {
+    fn get(&self, id: u32) -> Span {
+        let table = if id & DERIVED_SPAN != 0 {
+            self.derived.as_slice()
+        } else {
+            self.input
+        };
+        let at = (id & !DERIVED_SPAN) as usize;
+        if at >= table.len() {
+            malformed("span id out of range");
+        }
+        table[at]
+    }
+}
+
+/// The text of record `r`, which must lie in `text` on character
+/// boundaries.
+fn text_of<'a>(r: &FbToken, text: &'a str) -> &'a str {
+    let end = u64::from(r.text_start) + u64::from(r.text_len);
+    if end > text.len() as u64 {
+        malformed("text out of range");
+    }
+    match text.get(r.text_start as usize..end as usize) {
+        Some(s) => s,
+        None => malformed("text splits a character"),
+    }
+}
+
+/// An open group of the output: where its trees start on the stack, the
+/// end of its records, and the end of the group around it.
+struct Frame {
+    start: usize,
+    outer_end: usize,
+    delim: Delimiter,
+    span: Span,
 }
 
 /// Compiler tokens from the engine's records. A record that names the
@@ -228,131 +295,185 @@ fn derived_spans<'a>(pairs: &[u32], input: &'a [Span]) -> Spans<'a> {
 /// takes its whole span: the compiler's interface has no way to set the
 /// spans of its delimiters apart, so `open` and `close` go unused.
 fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>, input: &Encoder) -> TokenStream {
-    struct Frame {
-        trees: Vec<TokenTree>,
-        end: usize,
-        delim: Delimiter,
-        span: Span,
-    }
-    let span_of = |id: u32| -> Span {
-        let table = if id & DERIVED_SPAN != 0 {
-            spans.derived.as_slice()
-        } else {
-            spans.input
-        };
-        *table
-            .get((id & !DERIVED_SPAN) as usize)
-            .unwrap_or_else(|| malformed("span id out of range"))
+    // One check of the whole buffer; a record's text is then valid UTF-8
+    // once its ends fall on character boundaries, which `text_of` checks.
+    let text = match std::str::from_utf8(text) {
+        Ok(text) => text,
+        Err(_) => malformed("text is not UTF-8"),
     };
-    // The compiler's token for a record that copies an input record.
-    let copied = |r: &FbToken| -> Option<&TokenTree> {
-        if r.origin == abi::FB_NO_ORIGIN {
-            return None;
-        }
-        let at = r.origin as usize;
-        let o = input
-            .tokens
-            .get(at)
-            .unwrap_or_else(|| malformed("origin out of range"));
-        if (o.kind, o.flags, o.span) != (r.kind, r.flags, r.span)
-            || bytes_of(o, &input.text) != bytes_of(r, text)
-        {
-            malformed("a record is not a copy of its origin");
-        }
-        input.trees[at].as_ref()
-    };
-    let mut stack = vec![Frame {
-        trees: Vec::new(),
-        end: tokens.len(),
-        delim: Delimiter::None,
-        span: Span::call_site(),
-    }];
+    let bytes = text.as_bytes();
+    let in_tokens = input.tokens.as_slice();
+    let in_text = input.text.as_slice();
+    let in_trees = input.trees.as_slice();
+    // The trees of every open group, innermost last, each group's from
+    // its frame's `start` on; every record adds at most one tree.
+    let mut trees: Vec<TokenTree> = Vec::with_capacity(tokens.len());
+    let mut frames: Vec<Frame> = Vec::with_capacity(16);
+    let n = tokens.len();
+    // The end of the records of the innermost open group.
+    let mut end = n;
     let mut i = 0;
-    loop {
-        while stack.len() > 1 && stack.last().is_some_and(|f| f.end == i) {
-            let frame = stack.pop().expect("checked above");
-            let mut group = Group::new(frame.delim, frame.trees.into_iter().collect());
-            group.set_span(frame.span);
-            stack
-                .last_mut()
-                .expect("the outer frame stays")
-                .trees
-                .push(group.into());
-        }
-        if i == tokens.len() {
-            break;
-        }
+    while i < n {
         let r = &tokens[i];
         i += 1;
         if r.kind == abi::FB_GROUP {
             if r.origin != abi::FB_NO_ORIGIN {
                 malformed("a group names an origin");
             }
-            let end = i + r.len as usize;
-            if end > stack.last().expect("the outer frame stays").end {
+            if r.len as usize > end - i {
                 malformed("group runs past its enclosing group");
             }
-            stack.push(Frame {
-                trees: Vec::new(),
-                end,
-                delim: match r.delim {
-                    abi::FB_PAREN => Delimiter::Parenthesis,
-                    abi::FB_BRACE => Delimiter::Brace,
-                    abi::FB_BRACKET => Delimiter::Bracket,
-                    abi::FB_NONE => Delimiter::None,
-                    _ => malformed("bad delimiter"),
-                },
-                span: span_of(r.span),
+            let delim = match r.delim {
+                abi::FB_PAREN => Delimiter::Parenthesis,
+                abi::FB_BRACE => Delimiter::Brace,
+                abi::FB_BRACKET => Delimiter::Bracket,
+                abi::FB_NONE => Delimiter::None,
+                _ => malformed("bad delimiter"),
+            };
+            frames.push(Frame {
+                start: trees.len(),
+                outer_end: end,
+                delim,
+                span: spans.get(r.span),
             });
-            continue;
+            end = i + r.len as usize;
+        } else {
+            let mut copied = None;
+            if r.origin != abi::FB_NO_ORIGIN {
+                let at = r.origin as usize;
+                if at >= in_tokens.len() {
+                    malformed("origin out of range");
+                }
+                let o = &in_tokens[at];
+                let start = o.text_start as usize;
+                if o.kind != r.kind
+                    || o.flags != r.flags
+                    || o.span != r.span
+                    || o.text_len != r.text_len
+                    || text_of(r, text).as_bytes() != &in_text[start..start + o.text_len as usize]
+                {
+                    malformed("a record is not a copy of its origin");
+                }
+                copied = in_trees[at].as_ref();
+            }
+            let tree = match copied {
+                Some(tree) => tree.clone(),
+                None => leaf(r, text, bytes, spans.get(r.span)),
+            };
+            trees.push(tree);
         }
-        let tree = match copied(r) {
-            Some(tree) => tree.clone(),
-            None => leaf(r, bytes_of(r, text), span_of(r.span)),
-        };
-        stack
-            .last_mut()
-            .expect("the outer frame stays")
-            .trees
-            .push(tree);
+        // Close every group that ends here.
+        while i == end {
+            let Some(frame) = frames.pop() else { break };
+            let stream: TokenStream = trees.drain(frame.start..).collect();
+            let mut group = Group::new(frame.delim, stream);
+            group.set_span(frame.span);
+            trees.push(TokenTree::Group(group));
+            end = frame.outer_end;
+        }
     }
-    stack
-        .pop()
-        .expect("the outer frame stays")
-        .trees
-        .into_iter()
-        .collect()
+    trees.into_iter().collect()
 }
 
-/// An identifier, punctuation or literal built from its record and its text.
-fn leaf(r: &FbToken, text: &[u8], span: Span) -> TokenTree {
-    let text_of = || std::str::from_utf8(text).unwrap_or_else(|_| malformed("text is not UTF-8"));
+/// An identifier, punctuation or literal built from its record.
+fn leaf(r: &FbToken, text: &str, bytes: &[u8], span: Span) -> TokenTree {
     match r.kind {
-        abi::FB_IDENT if r.flags & abi::FB_FLAG_RAW != 0 => Ident::new_raw(text_of(), span).into(),
-        abi::FB_IDENT => Ident::new(text_of(), span).into(),
         abi::FB_PUNCT => {
-            let c = match text {
-                [c @ (b'~' | b'!' | b'@' | b'#' | b'$' | b'%' | b'^' | b'&' | b'*' | b'-' | b'='
-                | b'+' | b'|' | b';' | b':' | b',' | b'<' | b'.' | b'>' | b'/' | b'?'
-                | b'\'')] => char::from(*c),
-                _ => malformed("bad punctuation"),
-            };
+            let start = r.text_start as usize;
+            if r.text_len != 1 || start >= bytes.len() || !IS_PUNCT[bytes[start] as usize] {
+                malformed("bad punctuation");
+            }
             let spacing = if r.flags & abi::FB_FLAG_JOINT != 0 {
                 Spacing::Joint
             } else {
                 Spacing::Alone
             };
-            let mut p = Punct::new(c, spacing);
+            let mut p = Punct::new(char::from(bytes[start]), spacing);
             p.set_span(span);
-            p.into()
+            TokenTree::Punct(p)
         }
+        abi::FB_IDENT if r.flags & abi::FB_FLAG_RAW != 0 => {
+            TokenTree::Ident(Ident::new_raw(text_of(r, text), span))
+        }
+        abi::FB_IDENT => TokenTree::Ident(Ident::new(text_of(r, text), span)),
         abi::FB_LITERAL => {
-            let mut lit: Literal = text_of()
-                .parse()
-                .unwrap_or_else(|_| malformed("bad literal"));
+            let mut lit = literal(text_of(r, text));
             lit.set_span(span);
-            lit.into()
+            TokenTree::Literal(lit)
         }
         _ => malformed("bad token kind"),
+    }
+}
+
+/// The literal spelled `s`. A small decimal integer without suffix, the
+/// most common literal that the engine writes (a field index), is built
+/// here exactly as the compiler parses it (an integer of the same digits,
+/// no suffix), which spares a round trip to the compiler; any other is
+/// parsed by the compiler.
+fn literal(s: &str) -> Literal {
+    let b = s.as_bytes();
+    let n = b.len();
+    if n != 0 && n <= 9 && (n == 1 || b[0] != b'0') {
+        let mut value: u32 = 0;
+        let mut k = 0;
+        while k < n && b[k].is_ascii_digit() {
+            value = value * 10 + u32::from(b[k] - b'0');
+            k += 1;
+        }
+        if k == n {
+            return Literal::u32_unsuffixed(value);
+        }
+    }
+    match s.parse() {
+        Ok(lit) => lit,
+        Err(_) => malformed("bad literal"),
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::{IS_PUNCT, PUNCT_CHARS};
+    use std::path::Path;
+
+    /// The engine's punctuation characters, as its lexical header spells
+    /// them, or `None` where the engine's sources are not there.
+    fn engine_punct_chars() -> Option<Vec<u8>> {
+        let header = Path::new(env!("CARGO_MANIFEST_DIR")).join("../../src/tokens/lexical.h");
+        let source = std::fs::read_to_string(&header).ok()?;
+        let line = source
+            .lines()
+            .find(|l| l.contains("kPunctChars[] ="))
+            .unwrap_or_else(|| panic!("{}: no kPunctChars", header.display()));
+        let quoted = &line[line.find('"').expect("an opening quote") + 1..];
+        let quoted = &quoted[..quoted.rfind('"').expect("a closing quote")];
+        assert!(
+            !quoted.contains('\\'),
+            "kPunctChars with an escape: {quoted}"
+        );
+        Some(quoted.as_bytes().to_vec())
+    }
+
+    #[test]
+    fn accepts_exactly_the_punctuation_of_the_engine() {
+        let Some(engine) = engine_punct_chars() else {
+            eprintln!("skipped: the engine's src/tokens/lexical.h is not beside this crate");
+            return;
+        };
+        let mut sorted = PUNCT_CHARS.to_vec();
+        sorted.sort_unstable();
+        sorted.dedup();
+        assert_eq!(
+            sorted.len(),
+            PUNCT_CHARS.len(),
+            "PUNCT_CHARS repeats a character"
+        );
+        for b in 0..=255u8 {
+            assert_eq!(
+                IS_PUNCT[b as usize],
+                engine.contains(&b),
+                "byte {b:#04x} ({:?}): the codec and the engine disagree",
+                char::from(b)
+            );
+        }
     }
 }
