@@ -16,6 +16,7 @@ pub use abi::{Engine, FbInput, FbOutput};
 
 use abi::FbToken;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::fmt::{self, Write as _};
 
 /// Expands `#[derive(Error)]` on `input` with `engine`: the whole body of
 /// the macro.
@@ -103,7 +104,7 @@ impl Encoder {
                 }
                 Some(TokenTree::Ident(i)) => {
                     let start = e.text.len();
-                    e.text.extend_from_slice(i.to_string().as_bytes());
+                    write_text(&mut e.text, &i);
                     let t = &e.text;
                     let (start, flags) =
                         if t.len() - start >= 2 && t[start] == b'r' && t[start + 1] == b'#' {
@@ -128,7 +129,7 @@ impl Encoder {
                 }
                 Some(TokenTree::Literal(l)) => {
                     let start = e.text.len();
-                    e.text.extend_from_slice(l.to_string().as_bytes());
+                    write_text(&mut e.text, &l);
                     let span = l.span();
                     // The engine sees a negative number as a minus sign
                     // followed by the literal, as source text spells it;
@@ -196,6 +197,25 @@ impl Encoder {
             origin: abi::FB_NO_ORIGIN,
         });
         self.trees.push(tree);
+    }
+}
+
+/// Appends what is written to a byte buffer: tokens print their text
+/// straight into the records' text.
+struct Sink<'a>(&'a mut Vec<u8>);
+
+impl fmt::Write for Sink<'_> {
+    fn write_str(&mut self, s: &str) -> fmt::Result {
+        self.0.extend_from_slice(s.as_bytes());
+        Ok(())
+    }
+}
+
+/// Appends the text of `token` to `text`. Printing into the buffer costs
+/// less than `to_string`, whose string is then copied and freed.
+fn write_text<T: fmt::Display>(text: &mut Vec<u8>, token: &T) {
+    if write!(Sink(text), "{token}").is_err() {
+        panic!("internal error: a token does not print");
     }
 }
 
@@ -268,14 +288,19 @@ impl Spans<'_> {
 /// The text of record `r`, which must lie in `text` on character
 /// boundaries.
 fn text_of<'a>(r: &FbToken, text: &'a str) -> &'a str {
+    let b = text.as_bytes();
+    let start = r.text_start as usize;
     let end = u64::from(r.text_start) + u64::from(r.text_len);
-    if end > text.len() as u64 {
+    if end > b.len() as u64 {
         malformed("text out of range");
     }
-    match text.get(r.text_start as usize..end as usize) {
-        Some(s) => s,
-        None => malformed("text splits a character"),
+    let end = end as usize;
+    // A byte 0b10xx_xxxx continues a character.
+    if (start < b.len() && b[start] & 0xc0 == 0x80) || (end < b.len() && b[end] & 0xc0 == 0x80) {
+        malformed("text splits a character");
     }
+    // SAFETY: `text` is a str, and both ends are in it on boundaries.
+    unsafe { text.get_unchecked(start..end) }
 }
 
 /// An open group of the output: where its trees start on the stack, the
