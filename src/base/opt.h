@@ -36,10 +36,22 @@ class Opt {
 
   bool has_value() const { return has_; }
   explicit operator bool() const { return has_; }
-  T& operator*() { return v_; }
-  const T& operator*() const { return v_; }
-  T* operator->() { return &v_; }
-  const T* operator->() const { return &v_; }
+  T& operator*() {
+    FB_ASSERT(has_);
+    return v_;
+  }
+  const T& operator*() const {
+    FB_ASSERT(has_);
+    return v_;
+  }
+  T* operator->() {
+    FB_ASSERT(has_);
+    return &v_;
+  }
+  const T* operator->() const {
+    FB_ASSERT(has_);
+    return &v_;
+  }
   T value_or(const T& other) const { return has_ ? v_ : other; }
 
  private:

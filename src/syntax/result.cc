@@ -4,23 +4,13 @@ namespace fb::syntax {
 
 Error error_at(Span span, String message) { return Error{fb::move(message), span, span}; }
 
-Error error_spanned(const Token* begin, const Token* end, String message) {
-  return error_spanned(TokRange{begin, end}, fb::move(message));
-}
-
 Error error_spanned(TokRange range, String message) {
   if (range.empty()) return Error{fb::move(message), kCallSite, kCallSite};
   return Error{fb::move(message), range.begin->span, range.last_tree()->span};
 }
 
 Error unreachable_error() {
-  Error e{kUnreachable};
-  e.internal = true;
-  return e;
-}
-
-Error out_of_memory_error() {
-  Error e{kOutOfMemory};
+  Error e{String(kUnreachable)};
   e.internal = true;
   return e;
 }

@@ -22,15 +22,9 @@ struct Error {
 Error error_at(Span span, String message);
 // From the first to the last tree of the range; the call site when empty.
 Error error_spanned(TokRange range, String message);
-Error error_spanned(const Token* begin, const Token* end, String message);
 // The message of a broken invariant, and the error that carries it.
 inline constexpr Str kUnreachable = "internal error: entered unreachable code";
 Error unreachable_error();
-// The message of a failed allocation, and the error that carries it, for a
-// step that cannot go on once an allocation has failed
-// (allocation_failed()); the entry point reports it as out of memory.
-inline constexpr Str kOutOfMemory = "internal error: out of memory";
-Error out_of_memory_error();
 
 struct Unit {};
 

@@ -12,12 +12,6 @@ const Token* TokRange::last_tree() const {
   return last;
 }
 
-size_t TokRange::trees() const {
-  size_t n = 0;
-  for (const Token* t = begin; t < end; t = next_tree(t)) ++n;
-  return n;
-}
-
 bool is_keyword(Str s) {
   // Keywords are 2 to 8 characters, all lowercase but `Self`: the length
   // and the first character pick the few candidates to compare with.
@@ -53,6 +47,7 @@ bool is_keyword(Str s) {
 Span Ctx::located(Span resolve, Span at) {
   if (resolve & kDerivedSpan) {
     size_t i = resolve & ~kDerivedSpan;
+    FB_ASSERT(i < derived_.size());
     resolve = i < derived_.size() ? derived_[i].resolve : kCallSite;
   }
   at = location_of(at);
@@ -65,6 +60,7 @@ Span Ctx::located(Span resolve, Span at) {
 Span Ctx::location_of(Span s) const {
   if ((s & kDerivedSpan) == 0) return s;
   size_t i = s & ~kDerivedSpan;
+  FB_ASSERT(i < derived_.size());
   return i < derived_.size() ? derived_[i].at : kCallSite;
 }
 

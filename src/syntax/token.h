@@ -80,7 +80,6 @@ struct TokRange {
   bool empty() const { return begin == end; }
   // The last whole tree of the range, or nullptr when empty.
   const Token* last_tree() const;
-  size_t trees() const;
 };
 
 // Strict and reserved keywords of the 2018+ editions (`self`, `Self`,
