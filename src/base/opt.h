@@ -23,12 +23,6 @@ class Opt {
     return *this;
   }
 
-  template <class... A>
-  T& emplace(A&&... args) {
-    v_ = T(fb::forward<A>(args)...);
-    has_ = true;
-    return v_;
-  }
   void reset() {
     v_ = T();
     has_ = false;

@@ -114,14 +114,6 @@ void push_group(TokenStream& out, Delim delim, const TokenStream& contents, Span
   push_group(out, delim, contents.data(), contents.data() + contents.size(), span);
 }
 
-void push_group_like(TokenStream& out, const Token& like, const TokenStream& contents) {
-  Token g = like;
-  g.len = group_len(contents.size());
-  g.origin = kNoOrigin;
-  out.push_back(g);
-  append(out, contents);
-}
-
 void append(TokenStream& out, const Token* begin, const Token* end) { out.append(begin, end); }
 
 }  // namespace fb::syntax

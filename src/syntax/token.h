@@ -95,8 +95,6 @@ Token make_literal(Str text, LitKind kind, Span span);  // suffix: none
 // Appends a group with the given contents.
 void push_group(TokenStream& out, Delim delim, const TokenStream& contents, Span span);
 void push_group(TokenStream& out, Delim delim, const Token* begin, const Token* end, Span span);
-// Appends a group shaped like `like` (delimiter and its three spans) holding `contents`.
-void push_group_like(TokenStream& out, const Token& like, const TokenStream& contents);
 // Copies whole trees.
 void append(TokenStream& out, const Token* begin, const Token* end);
 inline void append(TokenStream& out, TokRange r) { append(out, r.begin, r.end); }
