@@ -39,7 +39,7 @@ ITEMS=${ITEMS:-500}
 # build, so the figures follow whatever bridge/build.rs does. Set, e.g.
 #   ENGINE_FLAGS='-std=c++17 -fno-exceptions -fno-rtti -fvisibility=hidden -fPIC -O0 -c'
 # to compile instead one translation unit that includes every src/**/*.cc
-# but src/syntax/lexer.cc, with these flags and -I src.
+# but src/tokens/lexer.cc, with these flags and -I src.
 ENGINE_FLAGS=${ENGINE_FLAGS-}
 # Used the same way when the capture records no compiler command.
 ENGINE_FLAGS_FALLBACK='-std=c++17 -fvisibility=hidden -fPIC -O0 -c'
@@ -232,7 +232,7 @@ if [ -z "$ENGINE_FLAGS" ]; then
 fi
 if [ "$units" = 0 ]; then
   flags=${ENGINE_FLAGS:-$ENGINE_FLAGS_FALLBACK}
-  find "$root/src" -name '*.cc' ! -path '*/syntax/lexer.cc' | LC_ALL=C sort |
+  find "$root/src" -name '*.cc' ! -path '*/tokens/lexer.cc' | LC_ALL=C sort |
     sed 's|.*|#include "&"|' >"$work/engine-unit.cc"
   # shellcheck disable=SC2086 # the flags are words
   {

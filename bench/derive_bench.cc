@@ -10,8 +10,8 @@
 #include <string>
 
 #include "driver/lib.h"
-#include "syntax/context.h"
-#include "syntax/lexer.h"
+#include "core/context.h"
+#include "tokens/lexer.h"
 
 #ifndef FB_BENCH_LEVEL
 #define FB_BENCH_LEVEL "unknown"

@@ -17,8 +17,8 @@
 
 #include "abi/abi_codec.h"
 #include "abi/engine_abi.h"
-#include "syntax/context.h"
-#include "syntax/lexer.h"
+#include "core/context.h"
+#include "tokens/lexer.h"
 
 namespace {
 

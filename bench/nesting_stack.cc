@@ -18,7 +18,7 @@
 
 #include "abi/abi_codec.h"
 #include "abi/engine_abi.h"
-#include "syntax/lexer.h"
+#include "tokens/lexer.h"
 
 namespace {
 

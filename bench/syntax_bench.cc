@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "syntax/lexer.h"
-#include "syntax/parse.h"
+#include "tokens/lexer.h"
+#include "parse/parse.h"
 
 namespace {
 

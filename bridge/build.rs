@@ -31,7 +31,7 @@ const CXX_FLAGS: &[&str] = &[
 ];
 
 /// Read only by the tests and the expand tool.
-const LEXER: &str = "syntax/lexer.cc";
+const LEXER: &str = "tokens/lexer.cc";
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));

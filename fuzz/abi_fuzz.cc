@@ -21,7 +21,7 @@
 #include "abi/abi_codec.h"
 #include "abi/engine_abi.h"
 #include "fuzz_check.h"
-#include "syntax/lexer.h"
+#include "tokens/lexer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

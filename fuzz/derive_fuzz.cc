@@ -33,8 +33,8 @@
 #include "abi/engine_abi.h"
 #include "fuzz_check.h"
 #include "items.h"
-#include "syntax/context.h"
-#include "syntax/lexer.h"
+#include "core/context.h"
+#include "tokens/lexer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "abi/abi_codec.h"
 #include "abi/engine_abi.h"
-#include "syntax/context.h"
-#include "syntax/token.h"
+#include "core/context.h"
+#include "tokens/token.h"
 
 namespace fuzz {
 

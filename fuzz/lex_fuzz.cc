@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/context.h"
-#include "syntax/lexer.h"
-#include "syntax/literal.h"
-#include "syntax/printer.h"
+#include "core/context.h"
+#include "tokens/lexer.h"
+#include "tokens/literal.h"
+#include "emit/printer.h"
 
 using namespace fb::syntax;
 

@@ -269,7 +269,7 @@ asan_build() {
 # out memory their own way), and from a second run of the g++ build with
 # glibc filling allocated and freed memory with a pattern (MALLOC_PERTURB_)
 # and a larger environment, which moves the stack. The sanitized build caps
-# type nesting lower (src/syntax/parse_detail.h), so a file that reaches
+# type nesting lower (src/parse/parse_detail.h), so a file that reaches
 # the cap in either build is compared run to run only.
 records() {
   local tool=$1 file=$2 status=0

@@ -8,10 +8,10 @@
 #include "abi/abi_codec.h"
 #include "abi/engine_abi.h"
 #include "driver/lib.h"
-#include "syntax/context.h"
-#include "syntax/lexer.h"
-#include "syntax/literal.h"
-#include "syntax/token.h"
+#include "core/context.h"
+#include "tokens/lexer.h"
+#include "tokens/literal.h"
+#include "tokens/token.h"
 
 namespace fb::tool {
 namespace {

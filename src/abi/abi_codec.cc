@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "syntax/result.h"
+#include "core/error.h"
 
 namespace fb::abi {
 namespace {

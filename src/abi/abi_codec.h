@@ -3,8 +3,8 @@
 
 #include "abi/engine_abi.h"
 #include "base/string.h"
-#include "syntax/context.h"
-#include "syntax/token.h"
+#include "core/context.h"
+#include "tokens/token.h"
 
 namespace fb::abi {
 

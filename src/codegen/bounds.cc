@@ -1,7 +1,7 @@
 #include "codegen/bounds.h"
 
 #include "codegen/writers.h"
-#include "syntax/printer.h"
+#include "emit/printer.h"
 
 namespace fb {
 

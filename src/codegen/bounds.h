@@ -5,8 +5,8 @@
 #include "base/map.h"
 #include "base/string.h"
 #include "format/trait.h"
-#include "syntax/token.h"
-#include "syntax/tree.h"
+#include "tokens/token.h"
+#include "parse/tree.h"
 
 namespace fb {
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "model/ast.h"
-#include "syntax/context.h"
-#include "syntax/token.h"
-#include "syntax/tree.h"
+#include "core/context.h"
+#include "tokens/token.h"
+#include "parse/tree.h"
 
 namespace fb {
 

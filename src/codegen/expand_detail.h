@@ -4,9 +4,9 @@
 
 #include "codegen/bounds.h"
 #include "model/ast.h"
-#include "syntax/builder.h"
-#include "syntax/token.h"
-#include "syntax/tree.h"
+#include "emit/builder.h"
+#include "tokens/token.h"
+#include "parse/tree.h"
 
 namespace fb::detail {
 

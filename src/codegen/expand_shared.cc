@@ -5,8 +5,8 @@
 #include "codegen/codegen.h"
 #include "codegen/expand_detail.h"
 #include "codegen/writers.h"
-#include "syntax/builder.h"
-#include "syntax/split.h"
+#include "emit/builder.h"
+#include "emit/split_generics.h"
 
 namespace fb {
 

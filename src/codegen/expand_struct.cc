@@ -5,7 +5,7 @@
 #include "codegen/expand_detail.h"
 #include "codegen/writers.h"
 #include "model/span.h"
-#include "syntax/builder.h"
+#include "emit/builder.h"
 
 namespace fb {
 

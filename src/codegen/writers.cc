@@ -1,6 +1,6 @@
 #include "codegen/writers.h"
 
-#include "syntax/literal.h"
+#include "tokens/literal.h"
 
 namespace fb {
 

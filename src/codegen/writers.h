@@ -4,8 +4,8 @@
 
 #include "format/trait.h"
 #include "model/ast.h"
-#include "syntax/builder.h"
-#include "syntax/token.h"
+#include "emit/builder.h"
+#include "tokens/token.h"
 
 namespace fb {
 

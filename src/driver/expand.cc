@@ -3,7 +3,7 @@
 #include "codegen/codegen.h"
 #include "codegen/expand_detail.h"
 #include "model/ast.h"
-#include "syntax/builder.h"
+#include "emit/builder.h"
 #include "valid/valid.h"
 
 namespace fb {

@@ -2,10 +2,10 @@
 // order, and the fallback after an error.
 #pragma once
 
-#include "syntax/context.h"
-#include "syntax/result.h"
-#include "syntax/token.h"
-#include "syntax/tree.h"
+#include "core/context.h"
+#include "core/error.h"
+#include "tokens/token.h"
+#include "parse/tree.h"
 
 namespace fb {
 

@@ -1,8 +1,8 @@
 #include "driver/lib.h"
 
 #include "driver/expand.h"
-#include "syntax/builder.h"
-#include "syntax/parse.h"
+#include "emit/builder.h"
+#include "parse/parse.h"
 
 namespace fb {
 

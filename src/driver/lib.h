@@ -1,8 +1,8 @@
 // The derive entry point: token trees of an item in, token trees out.
 #pragma once
 
-#include "syntax/context.h"
-#include "syntax/token.h"
+#include "core/context.h"
+#include "tokens/token.h"
 
 namespace fb {
 

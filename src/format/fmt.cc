@@ -7,7 +7,7 @@
 
 #include "base/opt.h"
 #include "format/fmt.h"
-#include "syntax/literal.h"
+#include "tokens/literal.h"
 
 namespace fb {
 

@@ -6,9 +6,9 @@
 #include "base/map.h"
 #include "base/string.h"
 #include "format/trait.h"
-#include "syntax/context.h"
-#include "syntax/cursor.h"
-#include "syntax/result.h"
+#include "core/context.h"
+#include "parse/cursor.h"
+#include "core/error.h"
 
 namespace fb {
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "syntax/parse.h"
+#include "parse/parse.h"
 
 namespace fb {
 // Named rather than anonymous: the bridge compiles several sources as one

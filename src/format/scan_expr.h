@@ -2,8 +2,8 @@
 // the `,` that ends it or at the end of the input.
 #pragma once
 
-#include "syntax/cursor.h"
-#include "syntax/result.h"
+#include "parse/cursor.h"
+#include "core/error.h"
 
 namespace fb {
 

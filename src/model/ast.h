@@ -3,10 +3,10 @@
 #pragma once
 
 #include "model/attr.h"
-#include "syntax/context.h"
-#include "syntax/result.h"
-#include "syntax/token.h"
-#include "syntax/tree.h"
+#include "core/context.h"
+#include "core/error.h"
+#include "tokens/token.h"
+#include "parse/tree.h"
 
 namespace fb {
 

@@ -1,6 +1,6 @@
 #include "model/attr.h"
 
-#include "syntax/literal.h"
+#include "tokens/literal.h"
 
 namespace fb {
 

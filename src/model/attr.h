@@ -4,11 +4,11 @@
 
 #include "base/opt.h"
 #include "format/fmt.h"
-#include "syntax/context.h"
-#include "syntax/cursor.h"
-#include "syntax/result.h"
-#include "syntax/token.h"
-#include "syntax/tree.h"
+#include "core/context.h"
+#include "parse/cursor.h"
+#include "core/error.h"
+#include "tokens/token.h"
+#include "parse/tree.h"
 
 namespace fb {
 

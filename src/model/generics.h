@@ -2,8 +2,8 @@
 #pragma once
 
 #include "base/map.h"
-#include "syntax/token.h"
-#include "syntax/tree.h"
+#include "tokens/token.h"
+#include "parse/tree.h"
 
 namespace fb {
 

@@ -1,8 +1,8 @@
 #include "valid/valid.h"
 
 #include "base/map.h"
-#include "model/prop.h"
-#include "syntax/printer.h"
+#include "model/roles.h"
+#include "emit/printer.h"
 
 namespace fb {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "abi/abi_codec.h"
-#include "syntax/context.h"
-#include "syntax/lexer.h"
-#include "syntax/printer.h"
+#include "core/context.h"
+#include "tokens/lexer.h"
+#include "emit/printer.h"
 
 namespace fb {
 namespace {

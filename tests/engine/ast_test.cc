@@ -7,7 +7,7 @@
 #include "codegen/writers.h"
 #include "model/span.h"
 #include "model_fixture.h"
-#include "syntax/printer.h"
+#include "emit/printer.h"
 
 namespace fb {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "codegen/writers.h"
 #include "model_fixture.h"
-#include "syntax/builder.h"
-#include "syntax/context.h"
-#include "syntax/lexer.h"
-#include "syntax/printer.h"
+#include "emit/builder.h"
+#include "core/context.h"
+#include "tokens/lexer.h"
+#include "emit/printer.h"
 
 namespace fb {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "syntax/printer.h"
-#include "syntax/token.h"
+#include "emit/printer.h"
+#include "tokens/token.h"
 
 namespace fb::testing {
 

@@ -19,8 +19,8 @@
 #include "abi/engine_abi.h"
 #include "expand_text.h"
 #include "fixture_files.h"
-#include "syntax/context.h"
-#include "syntax/lexer.h"
+#include "core/context.h"
+#include "tokens/lexer.h"
 
 namespace fb {
 namespace {

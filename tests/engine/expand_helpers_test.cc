@@ -6,7 +6,7 @@
 #include "codegen_test_util.h"
 #include "model/span.h"
 #include "model_fixture.h"
-#include "syntax/lexer.h"
+#include "tokens/lexer.h"
 
 namespace fb {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "driver/expand.h"
 #include "driver/lib.h"
-#include "syntax/context.h"
-#include "syntax/lexer.h"
-#include "syntax/parse.h"
-#include "syntax/printer.h"
+#include "core/context.h"
+#include "tokens/lexer.h"
+#include "parse/parse.h"
+#include "emit/printer.h"
 
 namespace fb {
 namespace {

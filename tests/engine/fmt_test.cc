@@ -11,10 +11,10 @@
 
 #include "format/trait.h"
 #include "model/ast.h"
-#include "syntax/context.h"
-#include "syntax/lexer.h"
-#include "syntax/literal.h"
-#include "syntax/printer.h"
+#include "core/context.h"
+#include "tokens/lexer.h"
+#include "tokens/literal.h"
+#include "emit/printer.h"
 
 namespace fb {
 namespace {

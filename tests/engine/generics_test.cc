@@ -10,8 +10,8 @@
 #include "codegen/bounds.h"
 #include "codegen_test_util.h"
 #include "model_fixture.h"
-#include "syntax/builder.h"
-#include "syntax/printer.h"
+#include "emit/builder.h"
+#include "emit/printer.h"
 
 namespace fb {
 namespace {

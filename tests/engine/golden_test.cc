@@ -15,8 +15,8 @@
 #include "expand_text.h"
 #include "fixture_files.h"
 #include "driver/lib.h"
-#include "syntax/lexer.h"
-#include "syntax/printer.h"
+#include "tokens/lexer.h"
+#include "emit/printer.h"
 
 namespace fb {
 namespace {

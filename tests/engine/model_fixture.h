@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "model/ast.h"
-#include "syntax/context.h"
-#include "syntax/lexer.h"
-#include "syntax/parse.h"
-#include "syntax/printer.h"
-#include "syntax/result.h"
+#include "core/context.h"
+#include "tokens/lexer.h"
+#include "parse/parse.h"
+#include "emit/printer.h"
+#include "core/error.h"
 
 namespace fb::testing {
 

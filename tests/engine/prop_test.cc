@@ -1,4 +1,4 @@
-#include "model/prop.h"
+#include "model/roles.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "syntax/lexer.h"
-#include "syntax/printer.h"
+#include "tokens/lexer.h"
+#include "emit/printer.h"
 
 namespace fb {
 namespace {

@@ -19,7 +19,7 @@ const VARIANTS: f64 = 20000.0;
 /// Named fields of the broad struct.
 const FIELDS: f64 = 20000.0;
 /// Nested types the parser accepts (`FB_MAX_DEPTH` in
-/// src/syntax/parse_detail.h); one more is refused, as
+/// src/parse/parse_detail.h); one more is refused, as
 /// tests/ui/limit_nesting_too_deep.rs checks.
 const DEPTH: usize = 1024;
 

@@ -1,4 +1,4 @@
-#include "syntax/cursor.h"
+#include "parse/cursor.h"
 
 #include <gtest/gtest.h>
 

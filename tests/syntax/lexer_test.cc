@@ -1,10 +1,10 @@
-#include "syntax/lexer.h"
+#include "tokens/lexer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "syntax/literal.h"
+#include "tokens/literal.h"
 
 namespace fb::syntax {
 namespace {

@@ -1,11 +1,11 @@
-#include "syntax/literal.h"
+#include "tokens/literal.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "syntax/context.h"
-#include "syntax/lexer.h"
+#include "core/context.h"
+#include "tokens/lexer.h"
 
 namespace fb::syntax {
 namespace {

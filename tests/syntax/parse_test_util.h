@@ -11,9 +11,9 @@
 
 #include "base/str.h"
 #include "base/string.h"
-#include "syntax/lexer.h"
-#include "syntax/parse.h"
-#include "syntax/printer.h"
+#include "tokens/lexer.h"
+#include "parse/parse.h"
+#include "emit/printer.h"
 
 namespace fb {
 

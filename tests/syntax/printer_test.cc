@@ -1,9 +1,9 @@
-#include "syntax/printer.h"
+#include "emit/printer.h"
 
 #include <gtest/gtest.h>
 
-#include "syntax/builder.h"
-#include "syntax/context.h"
+#include "emit/builder.h"
+#include "core/context.h"
 
 namespace fb::syntax {
 namespace {

@@ -1,4 +1,4 @@
-#include "syntax/split.h"
+#include "emit/split_generics.h"
 
 #include <string>
 

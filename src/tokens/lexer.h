@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/arena.h"
-#include "syntax/result.h"
-#include "syntax/token.h"
+#include "core/error.h"
+#include "tokens/token.h"
 
 namespace fb::syntax {
 

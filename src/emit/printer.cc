@@ -1,4 +1,4 @@
-#include "syntax/printer.h"
+#include "emit/printer.h"
 
 namespace fb::syntax {
 

@@ -3,7 +3,7 @@
 // outlive the tree.
 #pragma once
 
-#include "syntax/token.h"
+#include "tokens/token.h"
 
 namespace fb::syntax {
 

@@ -1,5 +1,5 @@
 // Outer attributes and visibility.
-#include "syntax/parse_detail.h"
+#include "parse/parse_detail.h"
 
 namespace fb::syntax {
 namespace {

@@ -1,7 +1,7 @@
-#include "syntax/literal.h"
+#include "tokens/literal.h"
 
-#include "syntax/context.h"
-#include "syntax/escape.h"
+#include "core/context.h"
+#include "tokens/escape.h"
 
 namespace fb::syntax {
 

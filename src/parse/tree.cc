@@ -1,4 +1,4 @@
-#include "syntax/tree.h"
+#include "parse/tree.h"
 
 namespace fb::syntax {
 

@@ -1,4 +1,4 @@
-#include "syntax/result.h"
+#include "core/error.h"
 
 namespace fb::syntax {
 

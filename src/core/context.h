@@ -7,7 +7,7 @@
 #include "base/arena.h"
 #include "base/string.h"
 #include "base/vec.h"
-#include "syntax/token.h"
+#include "tokens/token.h"
 
 namespace fb::syntax {
 

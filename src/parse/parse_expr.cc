@@ -1,7 +1,7 @@
 // Readers for the expression scanner: path expressions, turbofish
 // arguments, and whether a token can begin an expression.
 
-#include "syntax/parse_detail.h"
+#include "parse/parse_detail.h"
 
 namespace fb::syntax {
 

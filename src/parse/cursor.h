@@ -5,8 +5,8 @@
 // look through them do so explicitly.
 #pragma once
 
-#include "syntax/result.h"
-#include "syntax/token.h"
+#include "core/error.h"
+#include "tokens/token.h"
 
 namespace fb::syntax {
 

@@ -2,10 +2,10 @@
 // an explicit stack of open delimiters, so nesting depth costs heap, not
 // native stack. Every literal body is checked with the escape decoder, so a
 // literal that lexes has a value.
-#include "syntax/lexer.h"
+#include "tokens/lexer.h"
 
-#include "syntax/escape.h"
-#include "syntax/literal.h"
+#include "tokens/escape.h"
+#include "tokens/literal.h"
 
 namespace fb::syntax {
 

@@ -18,7 +18,7 @@ inline constexpr Span kCallSite = 0;
 
 // Span ids with the top bit set are made by the engine during one
 // expansion: each names an entry of the expansion's derived-span table (see
-// syntax/context.h).
+// core/context.h).
 inline constexpr Span kDerivedSpan = 0x8000'0000u;
 
 // The index of the input token a token was copied from, or kNoOrigin.

@@ -1,8 +1,8 @@
-#include "syntax/token.h"
+#include "tokens/token.h"
 
 #include <cstring>
 
-#include "syntax/context.h"
+#include "core/context.h"
 
 namespace fb::syntax {
 

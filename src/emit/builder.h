@@ -14,9 +14,9 @@
 // receiver of a generated method, so macro hygiene must not separate it).
 #pragma once
 
-#include "syntax/context.h"
-#include "syntax/result.h"
-#include "syntax/token.h"
+#include "core/context.h"
+#include "core/error.h"
+#include "tokens/token.h"
 
 namespace fb::syntax {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "syntax/result.h"
-#include "syntax/token.h"
+#include "core/error.h"
+#include "tokens/token.h"
 
 namespace fb::syntax {
 

@@ -1,4 +1,4 @@
-#include "syntax/escape.h"
+#include "tokens/escape.h"
 
 namespace fb::syntax {
 

@@ -2,7 +2,7 @@
 // lifetime readers, bounds and paths. Not part of the public interface.
 #pragma once
 
-#include "syntax/parse.h"
+#include "parse/parse.h"
 
 namespace fb::syntax::detail {
 

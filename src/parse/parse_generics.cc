@@ -1,5 +1,5 @@
 // Lifetimes, bounds, generic parameters and where clauses.
-#include "syntax/parse_detail.h"
+#include "parse/parse_detail.h"
 
 namespace fb::syntax {
 namespace detail {

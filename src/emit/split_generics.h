@@ -1,8 +1,8 @@
 // The three pieces an impl header takes from an item's generics.
 #pragma once
 
-#include "syntax/token.h"
-#include "syntax/tree.h"
+#include "tokens/token.h"
+#include "parse/tree.h"
 
 namespace fb::syntax {
 

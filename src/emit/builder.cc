@@ -1,6 +1,6 @@
-#include "syntax/builder.h"
+#include "emit/builder.h"
 
-#include "syntax/literal.h"
+#include "tokens/literal.h"
 
 namespace fb::syntax {
 

@@ -1,5 +1,5 @@
 // Identifiers, paths and generic arguments.
-#include "syntax/parse_detail.h"
+#include "parse/parse_detail.h"
 
 namespace fb::syntax {
 namespace detail {

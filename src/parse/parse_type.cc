@@ -1,5 +1,5 @@
 // Types.
-#include "syntax/parse_detail.h"
+#include "parse/parse_detail.h"
 
 namespace fb::syntax {
 namespace detail {

@@ -1,5 +1,5 @@
 // The derive input: a struct, enum or union with its fields and variants.
-#include "syntax/parse_detail.h"
+#include "parse/parse_detail.h"
 
 namespace fb::syntax {
 namespace {

@@ -3,9 +3,9 @@
 // tokens they were parsed from.
 #pragma once
 
-#include "syntax/cursor.h"
-#include "syntax/result.h"
-#include "syntax/tree.h"
+#include "parse/cursor.h"
+#include "core/error.h"
+#include "parse/tree.h"
 
 namespace fb::syntax {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/string.h"
-#include "syntax/token.h"
+#include "tokens/token.h"
 
 namespace fb::syntax {
 
