@@ -21,6 +21,13 @@ void* realloc(void* p, size_t n) {
 
 void free(void* p) { std::free(p); }
 
+size_t array_bytes(size_t n, size_t size) {
+  if (n > static_cast<size_t>(-1) / 2 / size) out_of_memory();
+  return n * size;
+}
+
+size_t grown_capacity(size_t cap, size_t need) { return max(need, cap < 4 ? size_t{4} : cap * 2); }
+
 void assert_failed(const char* condition, const char* file, int line) {
   std::fprintf(stderr, "flubbox: internal error: assertion failed: %s (%s:%d)\n", condition, file, line);
   std::abort();

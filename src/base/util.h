@@ -100,6 +100,11 @@ FB_INLINE void* alloc(size_t n) { return fb::realloc(nullptr, n); }
 void free(void* p);
 // The same report and abort, for a size that cannot be represented.
 [[noreturn]] void out_of_memory();
+// For the growable arrays: the bytes of `n` elements of `size` bytes (out
+// of memory when that passes half the address space), and the capacity
+// that an array of capacity `cap` grows to when it needs `need`.
+size_t array_bytes(size_t n, size_t size);
+size_t grown_capacity(size_t cap, size_t need);
 
 // A broken invariant of the engine: reports the condition and where it is
 // checked, then aborts. FB_ASSERT checks only in the builds that define

@@ -2,11 +2,11 @@
 //
 // Copies are deep, like a value; moves take the buffer. Adding always adds
 // (running out of memory aborts, see fb::alloc), also when what is added
-// is an element of the same array or lives inside one: the new element is
+// is an element of the same array or lives inside one: new elements are
 // made before the old storage is released, and an assignment takes or
-// copies its source before it destroys anything. When the array grows, a
-// trivially copyable T is moved by realloc, any other T one element at a
-// time into the new storage.
+// copies its source before it destroys anything. Elements move to new
+// storage as bytes when T is trivially copyable (by realloc when reserved),
+// else one at a time.
 #pragma once
 
 #include <cstring>
@@ -23,11 +23,16 @@ class Vec {
   Vec(const Vec& o) { append(o.begin(), o.end()); }
   Vec(Vec&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) { o.p_ = nullptr; o.n_ = o.cap_ = 0; }
   ~Vec() {
+    static_assert(alignof(T) <= alignof(max_align_t), "the storage comes from malloc, aligned for max_align_t only");
     destroy(0);
     fb::free(p_);
   }
   Vec& operator=(const Vec& o) {
-    if (this != &o) *this = Vec(o);
+    if (this != &o) {
+      // Kept until the copy is made: `o` may live inside an element.
+      Vec old(fb::move(*this));
+      append(o.begin(), o.end());
+    }
     return *this;
   }
   Vec& operator=(Vec&& o) noexcept {
@@ -79,32 +84,32 @@ class Vec {
   }
 
   void reserve(size_t n) {
-    if (n > cap_) relocate(n);
+    if (n <= cap_) return;
+    if constexpr (bytewise()) {
+      p_ = static_cast<T*>(fb::realloc(p_, array_bytes(n, sizeof(T))));
+      cap_ = n;
+    } else {
+      adopt(static_cast<T*>(fb::alloc(array_bytes(n, sizeof(T)))), n);
+    }
   }
 
   void push_back(const T& v) {
-    if (n_ == cap_) {
-      grow_and_emplace(v);
-      return;
-    }
-    new (p_ + n_) T(v);
-    ++n_;
+    T* q = room(1);
+    new (q + n_) T(v);
+    settle(q, 1);
   }
   void push_back(T&& v) {
-    if (n_ == cap_) {
-      grow_and_emplace(fb::move(v));
-      return;
-    }
-    new (p_ + n_) T(fb::move(v));
-    ++n_;
+    T* q = room(1);
+    new (q + n_) T(fb::move(v));
+    settle(q, 1);
   }
   // Appends an element made from `args` (value-initialised when there are
   // none) and returns it.
   template <class... A>
   T& emplace_back(A&&... args) {
-    if (n_ == cap_) return grow_and_emplace(fb::forward<A>(args)...);
-    T* e = new (p_ + n_) T{fb::forward<A>(args)...};
-    ++n_;
+    T* q = room(1);
+    T* e = new (q + n_) T{fb::forward<A>(args)...};
+    settle(q, 1);
     return *e;
   }
   void pop_back() {
@@ -130,29 +135,13 @@ class Vec {
   void append(const T* b, const T* e) {
     const size_t k = static_cast<size_t>(e - b);
     if (k == 0) return;
-    if (n_ + k > cap_) {
-      const size_t cap = grown(n_ + k);
-      if constexpr (bytewise()) {
-        // Elements hold no pointers to storage they own: a range outside
-        // this array stays put, one inside it moves with it.
-        const bool inside = b >= p_ && b < p_ + n_;
-        const size_t at = inside ? static_cast<size_t>(b - p_) : 0;
-        relocate(cap);
-        if (inside) b = p_ + at;
-      } else {
-        T* q = allocate(cap);
-        for (size_t i = 0; i < k; ++i) new (q + n_ + i) T(b[i]);
-        adopt(q, cap);
-        n_ += k;
-        return;
-      }
-    }
+    T* q = room(k);
     if constexpr (bytewise()) {
-      std::memcpy(static_cast<void*>(p_ + n_), b, k * sizeof(T));
+      std::memcpy(static_cast<void*>(q + n_), b, k * sizeof(T));
     } else {
-      for (size_t i = 0; i < k; ++i) new (p_ + n_ + i) T(b[i]);
+      for (size_t i = 0; i < k; ++i) new (q + n_ + i) T(b[i]);
     }
-    n_ += k;
+    settle(q, k);
   }
   void append(const Vec& o) { append(o.begin(), o.end()); }
 
@@ -160,49 +149,31 @@ class Vec {
   // Asked only where T is complete: an element may hold a Vec of its own type.
   static constexpr bool bytewise() { return FB_TRIVIALLY_COPYABLE(T); }
 
-  size_t grown(size_t need) const { return max(need, cap_ < 4 ? size_t{4} : cap_ * 2); }
-
-  // The bytes of `cap` elements.
-  static size_t bytes(size_t cap) {
-    static_assert(alignof(T) <= alignof(max_align_t), "the storage comes from malloc, aligned for max_align_t only");
-    if (cap > static_cast<size_t>(-1) / 2 / sizeof(T)) out_of_memory();
-    return cap * sizeof(T);
+  // Where `k` more elements go: this array's storage when they fit, else
+  // new storage, which settle() makes this array's once they are in place.
+  // Until then the old storage stays valid, so the new elements may be
+  // made from what it holds.
+  FB_INLINE T* room(size_t k) const {
+    if (n_ + k <= cap_) return p_;
+    return static_cast<T*>(fb::alloc(array_bytes(grown_capacity(cap_, n_ + k), sizeof(T))));
   }
-  static T* allocate(size_t cap) { return static_cast<T*>(fb::alloc(bytes(cap))); }
-  // Makes the storage hold `cap` elements.
-  void relocate(size_t cap) {
-    if constexpr (bytewise()) {
-      p_ = static_cast<T*>(fb::realloc(p_, bytes(cap)));
-      cap_ = cap;
-    } else {
-      adopt(allocate(cap), cap);
-    }
+  FB_INLINE void settle(T* q, size_t k) {
+    if (q != p_) adopt(q, grown_capacity(cap_, n_ + k));
+    n_ += k;
   }
   // Moves the elements into `q`, storage for `cap`, which replaces the old.
   void adopt(T* q, size_t cap) {
-    for (size_t i = 0; i < n_; ++i) {
-      new (q + i) T(fb::move(p_[i]));
-      p_[i].~T();
+    if constexpr (bytewise()) {
+      if (n_ != 0) std::memcpy(static_cast<void*>(q), p_, n_ * sizeof(T));
+    } else {
+      for (size_t i = 0; i < n_; ++i) {
+        new (q + i) T(fb::move(p_[i]));
+        p_[i].~T();
+      }
     }
     fb::free(p_);
     p_ = q;
     cap_ = cap;
-  }
-  // The new element is made while `args`, which may refer into the old
-  // storage, are still valid.
-  template <class... A>
-  T& grow_and_emplace(A&&... args) {
-    const size_t cap = grown(n_ + 1);
-    if constexpr (bytewise()) {
-      const T v{fb::forward<A>(args)...};
-      relocate(cap);
-      new (p_ + n_) T(v);
-    } else {
-      T* q = allocate(cap);
-      new (q + n_) T{fb::forward<A>(args)...};
-      adopt(q, cap);
-    }
-    return p_[n_++];
   }
   void destroy(size_t from) {
     if constexpr (!FB_TRIVIALLY_DESTRUCTIBLE(T)) {
