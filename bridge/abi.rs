@@ -1,4 +1,4 @@
-//! The records of `src/engine_abi.h`, and one safe call into the engine.
+//! The records of `src/abi/engine_abi.h`, and one safe call into the engine.
 //!
 //! The encoding is documented in that header: trees in order, a group
 //! followed by its contents with `len` counting them, texts in one byte
