@@ -33,6 +33,38 @@ TEST(Builder, LifetimeAndSpans) {
   EXPECT_EQ(ctx.derived_spans()[s[3].span & ~kDerivedSpan].resolve, kCallSite);
 }
 
+#ifdef FB_ENABLE_ASSERTS
+// Broken invariants of the code that builds output stop the test builds:
+// a group closed that was never opened or left open, a derived span id
+// that the context never made.
+TEST(Builder, UnbalancedGroupsAndForeignSpanIdsAssert) {
+  EXPECT_DEATH(
+      {
+        Ctx ctx;
+        Builder(ctx).code("a )");
+      },
+      "assertion failed");
+  EXPECT_DEATH(
+      {
+        Ctx ctx;
+        (void)Builder(ctx).code("impl {").take();
+      },
+      "assertion failed");
+  EXPECT_DEATH(
+      {
+        Ctx ctx;
+        (void)ctx.location_of(kDerivedSpan | 3);
+      },
+      "assertion failed");
+  EXPECT_DEATH(
+      {
+        Ctx ctx;
+        (void)ctx.located(kDerivedSpan, 5);
+      },
+      "assertion failed");
+}
+#endif
+
 TEST(CompileError, PathTakesStartSpanBracesTakeEnd) {
   Ctx ctx;
   TokenStream out;
