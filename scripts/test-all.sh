@@ -22,7 +22,9 @@
 #      error `provide` API enabled (RUSTC_BOOTSTRAP=1), which backtraces need;
 #   6. the packages of both crates: each builds from its package alone, and
 #      both carry their README and license files;
-#   7. clippy over the workspace with warnings denied, when it is installed.
+#   7. the derive in rust-analyzer's proc-macro server, for each toolchain
+#      that ships one: its expansions must equal flubbox-expand's;
+#   8. clippy over the workspace with warnings denied, when it is installed.
 #
 # Quiet by default: one line per step with its outcome, what it counted and
 # its time; a failing step shows its log (all of it with -v or under CI, else
@@ -122,6 +124,7 @@ count_golden() {
 count_packages() { count_checks "$1" "checks"; }
 count_determinism() { count_checks "$1" "files"; }
 count_fuzz() { count_checks "$1" "targets"; }
+count_analyzer() { count_checks "$1" "checks"; }
 count_unity() { awk '/^sources: / { n = $2 } END { printf "0 0 0 %d sources\n", n }' "$1"; }
 
 total_passed=0
@@ -360,6 +363,58 @@ clippy() {
   cargo clippy --offline --workspace --all-targets -- -D warnings
 }
 
+# rust-analyzer does not expand through rustc: it loads the derive into its
+# own proc-macro server, rust-analyzer-proc-macro-srv, which every toolchain
+# ships in its sysroot's libexec/ and which implements the proc-macro
+# interface (spans, literals) itself. A derive library only loads into the
+# server of the toolchain that built it, so each toolchain whose server is
+# there builds its own (target/analyzer/TOOLCHAIN), and flubbox-analyzer
+# hands the top-level derives of tests/analyzer/items.rs, of the golden
+# fixtures and of the demo to that server, comparing every expansion with
+# flubbox-expand's.
+# "TOOLCHAIN SERVER" for each server found: rustup's toolchains, else the
+# rustc on PATH.
+analyzer_servers() {
+  local tc sysroot srv
+  if command -v rustup >/dev/null 2>&1; then
+    rustup toolchain list 2>/dev/null | awk '{ print $1 }' | while read -r tc; do
+      sysroot=$(rustup run "$tc" rustc --print sysroot 2>/dev/null) || continue
+      srv=$sysroot/libexec/rust-analyzer-proc-macro-srv
+      if [ -x "$srv" ]; then echo "$tc $srv"; fi
+    done
+  else
+    sysroot=$(rustc --print sysroot 2>/dev/null) || return 0
+    srv=$sysroot/libexec/rust-analyzer-proc-macro-srv
+    if [ -x "$srv" ]; then echo "rustc $srv"; fi
+  fi
+}
+
+analyzer_checks() {
+  local tc srv dir lib f bad=0
+  cargo build --offline -p flubbox-analyzer
+  while read -r tc srv; do
+    echo "toolchain $tc: $srv"
+    dir=target/analyzer/$tc
+    if [ "$tc" = rustc ]; then
+      cargo build --offline -p flubbox-derive --target-dir "$dir"
+    else
+      rustup run "$tc" cargo build --offline -p flubbox-derive --target-dir "$dir"
+    fi
+    lib=
+    for f in "$dir"/debug/libflubbox_derive.so "$dir"/debug/libflubbox_derive.dylib "$dir"/debug/flubbox_derive.dll; do
+      if [ -e "$f" ]; then lib=$f; fi
+    done
+    if [ -z "$lib" ]; then
+      echo "FAILED: $tc: no flubbox-derive library in $dir/debug"
+      bad=1
+      continue
+    fi
+    target/debug/flubbox-analyzer "$srv" "$lib" "$build/flubbox-expand" \
+      tests/analyzer/items.rs tests/golden/*.rs examples/demo/src/main.rs || bad=1
+  done < <(analyzer_servers)
+  return "$bad"
+}
+
 echo "flubbox: every test (logs in $logs; -v shows all output)"
 run_step "C++: configure and build, Release ($build)" count_none cxx_build
 run_step "C++: unit tests ($build)" count_ctest cxx_test "$build"
@@ -381,6 +436,11 @@ fi
 run_step "Rust: workspace tests (unit, doc, e2e, compile-fail)" count_cargo rust_test
 run_step "Rust: with the unstable provide API (RUSTC_BOOTSTRAP=1)" count_cargo rust_bootstrap_test
 run_step "Rust: packages are self-contained" count_packages packages
+if [ -n "$(analyzer_servers)" ]; then
+  run_step "rust-analyzer: the derive in its proc-macro server" count_analyzer analyzer_checks
+else
+  skip "rust-analyzer: the derive in its proc-macro server" "no rust-analyzer-proc-macro-srv"
+fi
 if cargo clippy --version >/dev/null 2>&1; then
   run_step "Rust: clippy, warnings denied" count_none clippy
 else
