@@ -1,5 +1,6 @@
 // The few language utilities the engine needs, without the standard
-// library's headers: moves, forwards, min and max.
+// library's headers: moves, forwards, min and max, the one way to the heap,
+// and the asserts.
 #pragma once
 
 #include <cstddef>
