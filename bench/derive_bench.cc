@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "driver/lib.h"
 #include "core/context.h"
+#include "driver/lib.h"
 #include "tokens/lexer.h"
 
 #ifndef FB_BENCH_LEVEL

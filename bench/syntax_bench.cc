@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tokens/lexer.h"
 #include "parse/parse.h"
+#include "tokens/lexer.h"
 
 namespace {
 

@@ -1,199 +1,217 @@
-//! Builds the C++ expansion engine into a static archive and links it, with
-//! the C++ standard library, into the macro.
+//! Builds the C++ expansion engine into a static archive and links it into
+//! the macro. The engine uses no exceptions, no RTTI and no part of the C++
+//! standard library beyond the C one, so nothing but libc is linked.
 //!
-//! The engine is compiled as one or two translation units: generated files
-//! in `OUT_DIR` include every `src/**/*.cc` but the lexer (the macro gets
-//! its tokens from the compiler). It uses no exceptions, no RTTI and no part of
-//! the C++ standard library beyond the C one, so nothing but libc is linked.
+//! The compiler, its flags and the archiver come from the variables the
+//! `cc` crate reads (see `toolchain.rs`): `CXX`, `CXXFLAGS` and `AR`, each
+//! also as `CXX_<target>`, `CXX_<target_with_underscores>` and `HOST_CXX`,
+//! which win in that order. A proc macro runs on the host, so a cross build
+//! that sets `CXX` for its target and `HOST_CXX` for the host compiles the
+//! engine with the host's compiler. `CXX` may start with a launcher
+//! (`ccache g++`). With none set: `cl.exe` for MSVC targets, `c++` for other
+//! Windows targets, else `clang++` (about half of g++'s compile time) when it
+//! is installed and builds the engine, else `c++`. `CXXSTDLIB` links a C++
+//! standard library all the same (for a `CXXFLAGS` that needs one, such as a
+//! sanitizer runtime's dependencies).
 //!
-//! Environment: `CXX` (default `c++`; words after the first are passed on
-//! as flags) and `CXXFLAGS`, split on whitespace; `AR` (default `ar`);
-//! `CXXSTDLIB` to link a C++ standard library all the same (for a `CXXFLAGS`
-//! that needs one, such as a sanitizer runtime's dependencies).
+//! `bridge/engine.cc` includes the sources in eight parts; they are compiled
+//! in 1, 2, 4 or 8 units side by side, by the jobs Cargo allows (clang++ in
+//! at most 4).
+
+mod toolchain;
 
 use std::env;
-use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::{exit, Command, Stdio};
-
-/// Flags of every engine build. After them come the optimisation level
-/// Cargo asks for (`-O0`, `-O1`, `-O2`, `-Os`), `-I src`, and `CXXFLAGS`.
-const CXX_FLAGS: &[&str] = &[
-    "-std=c++17",
-    "-fno-exceptions",
-    "-fno-rtti",
-    // `decode` in lib.rs checks every record of the engine's output, so the
-    // engine need not check them once more before handing them over.
-    "-DFB_CALLER_CHECKS_OUTPUT",
-    "-fvisibility=hidden",
-    "-fPIC",
-    "-c",
-];
-
-/// Read only by the tests and the expand tool.
-const LEXER: &str = "tokens/lexer.cc";
+use toolchain::{Build, Tool};
 
 fn main() {
-    let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
-    let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
-    let src = root.join("src");
-
-    let mut sources = Vec::new();
-    let mut headers = Vec::new();
-    collect(&src, &mut sources, &mut headers);
-    let lexer = src.join(LEXER);
-    sources.retain(|s| *s != lexer);
-    sources.sort();
-    println!("cargo:rerun-if-changed={}", src.display());
-    for f in sources.iter().chain(&headers) {
-        println!("cargo:rerun-if-changed={}", f.display());
-    }
-    for var in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
-        println!("cargo:rerun-if-env-changed={var}");
-    }
-    if sources.is_empty() {
-        fail(&format!("no C++ sources under {}", src.display()));
-    }
-
-    // Two units compiled side by side when Cargo allows two jobs: with the
-    // engine's light headers the second unit costs little CPU (about 15%)
-    // and saves a third of the wall time; more units would cost more than
-    // they save.
-    let units = if env::var("NUM_JOBS").is_ok_and(|n| n != "1") && sources.len() > 1 {
-        2
-    } else {
-        1
+    let var = |name: &str| env::var(name).ok();
+    let root = PathBuf::from(var("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
+    let out_dir = PathBuf::from(var("OUT_DIR").expect("OUT_DIR"));
+    let cfg = |name: &str| var(name).unwrap_or_default();
+    let build = Build {
+        target: cfg("TARGET"),
+        host: cfg("HOST"),
+        msvc: cfg("CARGO_CFG_TARGET_ENV") == "msvc",
+        windows: cfg("CARGO_CFG_TARGET_OS") == "windows",
+        crt_static: toolchain::contains(
+            &format!(",{},", cfg("CARGO_CFG_TARGET_FEATURE")),
+            ",crt-static,",
+        ),
+        opt_level: cfg("OPT_LEVEL"),
     };
-    let cxx_var = env::var("CXX").unwrap_or_default();
-    let mut cxx = cxx_var.split_whitespace();
-    let compiler = cxx.next().unwrap_or("c++");
-    let cxx_words: Vec<&str> = cxx.collect();
-    // Proc-macros follow the profile's build-override settings (opt-level
-    // 0 by default, in release too), which keeps a clean build cheap;
-    // `[profile.release.build-override] opt-level = 2` buys a faster
-    // engine for a slower build.
-    let opt = match env::var("OPT_LEVEL").as_deref() {
-        Ok("0" | "") | Err(_) => "-O0",
-        Ok("1") => "-O1",
-        Ok("s" | "z") => "-Os",
-        Ok(_) => "-O2",
-    };
-    // No `-g` even when Cargo asks for debug info: it costs a third of the
-    // engine's compile time, and debugging the engine is done with the CMake
-    // build or `CXXFLAGS=-g`.
-    let include = format!("-I{}", src.display());
-    let cxxflags = env::var("CXXFLAGS").unwrap_or_default();
-    let what = format!("the C++ compiler `{compiler}`");
-    let mut objects = Vec::new();
-    let mut running = Vec::new();
-    for (i, text) in unit_texts(&sources, units).iter().enumerate() {
-        let unit = out_dir.join(format!("flubbox_engine_{i}.cc"));
-        let object = out_dir.join(format!("flubbox_engine_{i}.o"));
-        if let Err(e) = fs::write(&unit, text) {
-            fail(&format!("cannot write {}: {e}", unit.display()));
-        }
-        let mut cmd = Command::new(compiler);
-        cmd.args(&cxx_words).args(CXX_FLAGS).arg(opt).arg(&include);
-        cmd.args(cxxflags.split_whitespace());
-        cmd.arg(&unit).arg("-o").arg(&object);
-        cmd.stdout(Stdio::null()).stderr(Stdio::piped());
-        match cmd.spawn() {
-            Ok(child) => running.push((cmd, child)),
-            Err(e) => fail(&format!(
-                "cannot run {what} ({e}); install a C++17 compiler or set CXX"
-            )),
-        }
-        objects.push(object);
-    }
-    for (cmd, child) in running {
-        let out = match child.wait_with_output() {
-            Ok(out) => out,
-            Err(e) => fail(&format!(
-                "cannot run {what} ({e}); install a C++17 compiler or set CXX"
-            )),
-        };
-        let stderr = String::from_utf8_lossy(&out.stderr);
-        if !out.status.success() {
-            fail(&format!(
-                "{what} failed ({}) building the engine:\n{cmd:?}\n{stderr}",
-                out.status
-            ));
-        }
-        for line in stderr.lines().filter(|l| !l.trim().is_empty()) {
-            println!("cargo:warning={line}");
+    // Cargo checks every file under a directory named here.
+    println!("cargo:rerun-if-changed=src");
+    println!("cargo:rerun-if-changed={}", toolchain::ENGINE);
+    for base in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+        for name in build.var_names(base) {
+            println!("cargo:rerun-if-env-changed={name}");
         }
     }
 
-    let archive = out_dir.join("libflubbox_engine.a");
-    let _ = fs::remove_file(&archive);
-    let ar_var = env::var("AR").unwrap_or_default();
-    let ar = ar_var.trim();
-    let ar = if ar.is_empty() { "ar" } else { ar };
-    let mut cmd = Command::new(ar);
-    cmd.arg("crs").arg(&archive).args(&objects);
-    run(
-        &mut cmd,
-        &format!("the archiver `{ar}`"),
-        "install binutils or set AR",
-    );
+    let is_file = |path: &str| Path::new(path).is_file();
+    let flags = build.lookup("CXXFLAGS", &var).unwrap_or_default();
+    let jobs = var("NUM_JOBS");
+    let engine = Engine {
+        build: &build,
+        root: &root,
+        out_dir: &out_dir,
+        flags: &flags,
+        jobs: jobs.as_deref(),
+    };
+    let (cxx, objects) = match build.lookup("CXX", &var) {
+        Some(cxx) => engine.compile(Tool::parse(&cxx, &is_file)),
+        None if build.msvc => engine.compile(Tool::new("cl.exe")),
+        // A clang++ on Windows may well make objects for MSVC.
+        None if build.windows => engine.compile(Tool::new("c++")),
+        None => engine.compile_with_fallback(),
+    };
+
+    let archive = out_dir.join(build.archive_name());
+    let _ = std::fs::remove_file(&archive);
+    let ar = match build.lookup("AR", &var) {
+        Some(ar) => Tool::parse(&ar, &is_file),
+        None => toolchain::default_archiver(&build, &cxx),
+    };
+    let mut cmd = Command::new(&ar.program);
+    cmd.args(toolchain::archive_args(&ar, &archive, &objects));
+    match cmd.output() {
+        Ok(out) if out.status.success() => {}
+        Ok(out) => fail(&format!(
+            "the archiver `{}` failed ({}):\n{cmd:?}\n{}{}",
+            ar.program,
+            out.status,
+            String::from_utf8_lossy(&out.stdout),
+            String::from_utf8_lossy(&out.stderr)
+        )),
+        Err(e) => fail(&format!(
+            "cannot run the archiver `{}` ({e}); set AR",
+            ar.program
+        )),
+    }
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
     println!("cargo:rustc-link-lib=static=flubbox_engine");
-    if let Ok(stdlib) = env::var("CXXSTDLIB") {
-        if !stdlib.trim().is_empty() {
-            println!("cargo:rustc-link-lib={}", stdlib.trim());
+    if let Some(stdlib) = build.lookup("CXXSTDLIB", &var) {
+        println!("cargo:rustc-link-lib={}", stdlib.trim());
+    }
+}
+
+struct Engine<'a> {
+    build: &'a Build,
+    root: &'a Path,
+    out_dir: &'a Path,
+    flags: &'a str,
+    jobs: Option<&'a str>,
+}
+
+/// Why a compiler did not build the engine: it could not be started
+/// (`missing`), or it failed; `message` says what happened.
+struct Failure {
+    missing: bool,
+    message: String,
+}
+
+impl Engine<'_> {
+    /// The engine compiled with `cxx`, or the build script ends with its
+    /// error.
+    fn compile(&self, cxx: Tool) -> (Tool, Vec<PathBuf>) {
+        match self.try_compile(&cxx) {
+            Ok(objects) => (cxx, objects),
+            Err(failure) => fail(&failure.message),
         }
     }
-}
 
-/// The texts of `n` units that include the sources between them, the
-/// largest first into the lightest unit.
-fn unit_texts(sources: &[PathBuf], n: usize) -> Vec<String> {
-    let mut units: Vec<(u64, String)> = vec![(0, String::new()); n];
-    let mut by_size: Vec<(u64, &PathBuf)> = sources
-        .iter()
-        .map(|s| (fs::metadata(s).map_or(0, |m| m.len()), s))
-        .collect();
-    by_size.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
-    for (size, s) in by_size {
-        let lightest = units.iter_mut().min_by_key(|u| u.0).expect("one unit");
-        lightest.0 += size;
-        lightest.1.push_str("#include \"");
-        lightest.1.push_str(&s.display().to_string());
-        lightest.1.push_str("\"\n");
-    }
-    units.into_iter().map(|u| u.1).collect()
-}
-
-/// Every `.cc` and `.h` under `dir`.
-fn collect(dir: &Path, sources: &mut Vec<PathBuf>, headers: &mut Vec<PathBuf>) {
-    let entries = match fs::read_dir(dir) {
-        Ok(entries) => entries,
-        Err(e) => fail(&format!("cannot read {}: {e}", dir.display())),
-    };
-    for entry in entries.flatten() {
-        let path = entry.path();
-        if path.is_dir() {
-            collect(&path, sources, headers);
-        } else if path.extension().is_some_and(|e| e == "cc") {
-            sources.push(path);
-        } else if path.extension().is_some_and(|e| e == "h") {
-            headers.push(path);
+    /// clang++ compiles the engine in about half of g++'s time; when it is
+    /// missing or cannot build the engine (say, without a C++ library's
+    /// headers), `c++` does.
+    fn compile_with_fallback(&self) -> (Tool, Vec<PathBuf>) {
+        let clang = Tool::new("clang++");
+        match self.try_compile(&clang) {
+            Ok(objects) => return (clang, objects),
+            Err(Failure { missing: true, .. }) => {}
+            Err(Failure { message, .. }) => {
+                let first = message.lines().find(|l| toolchain::contains(l, "error"));
+                let first = first.unwrap_or("");
+                println!("cargo:warning=clang++ cannot build the engine, so c++ builds it instead ({first})");
+            }
         }
+        self.compile(Tool::new("c++"))
     }
-}
 
-/// Runs `cmd`, the tool `what`; returns its stderr when it succeeds and
-/// ends the build script with one message when it does not.
-fn run(cmd: &mut Command, what: &str, hint: &str) -> String {
-    match cmd.output() {
-        Ok(out) if out.status.success() => String::from_utf8_lossy(&out.stderr).into_owned(),
-        Ok(out) => fail(&format!(
-            "{what} failed ({}) building the engine:\n{cmd:?}\n{}",
-            out.status,
-            String::from_utf8_lossy(&out.stderr)
-        )),
-        Err(e) => fail(&format!("cannot run {what} ({e}); {hint}")),
+    /// Compiles the units side by side; prints the compiler's warnings
+    /// when all of them succeed.
+    fn try_compile(&self, cxx: &Tool) -> Result<Vec<PathBuf>, Failure> {
+        let ext = if cxx.is_cl(self.build) { "obj" } else { "o" };
+        let src = self.root.join("src");
+        let mut running = Vec::new();
+        let mut objects = Vec::new();
+        let units = toolchain::unit_count(self.jobs, cxx);
+        for unit in 0..units {
+            let object = self.out_dir.join(format!("flubbox_engine_{unit}.{ext}"));
+            let parts = toolchain::parts_mask(unit, units);
+            let mut cmd = Command::new(&cxx.program);
+            cmd.args(toolchain::compile_args(
+                cxx, self.build, self.flags, &src, parts, &object,
+            ));
+            cmd.current_dir(self.root)
+                .stdout(Stdio::piped())
+                .stderr(Stdio::piped());
+            match cmd.spawn() {
+                Ok(child) => running.push((cmd, child)),
+                Err(e) => {
+                    for (_, mut child) in running {
+                        let _ = child.wait();
+                    }
+                    return Err(Failure {
+                        missing: true,
+                        message: format!(
+                            "cannot run the C++ compiler `{}` ({e}); install a C++17 compiler or set CXX",
+                            cxx.program
+                        ),
+                    });
+                }
+            }
+            objects.push(object);
+        }
+        let mut warnings = String::new();
+        let mut failed = String::new();
+        for (cmd, child) in running {
+            let (ok, status, text) = match child.wait_with_output() {
+                Ok(out) => {
+                    // cl.exe writes its messages, and the file's name, to stdout.
+                    let mut text = String::from_utf8_lossy(&out.stdout).into_owned();
+                    text.push_str(&String::from_utf8_lossy(&out.stderr));
+                    (out.status.success(), out.status.to_string(), text)
+                }
+                Err(e) => (false, e.to_string(), String::new()),
+            };
+            let mut lines = String::new();
+            for line in text.lines() {
+                if !line.trim().is_empty() && line.trim() != "engine.cc" {
+                    lines.push_str(line);
+                    lines.push('\n');
+                }
+            }
+            if !ok && failed.is_empty() {
+                failed = format!(
+                    "the C++ compiler `{}` failed ({status}) building the engine:\n{cmd:?}\n{lines}",
+                    cxx.program
+                );
+            }
+            warnings.push_str(&lines);
+        }
+        if !failed.is_empty() {
+            return Err(Failure {
+                missing: false,
+                message: failed,
+            });
+        }
+        for line in warnings.lines() {
+            println!("cargo:warning={line}");
+        }
+        Ok(objects)
     }
 }
 

@@ -31,9 +31,9 @@
 
 #include "abi/abi_codec.h"
 #include "abi/engine_abi.h"
+#include "core/context.h"
 #include "fuzz_check.h"
 #include "items.h"
-#include "core/context.h"
 #include "tokens/lexer.h"
 
 namespace {

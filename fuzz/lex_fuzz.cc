@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "core/context.h"
+#include "emit/printer.h"
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
-#include "emit/printer.h"
 
 using namespace fb::syntax;
 

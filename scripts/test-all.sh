@@ -24,7 +24,14 @@
 #      both carry their README and license files;
 #   7. the derive in rust-analyzer's proc-macro server, for each toolchain
 #      that ships one: its expansions must equal flubbox-expand's;
-#   8. clippy over the workspace with warnings denied, when it is installed.
+#   8. clippy over the workspace with warnings denied, when it is installed;
+#   9. portability of the macro's build: g++ and clang++ in C++17; MSVC's
+#      dialect under clang-cl-14 /Zs, and the build script's MSVC target
+#      build (clang-cl, llvm-lib, lld-link), when LLVM 14's tools are
+#      installed; a cross build with HOST_CXX and CXX_<host>; a launcher;
+#      the default compiler and its fallback; the build script's reruns
+#      after edits; the end-to-end tests with CXX=clang-cl-14
+#      ($BUILD_DIR/portability).
 #
 # Quiet by default: one line per step with its outcome, what it counted and
 # its time; a failing step shows its log (all of it with -v or under CI, else
@@ -363,6 +370,354 @@ clippy() {
   cargo clippy --offline --workspace --all-targets -- -D warnings
 }
 
+# ---- portability: the engine as users' builds compile it ----
+# The checks build a small user crate ($port/user: one derive, run to print
+# its message) against this tree, each in its own target directory under
+# $port, with the compiler variables of the C++ build cleared but for those
+# a check sets. $port/bin holds the stand-in tools.
+port=$build/portability
+
+host_triple() { rustc -vV | sed -n 's/^host: //p'; }
+
+# no_cxx_env [NAME=VALUE...] CMD...: CMD (a command or a function) in a
+# subshell without CXX, CXXFLAGS, AR or CXXSTDLIB in any of their forms
+# (HOST_CXX, CXX_<target>, ...), with the NAME=VALUE given set.
+no_cxx_env() {
+  (
+    for name in $(compgen -e | grep -E '^((HOST|TARGET)_)?(CXX|CXXFLAGS|AR|CXXSTDLIB)(_[A-Za-z0-9_]+)?$'); do
+      unset "$name"
+    done
+    while [ "$#" -gt 0 ] && [[ $1 == [A-Za-z_]*=* ]]; do
+      export "${1?}"
+      shift
+    done
+    "$@"
+  )
+}
+
+# user_build NAME CARGO-ARGS...: builds the user crate in $port/target-NAME,
+# its output in $port/NAME.log.
+user_build() {
+  local name=$1
+  shift
+  CARGO_TARGET_DIR=$port/target-$name cargo build --offline \
+    --manifest-path "$port/user/Cargo.toml" "$@" >"$port/$name.log" 2>&1
+}
+
+# user_runs NAME BINARY: the built user binary prints the derived message.
+user_runs() {
+  local got
+  got=$("$2" 2>&1) || true
+  if [ "$got" = "built by the derive" ]; then
+    echo "ok: $1: the user crate builds and runs"
+  else
+    echo "FAILED: $1: the user binary printed '$got'"
+    return 1
+  fi
+}
+
+# The engine's objects in a target directory.
+engine_objects() { ls "$1"/debug/build/flubbox-derive-*/out/flubbox_engine_*.o* 2>/dev/null; }
+
+port_setup() {
+  rm -rf "$port"
+  mkdir -p "$port/user/src" "$port/bin"
+  cat >"$port/user/Cargo.toml" <<TOML
+[package]
+name = "portability-user"
+version = "0.0.0"
+edition = "2021"
+publish = false
+
+[dependencies]
+flubbox = { path = "$root/flubbox" }
+
+[workspace]
+TOML
+  cat >"$port/user/src/main.rs" <<'RS'
+#[derive(Debug, flubbox::Error)]
+#[error("built by the {what}")]
+struct Built {
+    what: &'static str,
+}
+
+fn main() {
+    println!("{}", Built { what: "derive" });
+}
+RS
+  # A compiler for another machine, as a cross build's CXX names it: it
+  # records each call and fails.
+  cat >"$port/bin/target-c++" <<'SH'
+#!/bin/sh
+echo "$*" >>"$(dirname "$0")/target-c++.calls"
+echo "target-c++: compiles for the target only" >&2
+exit 1
+SH
+  # A launcher that records each call and runs the rest of its words.
+  cat >"$port/bin/ccache" <<'SH'
+#!/bin/sh
+echo "$*" >>"$(dirname "$0")/ccache.calls"
+exec "$@"
+SH
+  # A clang++ that cannot build the engine (no C++ library headers).
+  mkdir -p "$port/broken"
+  cat >"$port/broken/clang++" <<'SH'
+#!/bin/sh
+echo "$*" >>"$(dirname "$0")/clang++.calls"
+echo "fatal error: 'cstdint' file not found" >&2
+exit 1
+SH
+  chmod +x "$port/bin/target-c++" "$port/bin/ccache" "$port/broken/clang++"
+}
+
+# A cross build compiles the macro with the host's compiler: CXX names a
+# compiler that fails, HOST_CXX (then CXX_<host triple>) the real one.
+# Without either, the same build fails, through CXX.
+cross_checks() {
+  port_setup
+  local host fail=$port/bin/target-c++ calls=$port/bin/target-c++.calls bad=0
+  host=$(host_triple)
+  if no_cxx_env CXX="$fail" user_build cross-cxx --target "$host"; then
+    echo "FAILED: with CXX=$fail alone the build succeeded"
+    bad=1
+  elif [ -s "$calls" ] && grep -q 'target-c++: compiles for the target only' "$port/cross-cxx.log"; then
+    echo "ok: with CXX alone the build runs the target's compiler, and fails"
+  else
+    echo "FAILED: with CXX=$fail alone the build failed otherwise (see $port/cross-cxx.log)"
+    bad=1
+  fi
+  local var
+  for var in HOST_CXX "CXX_${host//-/_}"; do
+    rm -f "$calls"
+    if ! no_cxx_env CXX="$fail" "$var=c++" user_build "cross-$var" --target "$host"; then
+      cat "$port/cross-$var.log"
+      echo "FAILED: CXX=$fail $var=c++: the build failed (log above)"
+      bad=1
+    elif [ -s "$calls" ]; then
+      echo "FAILED: CXX=$fail $var=c++: the target's compiler was run"
+      bad=1
+    else
+      user_runs "CXX=target-c++ $var=c++ --target $host" \
+        "$port/target-cross-$var/$host/debug/portability-user" || bad=1
+    fi
+  done
+  return "$bad"
+}
+
+# CXX may start with a launcher: the engine is compiled through it.
+launcher_checks() {
+  port_setup
+  local calls=$port/bin/ccache.calls
+  no_cxx_env CXX="$port/bin/ccache c++" user_build launcher || { cat "$port/launcher.log"; return 1; }
+  user_runs "CXX='ccache c++'" "$port/target-launcher/debug/portability-user"
+  if grep -q '^c++ .*-c bridge/engine.cc' "$calls" 2>/dev/null; then
+    echo "ok: the launcher ran c++ on the engine $(wc -l <"$calls") times"
+  else
+    echo "FAILED: the launcher's record shows no compile of the engine: $(cat "$calls" 2>/dev/null)"
+    return 1
+  fi
+}
+
+# With no compiler set: clang++ when it builds the engine, else c++ with
+# one warning (a clang++ that fails stands first on the PATH).
+default_compiler_checks() {
+  port_setup
+  local bad=0 comment
+  if command -v clang++ >/dev/null 2>&1; then
+    no_cxx_env user_build default || { cat "$port/default.log"; return 1; }
+    user_runs "no CXX" "$port/target-default/debug/portability-user" || bad=1
+    comment=$(engine_objects "$port/target-default" | xargs -n1 readelf -p .comment 2>/dev/null)
+    if grep -q clang <<<"$comment"; then
+      echo "ok: with no CXX, clang++ built the engine"
+    else
+      echo "FAILED: with no CXX the engine was not built by clang++: $comment"
+      bad=1
+    fi
+  fi
+  PATH=$port/broken:$PATH no_cxx_env user_build fallback || { cat "$port/fallback.log"; return 1; }
+  user_runs "a clang++ that fails" "$port/target-fallback/debug/portability-user" || bad=1
+  local warnings
+  warnings=$(grep -c 'clang++ cannot build the engine' "$port/fallback.log" || true)
+  comment=$(engine_objects "$port/target-fallback" | xargs -n1 readelf -p .comment 2>/dev/null)
+  if [ ! -s "$port/broken/clang++.calls" ]; then
+    echo "FAILED: the failing clang++ was not tried"
+    bad=1
+  elif [ "$warnings" -ne 1 ] || grep -q clang <<<"$comment"; then
+    cat "$port/fallback.log"
+    echo "FAILED: a clang++ that fails: $warnings fallback warnings (one expected), objects: $comment"
+    bad=1
+  else
+    echo "ok: a clang++ that fails: c++ built the engine, with one warning"
+  fi
+  return "$bad"
+}
+
+# The build script runs again when a source of the engine changes, and only
+# then: the packaged crate, built on its own, after each edit.
+rerun_checks() {
+  rm -rf "$port/package"
+  mkdir -p "$port/package"
+  CARGO_TARGET_DIR=$port/target-package cargo package --offline --allow-dirty --no-verify -p flubbox-derive
+  tar -xzf "$port"/target-package/package/flubbox-derive-*.crate -C "$port/package"
+  local pkg
+  pkg=$(echo "$port"/package/flubbox-derive-*)
+  echo '[workspace]' >>"$pkg/Cargo.toml"
+  local log=$port/rerun.log edit bad=0
+  build_pkg() { CARGO_TARGET_DIR=$port/target-rerun no_cxx_env cargo build --offline -v --manifest-path "$pkg/Cargo.toml" >"$log" 2>&1; }
+  build_pkg || { cat "$log"; return 1; }
+  # EDIT:EXPECTED, EXPECTED being rerun or fresh.
+  for edit in -:fresh src/parse/cursor.cc:rerun src/base/vec.h:rerun bridge/engine.cc:rerun README.md:fresh; do
+    local file=${edit%:*} want=${edit##*:} got=fresh
+    if [ "$file" != - ]; then printf '\n// edited\n' >>"$pkg/$file"; fi
+    build_pkg || { cat "$log"; return 1; }
+    if grep -q 'build-script-build`' "$log"; then got=rerun; fi
+    local what="after an edit of $file"
+    if [ "$file" = - ]; then what="with nothing changed"; fi
+    if [ "$got" = "$want" ]; then
+      echo "ok: $what the build script is $want"
+    else
+      echo "FAILED: $what the build script is $got, expected $want"
+      bad=1
+    fi
+  done
+  return "$bad"
+}
+
+# The cl.exe spelling end to end: clang-cl for the host's target (ELF
+# objects, archived with ar) builds the macro, and the end-to-end tests
+# pass with it.
+clang_cl_e2e() {
+  local host target=$port/target-clang-cl
+  host=$(host_triple)
+  CARGO_TARGET_DIR=$target no_cxx_env CXX=clang-cl-14 CXXFLAGS="--target=$host" \
+    cargo test --offline -p flubbox-e2e
+  local f
+  for f in $(engine_objects "$target"); do
+    case $f in *.obj) ;; *) echo "FAILED: $f: not named as cl.exe's objects"; return 1 ;; esac
+    if [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" != '177ELF' ]; then
+      echo "FAILED: $f is not an ELF object"
+      return 1
+    fi
+  done
+}
+
+# The host's C++ headers, for clang-cl, which has no Windows SDK here.
+msvc_includes() {
+  c++ -xc++ -E -v - </dev/null 2>&1 |
+    sed -n '/#include <...> search starts here/,/End of search/s/^ \(\/.*\)/-imsvc\n\1/p'
+}
+
+# MSVC's dialect as far as clang can check it: every source of the engine
+# under clang-cl /Zs, on its default Windows target, as clang-cl and with
+# __clang__ undefined (MSVC's branches of src/base/util.h). Each warning
+# must be one of scripts/clang-cl-warnings.txt.
+msvc_dialect() {
+  local includes accepted=$port/accepted.txt out=$port/clang-cl.out f mode bad=0
+  mkdir -p "$port"
+  mapfile -t includes < <(msvc_includes)
+  grep -v '^#' scripts/clang-cl-warnings.txt | grep -v '^$' >"$accepted"
+  : >"$port/warnings.seen"
+  for f in $(find src -name '*.cc' | LC_ALL=C sort); do
+    for mode in clang-cl /U__clang__; do
+      local extra=()
+      if [ "$mode" != clang-cl ]; then extra=("$mode"); fi
+      if ! clang-cl-14 /nologo /std:c++17 /Zs /TP "${extra[@]}" "${includes[@]}" /Isrc -- "$f" >"$out" 2>&1; then
+        cat "$out"
+        echo "FAILED: $f ($mode): errors under clang-cl (above)"
+        bad=1
+        continue
+      fi
+      # "FILE(LINE,COLUMN): warning: MESSAGE" as "FILE: MESSAGE".
+      sed -n 's/^\(.*\)([0-9]*,[0-9]*): warning: \(.*\)$/\1: \2/p; s/^clang[^:(]*: warning: \(.*\)$/driver: \1/p' "$out" >"$out.w"
+      cat "$out.w" >>"$port/warnings.seen"
+      if grep -v -E -f "$accepted" "$out.w" >"$out.new"; then
+        cat "$out"
+        echo "FAILED: $f ($mode): warnings not in scripts/clang-cl-warnings.txt:"
+        cat "$out.new"
+        bad=1
+      else
+        echo "ok: $f ($mode)"
+      fi
+    done
+  done
+  local pattern
+  while IFS= read -r pattern; do
+    grep -q -E -e "$pattern" "$port/warnings.seen" || echo "note: accepted warning no longer seen: $pattern"
+  done <"$accepted"
+  # What clang-cl accepts but MSVC does not: GNU attributes, builtins and
+  # extensions, which belong behind the macros of src/base/util.h.
+  if grep -rnE '__attribute__|__builtin_|__extension__|__typeof__|__PRETTY_FUNCTION__|#pragma GCC|__int128|__asm|\[\[gnu::' \
+    --include='*.h' --include='*.cc' src | grep -v '^src/base/util\.h:'; then
+    echo "FAILED: GNU-only syntax outside src/base/util.h (above)"
+    bad=1
+  else
+    echo "ok: no GNU-only syntax outside src/base/util.h"
+  fi
+  return "$bad"
+}
+
+# The MSVC target's build: the build script, run as Cargo runs it for
+# x86_64-pc-windows-msvc with clang-cl (the host's C headers standing in for
+# the Windows SDK) and llvm-lib, makes COFF objects with MSVC's flags and a
+# flubbox_engine.lib; linked into a DLL with lld-link, the library defines
+# the entry points and needs nothing but C functions (no C++ library).
+msvc_target() {
+  local target=$port/target-msvc out=$port/msvc-out
+  CARGO_TARGET_DIR=$target cargo build --offline -p flubbox-derive
+  local script
+  script=$(ls "$target"/debug/build/flubbox-derive-*/build-script-build | head -n 1)
+  rm -rf "$out"
+  mkdir -p "$out"
+  local includes
+  includes=$(msvc_includes | tr '\n' ' ')
+  env -i PATH="$PATH" CARGO_MANIFEST_DIR="$root" OUT_DIR="$out" \
+    TARGET=x86_64-pc-windows-msvc HOST=x86_64-pc-windows-msvc \
+    CARGO_CFG_TARGET_ENV=msvc CARGO_CFG_TARGET_OS=windows CARGO_CFG_TARGET_FEATURE=fxsr,sse,sse2 \
+    OPT_LEVEL=0 NUM_JOBS=2 CXX=clang-cl-14 CXXFLAGS="--target=x86_64-pc-windows-msvc $includes" AR=llvm-lib-14 "$script" >"$out/script.out"
+  echo "ok: the build script ran for x86_64-pc-windows-msvc"
+  local f
+  for f in "$out"/flubbox_engine_0.obj "$out"/flubbox_engine_1.obj; do
+    if [ "$(head -c 2 "$f" | od -An -tx1 | tr -d ' ')" = 6486 ]; then
+      echo "ok: $(basename "$f") is an x86-64 COFF object"
+    else
+      echo "FAILED: $f is not an x86-64 COFF object"
+      return 1
+    fi
+  done
+  lld-link-14 /dll /noentry /nodefaultlib /force:unresolved /out:"$out/engine.dll" \
+    /export:fb_abi_version /export:fb_derive_error /export:fb_output_free \
+    "$out/flubbox_engine.lib" >"$out/link.out" 2>&1 || { cat "$out/link.out"; return 1; }
+  local missing
+  missing=$(sed -n 's/.*undefined symbol: \([^ ]*\).*/\1/p' "$out/link.out" | sort -u)
+  echo "undefined, for the C runtime:" $missing
+  if grep -E '^(\?|fb_)' <<<"$missing"; then
+    echo "FAILED: the DLL lacks the symbols above (C++ or the engine's)"
+    return 1
+  fi
+  echo "ok: lld-link links flubbox_engine.lib into a DLL that exports the entry points"
+}
+
+count_portability() { count_checks "$1" "checks"; }
+
+# The engine is C++17: g++ and clang++ compile it in that mode, pedantic.
+cxx17_checks() {
+  local cxx bad=0
+  for cxx in g++ clang++; do
+    if ! command -v "$cxx" >/dev/null 2>&1; then
+      echo "note: $cxx is not installed"
+      continue
+    fi
+    if printf '#include "bridge/engine.cc"\n#include "tokens/lexer.cc"\n' |
+      "$cxx" -std=c++17 -Wall -Wextra -Werror -pedantic-errors -fsyntax-only -Isrc -I. -xc++ -; then
+      echo "ok: $cxx -std=c++17 -pedantic-errors"
+    else
+      echo "FAILED: $cxx -std=c++17 (above)"
+      bad=1
+    fi
+  done
+  return "$bad"
+}
+
 # rust-analyzer does not expand through rustc: it loads the derive into its
 # own proc-macro server, rust-analyzer-proc-macro-srv, which every toolchain
 # ships in its sysroot's libexec/ and which implements the proc-macro
@@ -445,6 +800,27 @@ if cargo clippy --version >/dev/null 2>&1; then
   run_step "Rust: clippy, warnings denied" count_none clippy
 else
   skip "Rust: clippy" "clippy not installed"
+fi
+run_step "Portability: C++17 with g++ and clang++" count_portability cxx17_checks
+if command -v clang-cl-14 >/dev/null 2>&1; then
+  run_step "Portability: MSVC's dialect under clang-cl /Zs" count_portability msvc_dialect
+else
+  skip "Portability: MSVC's dialect under clang-cl" "clang-cl-14 not found"
+fi
+if command -v clang-cl-14 >/dev/null 2>&1 && command -v llvm-lib-14 >/dev/null 2>&1 &&
+  command -v lld-link-14 >/dev/null 2>&1; then
+  run_step "Portability: MSVC target: COFF, lib, lld-link" count_portability msvc_target
+else
+  skip "Portability: MSVC target build" "clang-cl-14, llvm-lib-14 or lld-link-14 not found"
+fi
+run_step "Portability: cross build with HOST_CXX, CXX_<host>" count_portability cross_checks
+run_step "Portability: CXX through a launcher" count_portability launcher_checks
+run_step "Portability: default clang++, c++ fallback" count_portability default_compiler_checks
+run_step "Portability: build script reruns on source edits" count_portability rerun_checks
+if command -v clang-cl-14 >/dev/null 2>&1; then
+  run_step "Portability: end-to-end tests with CXX=clang-cl" count_cargo clang_cl_e2e
+else
+  skip "Portability: end-to-end tests with clang-cl" "clang-cl-14 not found"
 fi
 
 ignored=

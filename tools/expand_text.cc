@@ -7,8 +7,8 @@
 
 #include "abi/abi_codec.h"
 #include "abi/engine_abi.h"
-#include "driver/lib.h"
 #include "core/context.h"
+#include "driver/lib.h"
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
 #include "tokens/token.h"

@@ -7,14 +7,28 @@
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "expand_text.h"
+
+// The crates' version, which CMake reads from the root Cargo.toml.
+#ifndef FB_VERSION
+#define FB_VERSION "unknown"
+#endif
 
 namespace {
 
 constexpr const char* kHelp =
     "usage: flubbox-expand [--records] [FILE]\n"
+    "       flubbox-expand --help | --version\n"
     "\n"
-    "Reads Rust source from FILE, or from standard input without FILE or with -.\n"
+    "Reads Rust source from FILE, or from standard input without FILE or with -\n"
+    "(at a terminal, it says so on standard error: end the input with Ctrl-D, or\n"
+    "Ctrl-Z and Enter on Windows).\n"
     "For every struct, enum or union whose #[derive(...)] names Error, runs the\n"
     "derive on the item as the compiler would hand it over and prints the generated\n"
     "code as Rust text, one blank line between items, in source order.\n"
@@ -64,6 +78,14 @@ constexpr const char* kHelp =
     "dI for derived pair I; origin - for none; text escapes \", \\ and bytes outside\n"
     "printable ASCII as \\xNN. Exit status 0, 1 on an internal error, 2 as above.\n";
 
+bool stdin_is_terminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stdin)) != 0;
+#else
+  return isatty(STDIN_FILENO) != 0;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +95,10 @@ int main(int argc, char** argv) {
     std::string_view a = argv[i];
     if (a == "--help" || a == "-h") {
       std::cout << kHelp;
+      return 0;
+    }
+    if (a == "--version" || a == "-V") {
+      std::cout << "flubbox-expand " << FB_VERSION << "\n";
       return 0;
     }
     if (a == "--records") {
@@ -91,6 +117,17 @@ int main(int argc, char** argv) {
   }
   std::string src;
   if (path.empty() || path == "-") {
+    // Without this line, a tool started without arguments would seem to
+    // hang while it waits for input.
+    if (stdin_is_terminal()) {
+#ifdef _WIN32
+      const char* end = "Ctrl-Z and Enter";
+#else
+      const char* end = "Ctrl-D";
+#endif
+      std::cerr << "flubbox-expand: reading Rust source from standard input (end it with " << end
+                << "; --help shows the usage)\n";
+    }
     src.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     path = "<stdin>";
   } else {

@@ -2,29 +2,43 @@
 //! interface: they may change in any release.
 //!
 //! Each trait is imported anonymously (`use flubbox::__private::AsDisplay
-//! as _;`) inside a generated body and called with method syntax on a field
-//! or on the binding of a field. Every type has the method, so the call
-//! always resolves to it, with `Self` the field's type; what the method
-//! needs of the field is a bound on the method. A field that does not fit
-//! is then a failed trait bound, reported at the field in terms of the
-//! field's type, and not a method that cannot be found.
+//! as _;`) inside a generated body and called with method syntax on a
+//! field or on the binding of a field: `self.cause.as_dyn_error()`,
+//! `source.as_dyn_error()`, `path.as_display()`.
 //!
-//! Where a field may fit in more than one way (a sized error, or a
-//! `Box<dyn Error + ...>`), the helper trait has a marker type parameter and
-//! one impl per way; the impls cover disjoint types, so the compiler infers
-//! the marker from the field's type.
+//! `AsDynError` (and `FlubboxProvide`) are implemented only for the types
+//! that are errors, so the compiler's method lookup walks the field's deref
+//! chain until it finds one: a `Box<dyn Error + Send + Sync>`, an `Rc<E>`,
+//! a custom smart pointer to an error, or a report type that is no error
+//! itself but derefs to `dyn Error + Send + Sync` all serve as the error
+//! they point to. A field that is no error anywhere on its chain is then a
+//! method whose trait bounds are not met (E0599). The compiler words that
+//! error after the bound that failed when the receiver's type has no
+//! lifetime in it, that is for a struct's `self.cause`: hence the bound is
+//! a helper trait whose `#[diagnostic::on_unimplemented]` message names
+//! the field's type and `std::error::Error`. On the binding of an enum
+//! variant's field, a reference, the compiler keeps its own wording, which
+//! names the field's type behind the reference and lists the failed bound.
 //!
-//! The bound is on a type parameter of the trait that the one impl sets to
+//! `AsDisplay` needs no deref walk beyond paths, which its impls cover
+//! one by one, so every type has the method and what the method needs of
+//! the field is a bound on the method: a field that cannot be shown is a
+//! failed trait bound (E0277), reported at the format string in terms of
+//! the field's type, and not a method that cannot be found. Where a field
+//! may be shown in more than one way (`Display`, a path, a pointer to a
+//! path) the helper trait has a marker type parameter and one impl per way;
+//! the impls cover disjoint types, so the compiler infers the marker. The
+//! bound is on a type parameter of the trait that the one impl sets to
 //! `Self`, not on `Self`: the compiler points a failed bound on `Self` at
 //! the receiver, which is generated code spanning the derive, while a
 //! failed bound on another parameter stays on the method name, which the
-//! generated code gives the span of the field or its attribute.
+//! generated code gives the span of the format string.
 //!
-//! The helper traits' `#[diagnostic::on_unimplemented]` texts are the
-//! messages users read; `#[diagnostic::do_not_recommend]` on the impls
-//! keeps the compiler from listing our impls. Compilers before 1.85 do not
-//! know `do_not_recommend` and ignore it (hence the `allow`), so their
-//! report also lists the impls.
+//! `#[diagnostic::do_not_recommend]` on the display impls keeps the
+//! compiler from listing them. Compilers before 1.85 do not know
+//! `do_not_recommend` and ignore it (hence the `allow`), so their report
+//! also lists the impls. The compile-fail cases check what the compiler
+//! says.
 
 // `unknown_or_malformed_diagnostic_attributes`: see above; the messages
 // themselves are checked by the compile-fail cases.
@@ -35,113 +49,74 @@ use std::fmt::Display;
 use std::ops::Deref;
 use std::panic::{RefUnwindSafe, UnwindSafe};
 use std::path::{self, Path};
-use std::rc::Rc;
 
 mod sealed {
-    /// The marker types of the helper traits; users cannot name it, so the
-    /// helper traits have no impls beyond ours.
+    /// The marker types of `DisplayField`; users cannot name it, so the
+    /// trait has no impls beyond ours.
     pub trait Way {}
 }
 
-/// Marks an impl for a type that is itself an error: a sized error, or a
-/// trait object `dyn Error + ...`.
-pub enum Itself {}
-
-/// Marks an impl for `Box<dyn Error + ...>`, which is not an error itself.
-pub enum Boxed {}
-
-/// Marks an impl for `Rc<E>`, which is not an error itself.
-pub enum Counted {}
-
-/// Marks an impl for a type with `Display`.
-pub enum ByDisplay {}
-
-/// Marks an impl for `std::path::Path`.
-pub enum ByPath {}
-
-/// Marks an impl for a pointer to a `Path`, such as `PathBuf` or `&Path`.
-pub enum DerefPath {}
-
-/// Marks an impl for a pointer to a pointer to a `Path`, such as `&PathBuf`.
-pub enum DerefDerefPath {}
-
-impl sealed::Way for Itself {}
-impl sealed::Way for Boxed {}
-impl sealed::Way for Counted {}
-impl sealed::Way for ByDisplay {}
-impl sealed::Way for ByPath {}
-impl sealed::Way for DerefPath {}
-impl sealed::Way for DerefDerefPath {}
-
 /// A reference to the value as a standard error trait object.
 ///
-/// The lifetime parameter is what lets one method serve both callers: a
+/// The method's lifetime parameter is what lets it serve both callers: a
 /// source, returned from `source()` as `&(dyn Error + 'static)`, where the
 /// field's type is `'static`; and the field of a transparent error, which
 /// may borrow, and whose `dyn Error + 'a` is only passed on to
-/// `Error::source`.
-pub trait AsDynError<'a, T: ?Sized = Self> {
-    fn as_dyn_error<W: sealed::Way>(&self) -> &(dyn Error + 'a)
+/// `Error::source`. The traits themselves have none, so that the compiler's
+/// list of unmet bounds reads `u32: ErrorField`.
+pub trait AsDynError {
+    fn as_dyn_error<'a>(&self) -> &(dyn Error + 'a)
     where
-        T: ErrorField<'a, W>;
+        Self: 'a;
 }
 
-impl<'a, T: ?Sized> AsDynError<'a, T> for T {
+impl<T: ErrorField + ?Sized> AsDynError for T {
     #[inline]
-    fn as_dyn_error<W: sealed::Way>(&self) -> &(dyn Error + 'a)
+    fn as_dyn_error<'a>(&self) -> &(dyn Error + 'a)
     where
-        T: ErrorField<'a, W>,
+        Self: 'a,
     {
         self.error_ref()
     }
 }
 
-/// A field that can serve as a source: an error, a boxed error trait
-/// object, or an `Rc` of either kind of error.
+/// An error, sized or a trait object: the types at which the lookup of
+/// `as_dyn_error` stops. The failed bound of a field that is no error: for
+/// a struct's field its message is the compiler's first line.
 #[diagnostic::on_unimplemented(
     message = "`{Self}` doesn't implement `std::error::Error`",
     label = "`{Self}` does not implement `std::error::Error`",
-    note = "a source, `#[from]` or `#[error(transparent)]` field, or a field named `source`, must hold an error: a type that implements `std::error::Error`, a `Box<dyn std::error::Error + ...>`, or an `Option` of one"
+    note = "a `#[source]`, `#[from]` or `#[error(transparent)]` field, or a field named `source`, must hold an error: a type that implements `std::error::Error`, something that dereferences to one (`Box<dyn Error + ...>`, `Rc<E>`, a report type that derefs to `dyn Error + Send + Sync`), or an `Option` of one"
 )]
-pub trait ErrorField<'a, W: sealed::Way> {
-    fn error_ref(&self) -> &(dyn Error + 'a);
+pub trait ErrorField {
+    fn error_ref<'a>(&self) -> &(dyn Error + 'a)
+    where
+        Self: 'a;
 }
 
-#[diagnostic::do_not_recommend]
-impl<'a, T: Error + 'a> ErrorField<'a, Itself> for T {
+impl<T: Error> ErrorField for T {
     #[inline]
-    fn error_ref(&self) -> &(dyn Error + 'a) {
+    fn error_ref<'a>(&self) -> &(dyn Error + 'a)
+    where
+        Self: 'a,
+    {
         self
     }
 }
 
-#[diagnostic::do_not_recommend]
-impl<'a, T: ErrorField<'a, Itself> + ?Sized> ErrorField<'a, Counted> for Rc<T> {
-    #[inline]
-    fn error_ref(&self) -> &(dyn Error + 'a) {
-        (**self).error_ref()
-    }
-}
-
-// Trait objects are not sized, so the impl for errors does not reach them;
-// they are the target of a reference field such as `&'a (dyn Error + Send)`
-// and of an `Rc<dyn Error>`. `Box<dyn Error + ...>` is not an error itself
-// (a `Box` of a sized error is) and has impls of its own.
+// Trait objects are not sized, so the impl for errors does not reach them.
+// They end the deref chain of `Box<dyn Error + ...>` (which is no error
+// itself), of `Rc<dyn Error>` and of report types, and are the target of
+// a reference field such as `&'a (dyn Error + Send)`.
 macro_rules! dyn_error {
     ($($auto:ident)*) => {
-        #[diagnostic::do_not_recommend]
-        impl<'a> ErrorField<'a, Itself> for dyn Error $(+ $auto)* + 'a {
+        impl<'b> ErrorField for dyn Error $(+ $auto)* + 'b {
             #[inline]
-            fn error_ref(&self) -> &(dyn Error + 'a) {
+            fn error_ref<'a>(&self) -> &(dyn Error + 'a)
+            where
+                Self: 'a,
+            {
                 self
-            }
-        }
-
-        #[diagnostic::do_not_recommend]
-        impl<'a> ErrorField<'a, Boxed> for Box<dyn Error $(+ $auto)* + 'a> {
-            #[inline]
-            fn error_ref(&self) -> &(dyn Error + 'a) {
-                &**self
             }
         }
     };
@@ -163,6 +138,25 @@ dyn_error!(Send Sync RefUnwindSafe);
 dyn_error!(Send UnwindSafe RefUnwindSafe);
 dyn_error!(Sync UnwindSafe RefUnwindSafe);
 dyn_error!(Send Sync UnwindSafe RefUnwindSafe);
+
+/// Marks an impl of `DisplayField` for a type with `Display`.
+pub enum ByDisplay {}
+
+/// Marks an impl of `DisplayField` for `std::path::Path`.
+pub enum ByPath {}
+
+/// Marks an impl of `DisplayField` for a pointer to a `Path`, such as
+/// `PathBuf` or `&Path`.
+pub enum DerefPath {}
+
+/// Marks an impl of `DisplayField` for a pointer to a pointer to a `Path`,
+/// such as `&PathBuf`.
+pub enum DerefDerefPath {}
+
+impl sealed::Way for ByDisplay {}
+impl sealed::Way for ByPath {}
+impl sealed::Way for DerefPath {}
+impl sealed::Way for DerefDerefPath {}
 
 /// Something that prints what the field's `{name}` reference should show.
 ///
@@ -314,9 +308,9 @@ pub trait ProvideUnavailable {}
 #[cfg(test)]
 mod tests {
     use super::{AsDisplay as _, AsDynError as _};
+    use std::borrow::Cow;
     use std::error::Error;
     use std::fmt;
-    use std::borrow::Cow;
     use std::panic::{RefUnwindSafe, UnwindSafe};
     use std::path::{Path, PathBuf};
     use std::rc::Rc;
@@ -332,6 +326,34 @@ mod tests {
     }
 
     impl Error for Leaf {}
+
+    // No error itself, but a pointer to one, as type-erased report types
+    // are.
+    #[derive(Debug)]
+    struct Report(Box<dyn Error + Send + Sync>);
+
+    impl fmt::Display for Report {
+        fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+            fmt::Display::fmt(&self.0, f)
+        }
+    }
+
+    impl std::ops::Deref for Report {
+        type Target = dyn Error + Send + Sync + 'static;
+        fn deref(&self) -> &Self::Target {
+            &*self.0
+        }
+    }
+
+    // A smart pointer of the user's own to a sized error.
+    struct Shared<E>(Rc<E>);
+
+    impl<E> std::ops::Deref for Shared<E> {
+        type Target = E;
+        fn deref(&self) -> &E {
+            &self.0
+        }
+    }
 
     // An error that borrows, so it is not 'static.
     #[derive(Debug)]
@@ -371,6 +393,9 @@ mod tests {
             borrowed: &'static (dyn Error + Sync),
             optional: Option<Box<dyn Error>>,
             missing: Option<Leaf>,
+            report: Report,
+            pointer: Shared<Leaf>,
+            optional_report: Option<Report>,
         }
         // `self.$src.as_dyn_error()` and `self.$src.as_ref()?.as_dyn_error()`.
         fn sized(s: &Fields) -> Option<&(dyn Error + 'static)> {
@@ -400,11 +425,23 @@ mod tests {
         fn missing(s: &Fields) -> Option<&(dyn Error + 'static)> {
             Some(s.missing.as_ref()?.as_dyn_error())
         }
+        fn report(s: &Fields) -> Option<&(dyn Error + 'static)> {
+            Some(s.report.as_dyn_error())
+        }
+        fn pointer(s: &Fields) -> Option<&(dyn Error + 'static)> {
+            Some(s.pointer.as_dyn_error())
+        }
+        fn optional_report(s: &Fields) -> Option<&(dyn Error + 'static)> {
+            Some(s.optional_report.as_ref()?.as_dyn_error())
+        }
         // An enum arm binds the field by reference.
         fn bound(source: &Leaf) -> Option<&(dyn Error + 'static)> {
             Some(source.as_dyn_error())
         }
         fn bound_boxed(source: &Box<dyn Error + Send>) -> Option<&(dyn Error + 'static)> {
+            Some(source.as_dyn_error())
+        }
+        fn bound_report(source: &Report) -> Option<&(dyn Error + 'static)> {
             Some(source.as_dyn_error())
         }
         static BORROWED: Leaf = Leaf("borrowed");
@@ -418,6 +455,9 @@ mod tests {
             borrowed: &BORROWED,
             optional: Some(Box::new(Leaf("optional"))),
             missing: None,
+            report: Report(Box::new(Leaf("report"))),
+            pointer: Shared(Rc::new(Leaf("pointer"))),
+            optional_report: Some(Report(Box::new(Leaf("optional report")))),
         };
         assert_eq!(text(sized(&s)).as_deref(), Some("sized"));
         assert_eq!(text(boxed(&s)).as_deref(), Some("boxed"));
@@ -428,6 +468,13 @@ mod tests {
         assert_eq!(text(borrowed(&s)).as_deref(), Some("borrowed"));
         assert_eq!(text(optional(&s)).as_deref(), Some("optional"));
         assert_eq!(text(missing(&s)), None);
+        assert_eq!(text(report(&s)).as_deref(), Some("report"));
+        assert_eq!(text(pointer(&s)).as_deref(), Some("pointer"));
+        assert_eq!(
+            text(optional_report(&s)).as_deref(),
+            Some("optional report")
+        );
+        assert_eq!(text(bound_report(&s.report)).as_deref(), Some("report"));
         assert_eq!(text(bound(&s.sized)).as_deref(), Some("sized"));
         let b: Box<dyn Error + Send> = Box::new(Leaf("bound boxed"));
         assert_eq!(text(bound_boxed(&b)).as_deref(), Some("bound boxed"));

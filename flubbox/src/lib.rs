@@ -52,8 +52,74 @@
 //!   each variant its own message instead.
 //!
 //! The derive's mistakes are compile errors at the attribute or field
-//! concerned; a field of the wrong type is reported as the missing
-//! `std::error::Error` or `Display` of that type, at the field.
+//! concerned; a field of the wrong type is reported at the field, with its
+//! type.
+//!
+//! # What a source field may hold
+//!
+//! A `#[source]` field, a field named `source`, a `#[from]` field and the
+//! field of an `#[error(transparent)]` struct or variant are asked for the
+//! error they hold the way a method call finds its method: through
+//! `Deref`. So each of these works, and `source()` returns the error it
+//! reaches:
+//!
+//! - an error itself, `'static` for a source: `std::io::Error`, your own
+//!   error types, a generic `E` (the derive adds `E: Error + 'static`);
+//! - a pointer to an error: `Box<E>`, `Rc<E>`, `Arc<E>`, `&'static E`;
+//! - a trait object behind a pointer, with any of the auto traits:
+//!   `Box<dyn Error + Send + Sync>`, `Arc<dyn Error + Send + Sync>`,
+//!   `Rc<dyn Error>`, `&'static (dyn Error + Sync)`;
+//! - your own smart pointer to an error, any type with
+//!   `Deref<Target = E>` where `E` is one of the above;
+//! - a type-erased report type that is no error itself but derefs to
+//!   `dyn Error + Send + Sync + 'static`, as `anyhow::Error` and
+//!   `eyre::Report` do;
+//! - an `Option` of any of these, for which `source()` is `None` when the
+//!   field is.
+//!
+//! A transparent field is also displayed, so its type needs `Display` as
+//! well (report types have it). A field shown as `{name}` in a message
+//! needs `Display` the same way, or is a path (`Path`, `PathBuf`, `&Path`,
+//! `Box<Path>`, `Cow<Path>`), shown as its `.display()` shows it.
+//!
+//! The common catch-all variant over a report type then reads as one would
+//! expect. With `anyhow` among your dependencies (the example is not
+//! compiled here, since this crate does not depend on it):
+//!
+//! ```ignore
+//! use flubbox::Error;
+//! use std::error::Error as _;
+//!
+//! #[derive(Error, Debug)]
+//! pub enum AppError {
+//!     #[error("user {0} not found")]
+//!     NotFound(u64),
+//!     #[error(transparent)]
+//!     Other(#[from] anyhow::Error),
+//! }
+//!
+//! fn read_profile() -> anyhow::Result<String> {
+//!     let e = std::io::Error::other("disk full");
+//!     Err(anyhow::Error::new(e).context("reading the profile"))
+//! }
+//!
+//! fn profile() -> Result<String, AppError> {
+//!     Ok(read_profile()?) // through `From<anyhow::Error>`
+//! }
+//!
+//! // The variant shows the report's message, and its source is the
+//! // report's source: the variant adds no link of its own.
+//! let e = profile().unwrap_err();
+//! assert_eq!(e.to_string(), "reading the profile");
+//! assert_eq!(e.source().unwrap().to_string(), "disk full");
+//! ```
+//!
+//! # `no_std`
+//!
+//! Not supported: the generated code implements `std::error::Error` and
+//! names `std::error::Error`, `std::error::Request` and
+//! `std::backtrace::Backtrace` by their `std` paths, so the crate using the
+//! derive must link `std`.
 
 #![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
 
@@ -132,12 +198,16 @@
 /// ```
 ///
 /// **Fields must have the types the attributes need.** A source,
-/// `#[from]` or transparent field must be an error, and a field shown as
+/// `#[from]` or transparent field must be an error or dereference to one,
+/// and a field shown as
 /// `{name}` must have `Display` (or be a path). A field that does not is
 /// reported at the field as "`u32` doesn't implement
 /// `std::error::Error`" or "`Point` doesn't implement
-/// `std::fmt::Display`". A field named `source` is a source even without
-/// `#[source]`, so `source: String` fails that way; rename the field.
+/// `std::fmt::Display`"; a source in an enum variant, which the generated
+/// code reaches through a reference, as "the method `as_dyn_error` exists
+/// for reference `&u32`, but its trait bounds were not satisfied". A field
+/// named `source` is a source even without `#[source]`, so `source:
+/// String` fails that way; rename the field.
 ///
 /// # `#[error("...")]`: the message
 ///
@@ -221,8 +291,10 @@
 ///
 /// A struct with exactly one field, or an enum variant with exactly one
 /// field, can forward both `Display` and `source()` to that field, which
-/// must be an error itself. Handy for opaque public error types and for a
-/// catch-all variant:
+/// must have `Display` and be an error or dereference to one (a
+/// `Box<dyn Error + Send + Sync>`, or a report type such as
+/// `anyhow::Error`: `#[error(transparent)] Other(#[from] anyhow::Error)`).
+/// Handy for opaque public error types and for a catch-all variant:
 ///
 /// ```
 /// use flubbox::Error;
@@ -252,8 +324,11 @@
 /// # `#[source]`: the underlying error
 ///
 /// The field marked `#[source]`, or else a field named `source`, is what
-/// `Error::source()` returns. Its type must be an error (`'static`), a
-/// `Box<dyn Error + ...>`, or an `Option` of one, in which case `source()`
+/// `Error::source()` returns. Its type must be an error (`'static`), or
+/// something that dereferences to one: a `Box<dyn Error + ...>`, an
+/// `Rc<E>`, your own smart pointer, or a report type such as
+/// `anyhow::Error` (the full list is in the [crate docs](crate#what-a-source-field-may-hold)).
+/// It may also be an `Option` of any of these, in which case `source()`
 /// returns `None` when it is `None`.
 ///
 /// ```

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/error.h"
+#include "tokens/lexical.h"
 
 namespace fb::abi {
 namespace {
@@ -15,15 +16,10 @@ using syntax::Spacing;
 using syntax::Token;
 using syntax::TokenStream;
 
-constexpr Str kPunctChars = "~!@#$%^&*-=+|;:,<.>/?'";
-
-FB_INLINE bool ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-FB_INLINE bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
-FB_INLINE bool hex_digit(char c) { return ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 // Bytes of an identifier; any non-ASCII byte is let through (Unicode
 // identifiers arrive already checked by the compiler).
-FB_INLINE bool ident_start(char c) { return ascii_alpha(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80; }
-FB_INLINE bool ident_continue(char c) { return ident_start(c) || ascii_digit(c); }
+FB_INLINE bool ident_start(char c) { return syntax::is_ident_start_ascii(c) || static_cast<unsigned char>(c) >= 0x80; }
+FB_INLINE bool ident_continue(char c) { return ident_start(c) || syntax::is_digit(c); }
 
 // `$crate` is an identifier too: the compiler hands it over as one in
 // items that macro_rules! expanded.
@@ -66,41 +62,16 @@ bool quoted(Str text, size_t open, bool raw, char quote, uint32_t& suffix) {
 }
 
 bool number(Str text, LitKind& kind, uint32_t& suffix) {
-  auto at = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
-  size_t k = 0;
-  bool decimal = true;
-  if (at(0) == '0' && (at(1) == 'x' || at(1) == 'o' || at(1) == 'b')) {
-    const bool hex = at(1) == 'x';
-    decimal = false;
-    k = 2;
-    bool any = false;
-    for (; k < text.size() && ((hex ? hex_digit(text[k]) : ascii_digit(text[k])) || text[k] == '_'); ++k)
-      any = any || text[k] != '_';
-    if (!any) return false;
-  } else {
-    while (k < text.size() && (ascii_digit(text[k]) || text[k] == '_')) ++k;
-  }
-  kind = LitKind::Int;
-  auto exponent = [&]() {
-    ++k;
-    if (at(k) == '+' || at(k) == '-') ++k;
-    bool any = false;
-    for (; k < text.size() && (ascii_digit(text[k]) || text[k] == '_'); ++k) any = any || text[k] != '_';
-    return any;
-  };
-  if (decimal && at(k) == '.' && at(k + 1) != '.' && !ident_start(at(k + 1))) {
-    kind = LitKind::Float;
-    ++k;
-    if (ascii_digit(at(k))) {
-      while (k < text.size() && (ascii_digit(text[k]) || text[k] == '_')) ++k;
-      if ((at(k) == 'e' || at(k) == 'E') && !exponent()) return false;
-    }
-  } else if (decimal && (at(k) == 'e' || at(k) == 'E')) {
-    kind = LitKind::Float;
-    if (!exponent()) return false;
-  }
-  if (!is_suffix(text.substr(k))) return false;
-  suffix = static_cast<uint32_t>(k);
+  const syntax::NumberScan n =
+      syntax::scan_number(text, 0, [&](size_t k) { return k < text.size() && ident_start(text[k]); });
+  // A digit beyond the radix, and a float part after a radix prefix (where
+  // the body ends and the rest is read as a suffix), are the compiler's to
+  // report.
+  if (n.fault == syntax::NumberScan::Fault::NoDigits || n.fault == syntax::NumberScan::Fault::NoExponentDigits)
+    return false;
+  if (!is_suffix(text.substr(n.end))) return false;
+  kind = n.is_float ? LitKind::Float : LitKind::Int;
+  suffix = static_cast<uint32_t>(n.end);
   return true;
 }
 
@@ -170,7 +141,7 @@ class Checker {
         return true;
       case FB_PUNCT:
         if ((r.flags & ~static_cast<uint32_t>(FB_FLAG_JOINT)) != 0) return fail_at(error, i, "bad punctuation flags");
-        if (text.size() != 1 || kPunctChars.find(text[0]) == Str::npos)
+        if (text.size() != 1 || !syntax::is_punct_char(text[0]))
           return fail_at(error, i, "malformed punctuation");
         t.kind = Kind::Punct;
         t.spacing = (r.flags & FB_FLAG_JOINT) != 0 ? Spacing::Joint : Spacing::Alone;
@@ -261,7 +232,7 @@ bool classify_literal(Str text, LitKind& kind, uint32_t& suffix) {
     s = {LitKind::CStr, 1, false, '"'};
   } else if (c0 == 'c' && c1 == 'r' && (c2 == '"' || c2 == '#')) {
     s = {LitKind::RawCStr, 2, true, '"'};
-  } else if (ascii_digit(c0)) {
+  } else if (syntax::is_digit(c0)) {
     return number(text, kind, suffix);
   } else {
     return false;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "abi/abi_codec.h"
-#include "driver/lib.h"
 #include "core/error.h"
+#include "driver/lib.h"
 
 static_assert(static_cast<uint32_t>(fb::syntax::Delim::Paren) == FB_PAREN);
 static_assert(static_cast<uint32_t>(fb::syntax::Delim::Brace) == FB_BRACE);

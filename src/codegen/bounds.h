@@ -5,8 +5,8 @@
 #include "base/map.h"
 #include "base/string.h"
 #include "format/trait.h"
-#include "tokens/token.h"
 #include "parse/tree.h"
+#include "tokens/token.h"
 
 namespace fb {
 

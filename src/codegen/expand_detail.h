@@ -1,25 +1,18 @@
-// Small pieces used by struct and enum expansion alike. Not part of the
-// engine's interface.
+// Small pieces that struct, enum and fallback expansion share. Not part of
+// the engine's interface.
 #pragma once
 
 #include "codegen/bounds.h"
-#include "model/ast.h"
 #include "emit/builder.h"
-#include "tokens/token.h"
+#include "emit/split_generics.h"
+#include "model/ast.h"
 #include "parse/tree.h"
+#include "tokens/token.h"
 
-namespace fb::detail {
+namespace fb::codegen {
 
 // The tokens of a template (see Builder::code), with the call-site span.
 syntax::TokenStream tokens_of(syntax::Ctx& ctx, Str static_template);
-
-// The impl header pieces of an item's generics.
-struct SplitGenerics {
-  syntax::TokenStream impl_generics;
-  syntax::TokenStream ty_generics;
-  syntax::TokenStream where_clause;
-};
-SplitGenerics split_generics(const syntax::Generics& g);
 
 // `#[allow(unused_qualifications)] #[automatically_derived]`, which precedes
 // every generated implementation.
@@ -28,14 +21,14 @@ void write_impl_attrs(syntax::Builder& b);
 // `impl $impl_generics ::core::convert::From<$from_ty> for $ty $ty_generics
 // $where_clause { #[allow(deprecated)] fn from(source: $from_ty) -> Self {`,
 // left open for the value that `from` builds; `close_from_impl` ends it.
-void open_from_impl(syntax::Builder& b, const syntax::Token& ident, const SplitGenerics& split,
+void open_from_impl(syntax::Builder& b, const syntax::Token& ident, const syntax::SplitGenerics& split,
                     const syntax::TokenStream& from_ty);
 inline void close_from_impl(syntax::Builder& b) { b.code("} }"); }
 
 // `impl $impl_generics std::error::Error for $ty $ty_generics $where { $methods }`.
 // An item with a type parameter first bounds `Self: Debug + Display`.
 void write_error_impl(syntax::Builder& out, const syntax::Token& ident, const syntax::Generics& generics,
-                      const SplitGenerics& split, InferredBounds& error_bounds, syntax::TokenStream methods);
+                      const syntax::SplitGenerics& split, InferredBounds& error_bounds, syntax::TokenStream methods);
 
 // What the `provide` of one struct, or one arm of an enum's, does with the
 // struct's or variant's source field S and backtrace field B.
@@ -55,4 +48,4 @@ Provide provide_decision(ProvideItem item, const Field* source, const Field* bac
 // identifier, or `_N` for position N, with the member's span.
 void write_binding(syntax::Builder& b, const Member& m);
 
-}  // namespace fb::detail
+}  // namespace fb::codegen

@@ -5,8 +5,8 @@
 #include "codegen/codegen.h"
 #include "codegen/expand_detail.h"
 #include "codegen/writers.h"
-#include "model/span.h"
 #include "emit/builder.h"
+#include "model/ast.h"
 
 namespace fb {
 
@@ -34,7 +34,7 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
       return;
     }
     const Field& only = v.fields.front();
-    if (only.uses_type_param) error_bounds.insert(*only.ty, detail::tokens_of(b.ctx(), "std::error::Error"));
+    if (only.uses_type_param) error_bounds.insert(*only.ty, codegen::tokens_of(b.ctx(), "std::error::Error"));
     b.code("{").tokens(member_tokens(b.ctx(), only.member)).code(": transparent } =>");
     // The binding is the derive's own, so its use resolves at the call site.
     Span kw = v.attrs.transparent->span;
@@ -45,7 +45,7 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
   }
   if (const Field* source = v.source_field()) {
     if (source->uses_type_param)
-      error_bounds.insert(unoptional_type(*source->ty), detail::tokens_of(b.ctx(), "std::error::Error + 'static"));
+      error_bounds.insert(unoptional_type(*source->ty), codegen::tokens_of(b.ctx(), "std::error::Error + 'static"));
     b.code("{").tokens(member_tokens(b.ctx(), source->member)).code(": source, .. } =>");
     b.code("::core::option::Option::Some( source");
     if (type_is_option(*source->ty)) b.set_span(member_span(source->member)).code(".as_ref()?");
@@ -91,14 +91,14 @@ void write_provide_arm(Builder& b, const Enum& input, const Variant& v, const To
   syntax::Ctx& ctx = b.ctx();
   b.set_span(kCallSite);
   write_variant_path(b, input, v);
-  switch (detail::provide_decision(detail::ProvideItem::EnumArm, source, backtrace)) {
-    case detail::Provide::Source:
+  switch (codegen::provide_decision(codegen::ProvideItem::EnumArm, source, backtrace)) {
+    case codegen::Provide::Source:
       b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": source, .. } =>");
       b.code("{ use flubbox::__private::FlubboxProvide as _;");
       write_source_provide(b, *source->ty, member_span(backtrace->member), request);
       b.code("}");
       break;
-    case detail::Provide::SourceThenBacktrace:
+    case codegen::Provide::SourceThenBacktrace:
       b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": backtrace,");
       b.tokens(member_tokens(ctx, source->member)).code(": source, .. } =>");
       b.code("{ use flubbox::__private::FlubboxProvide as _;");
@@ -106,12 +106,12 @@ void write_provide_arm(Builder& b, const Enum& input, const Variant& v, const To
       write_self_provide(b, *backtrace->ty, request);
       b.code("}");
       break;
-    case detail::Provide::Backtrace:
+    case codegen::Provide::Backtrace:
       b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": backtrace, .. } => {");
       write_self_provide(b, *backtrace->ty, request);
       b.code("}");
       break;
-    case detail::Provide::Nothing:
+    case codegen::Provide::Nothing:
       b.code("{..} => {}");
       break;
   }
@@ -135,7 +135,7 @@ void write_display_arm(Builder& b, const Enum& input, const Variant& v, Inferred
     display_trait_uses.insert(0, Trait::Display);
     Builder first(ctx);
     first.code("::core::fmt::Display::fmt(");
-    detail::write_binding(first, v.fields.front().member);
+    codegen::write_binding(first, v.fields.front().member);
     first.code(", __formatter)");
     body = first.take();
   }
@@ -147,7 +147,7 @@ void write_display_arm(Builder& b, const Enum& input, const Variant& v, Inferred
   b.tokens(fields_pat(ctx, v.fields)).code("=>").tokens(body).code(",");
 }
 
-TokenStream display_impl(syntax::Ctx& ctx, const Enum& input, const detail::SplitGenerics& split) {
+TokenStream display_impl(syntax::Ctx& ctx, const Enum& input, const syntax::SplitGenerics& split) {
   if (!input.has_display()) return {};
   InferredBounds display_bounds;
   bool needs_as_display = false;
@@ -157,7 +157,7 @@ TokenStream display_impl(syntax::Ctx& ctx, const Enum& input, const detail::Spli
     write_display_arm(arms, input, v, display_bounds);
   }
   Builder b(ctx);
-  detail::write_impl_attrs(b);
+  codegen::write_impl_attrs(b);
   b.code("impl").tokens(split.impl_generics).code("::core::fmt::Display for").token(input.ident);
   b.tokens(split.ty_generics).tokens(display_bounds.augment_where_clause(*input.generics));
   b.code("{ fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {");
@@ -168,16 +168,16 @@ TokenStream display_impl(syntax::Ctx& ctx, const Enum& input, const detail::Spli
   return b.take();
 }
 
-TokenStream from_impls(syntax::Ctx& ctx, const Enum& input, const detail::SplitGenerics& split) {
+TokenStream from_impls(syntax::Ctx& ctx, const Enum& input, const syntax::SplitGenerics& split) {
   Builder b(ctx);
   for (const Variant& v : input.variants) {
     const Field* from = v.from_field();
     if (from == nullptr) continue;
     TokenStream from_ty = unoptional_type(*from->ty);
-    detail::open_from_impl(b, input.ident, split, from_ty);
+    codegen::open_from_impl(b, input.ident, split, from_ty);
     write_variant_path(b, input, v);
     b.tokens(from_initializer(ctx, *from, v.distinct_backtrace_field()));
-    detail::close_from_impl(b);
+    codegen::close_from_impl(b);
   }
   return b.take();
 }
@@ -186,7 +186,7 @@ TokenStream from_impls(syntax::Ctx& ctx, const Enum& input, const detail::SplitG
 
 TokenStream impl_enum(syntax::Ctx& ctx, const Enum& input) {
   const syntax::Generics& generics = *input.generics;
-  detail::SplitGenerics split = detail::split_generics(generics);
+  syntax::SplitGenerics split = syntax::split_generics(generics);
   InferredBounds error_bounds;
   const Token request = syntax::make_ident("request", kCallSite);
 
@@ -209,7 +209,7 @@ TokenStream impl_enum(syntax::Ctx& ctx, const Enum& input) {
   TokenStream froms = from_impls(ctx, input, split);
 
   Builder out(ctx);
-  detail::write_error_impl(out, input.ident, generics, split, error_bounds, methods.take());
+  codegen::write_error_impl(out, input.ident, generics, split, error_bounds, methods.take());
   out.tokens(display).tokens(froms);
   return out.take();
 }

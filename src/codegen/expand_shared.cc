@@ -17,11 +17,9 @@ using syntax::Type;
 // `Option<T>` under any path (`std::option::Option<T>`, `my::Option<T>`):
 // only the last segment counts, and it must hold exactly one type argument.
 const Type* type_parameter_of_option(const Type& ty) {
-  if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
-  const syntax::PathSegment& last = ty.path.segments.back();
-  if (last.ident == nullptr || !last.ident->is_ident("Option")) return nullptr;
-  if (last.args_kind != syntax::PathSegment::Args::Angle || last.args.size() != 1) return nullptr;
-  const syntax::GenericArg& arg = last.args[0];
+  const syntax::PathSegment* last = syntax::last_segment_named(ty, "Option");
+  if (last == nullptr || last->args_kind != syntax::PathSegment::Args::Angle || last->args.size() != 1) return nullptr;
+  const syntax::GenericArg& arg = last->args[0];
   if (arg.kind != syntax::GenericArg::Kind::Type || arg.ty.empty()) return nullptr;
   return &arg.ty[0];
 }
@@ -80,21 +78,13 @@ TokenStream fields_pat(syntax::Ctx& ctx, const Vec<Field>& fields) {
     const Member& m = fields[i].member;
     if (m.named != named) ctx.fail(syntax::kUnreachable);
     if (i != 0) b.code(",");
-    detail::write_binding(b, m);
+    codegen::write_binding(b, m);
   }
   b.close();
   return b.take();
 }
 
-namespace detail {
-
-SplitGenerics split_generics(const syntax::Generics& g) {
-  SplitGenerics s;
-  syntax::write_impl_generics(s.impl_generics, g);
-  syntax::write_ty_generics(s.ty_generics, g);
-  syntax::write_where_clause(s.where_clause, g);
-  return s;
-}
+namespace codegen {
 
 TokenStream tokens_of(syntax::Ctx& ctx, Str static_template) {
   Builder b(ctx);
@@ -102,7 +92,7 @@ TokenStream tokens_of(syntax::Ctx& ctx, Str static_template) {
   return b.take();
 }
 
-void open_from_impl(Builder& b, const syntax::Token& ident, const SplitGenerics& split, const TokenStream& from_ty) {
+void open_from_impl(Builder& b, const syntax::Token& ident, const syntax::SplitGenerics& split, const TokenStream& from_ty) {
   write_impl_attrs(b);
   b.code("impl").tokens(split.impl_generics).code("::core::convert::From<").tokens(from_ty);
   b.code("> for").token(ident).tokens(split.ty_generics).tokens(split.where_clause);
@@ -110,7 +100,7 @@ void open_from_impl(Builder& b, const syntax::Token& ident, const SplitGenerics&
 }
 
 void write_error_impl(Builder& out, const syntax::Token& ident, const syntax::Generics& generics,
-                      const SplitGenerics& split, InferredBounds& error_bounds, TokenStream methods) {
+                      const syntax::SplitGenerics& split, InferredBounds& error_bounds, TokenStream methods) {
   if (generics.has_type_params()) {
     error_bounds.insert(tokens_of(out.ctx(), "Self"), Trait::Debug);
     error_bounds.insert(tokens_of(out.ctx(), "Self"), Trait::Display);
@@ -145,6 +135,6 @@ void write_impl_attrs(Builder& b) {
   b.set_span(saved);
 }
 
-}  // namespace detail
+}  // namespace codegen
 
 }  // namespace fb

@@ -4,8 +4,8 @@
 #include "codegen/codegen.h"
 #include "codegen/expand_detail.h"
 #include "codegen/writers.h"
-#include "model/span.h"
 #include "emit/builder.h"
+#include "model/ast.h"
 
 namespace fb {
 
@@ -26,14 +26,14 @@ TokenStream source_body(syntax::Ctx& ctx, const Struct& input, const Field* sour
       return {};
     }
     const Field& only = input.fields.front();
-    if (only.uses_type_param) error_bounds.insert(*only.ty, detail::tokens_of(ctx, "std::error::Error"));
+    if (only.uses_type_param) error_bounds.insert(*only.ty, codegen::tokens_of(ctx, "std::error::Error"));
     Builder b(ctx, input.attrs.transparent->span);
     b.code("std::error::Error::source(self.").tokens(member_tokens(ctx, only.member)).code(".as_dyn_error())");
     return b.take();
   }
   if (source == nullptr) return {};
   if (source->uses_type_param)
-    error_bounds.insert(unoptional_type(*source->ty), detail::tokens_of(ctx, "std::error::Error + 'static"));
+    error_bounds.insert(unoptional_type(*source->ty), codegen::tokens_of(ctx, "std::error::Error + 'static"));
   Builder b(ctx);
   b.code("::core::option::Option::Some(");
   b.set_span(source->source_span()).code("self.").tokens(member_tokens(ctx, source->member));
@@ -46,10 +46,10 @@ TokenStream source_body(syntax::Ctx& ctx, const Struct& input, const Field* sour
 // The body of `provide()`: the source is asked first, then the struct's own
 // backtrace is offered unless the source field is the backtrace field.
 TokenStream provide_body(syntax::Ctx& ctx, const Field* source, const Field& backtrace) {
-  const detail::Provide decision = detail::provide_decision(detail::ProvideItem::Struct, source, &backtrace);
+  const codegen::Provide decision = codegen::provide_decision(codegen::ProvideItem::Struct, source, &backtrace);
   Builder b(ctx);
   TokenStream bt = member_tokens(ctx, backtrace.member);
-  if (decision == detail::Provide::Source || decision == detail::Provide::SourceThenBacktrace) {
+  if (decision == codegen::Provide::Source || decision == codegen::Provide::SourceThenBacktrace) {
     TokenStream src = member_tokens(ctx, source->member);
     b.code("use flubbox::__private::FlubboxProvide as _;");
     b.set_span(member_span(source->member));
@@ -60,7 +60,7 @@ TokenStream provide_body(syntax::Ctx& ctx, const Field* source, const Field& bac
       b.code("self.").tokens(src).code(".flubbox_provide(").ident("request", kCallSite).code(");");
     }
     b.set_span(kCallSite);
-    if (decision == detail::Provide::Source) return b.take();
+    if (decision == codegen::Provide::Source) return b.take();
   }
   if (type_is_option(*backtrace.ty)) {
     b.code("if let ::core::option::Option::Some(backtrace) = &self.").tokens(bt);
@@ -104,7 +104,7 @@ DisplayBody display_body(syntax::Ctx& ctx, const Struct& input) {
 
 TokenStream impl_struct(syntax::Ctx& ctx, const Struct& input) {
   const syntax::Generics& generics = *input.generics;
-  detail::SplitGenerics split = detail::split_generics(generics);
+  syntax::SplitGenerics split = syntax::split_generics(generics);
   InferredBounds error_bounds;
   const Field* source = input.source_field();
   const Field* backtrace = input.backtrace_field();
@@ -132,7 +132,7 @@ TokenStream impl_struct(syntax::Ctx& ctx, const Struct& input) {
       if (index < input.fields.size() && input.fields[index].uses_type_param)
         display_bounds.insert(*input.fields[index].ty, trait);
     }
-    detail::write_impl_attrs(display_impl);
+    codegen::write_impl_attrs(display_impl);
     display_impl.code("impl").tokens(split.impl_generics).code("::core::fmt::Display for").token(input.ident);
     display_impl.tokens(split.ty_generics).tokens(display_bounds.augment_where_clause(generics));
     display_impl.code(
@@ -144,13 +144,13 @@ TokenStream impl_struct(syntax::Ctx& ctx, const Struct& input) {
   Builder from_impl(ctx);
   if (from != nullptr) {
     TokenStream from_ty = unoptional_type(*from->ty);
-    detail::open_from_impl(from_impl, input.ident, split, from_ty);
+    codegen::open_from_impl(from_impl, input.ident, split, from_ty);
     from_impl.token(input.ident).tokens(from_initializer(ctx, *from, input.distinct_backtrace_field()));
-    detail::close_from_impl(from_impl);
+    codegen::close_from_impl(from_impl);
   }
 
   Builder out(ctx);
-  detail::write_error_impl(out, input.ident, generics, split, error_bounds, error_methods.take());
+  codegen::write_error_impl(out, input.ident, generics, split, error_bounds, error_methods.take());
   out.tokens(display_impl.take()).tokens(from_impl.take());
   return out.take();
 }

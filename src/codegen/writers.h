@@ -2,9 +2,9 @@
 // formatting trait. Only code generation writes output tokens.
 #pragma once
 
+#include "emit/builder.h"
 #include "format/trait.h"
 #include "model/ast.h"
-#include "emit/builder.h"
 #include "tokens/token.h"
 
 namespace fb {

@@ -7,7 +7,7 @@
 #include "base/arena.h"
 #include "base/string.h"
 #include "base/vec.h"
-#include "tokens/token.h"
+#include "core/span.h"
 
 namespace fb::syntax {
 

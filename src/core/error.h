@@ -4,7 +4,7 @@
 
 #include "base/result.h"
 #include "base/string.h"
-#include "tokens/token.h"
+#include "core/span.h"
 
 namespace fb::syntax {
 
@@ -20,8 +20,6 @@ struct Error {
 };
 
 Error error_at(Span span, String message);
-// From the first to the last tree of the range; the call site when empty.
-Error error_spanned(TokRange range, String message);
 // The message of a broken invariant, and the error that carries it.
 inline constexpr Str kUnreachable = "internal error: entered unreachable code";
 Error unreachable_error();

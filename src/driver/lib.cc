@@ -1,7 +1,7 @@
 #include "driver/lib.h"
 
 #include "driver/expand.h"
-#include "emit/builder.h"
+#include "emit/compile_error.h"
 #include "parse/parse.h"
 
 namespace fb {

@@ -1,14 +1,11 @@
 #include "emit/builder.h"
 
-#include "tokens/literal.h"
+#include "tokens/lexical.h"
 
 namespace fb::syntax {
 
 namespace {
 
-FB_INLINE bool ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-FB_INLINE bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9'); }
-FB_INLINE bool digit(char c) { return c >= '0' && c <= '9'; }
 FB_INLINE bool delimiter(char c) { return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}'; }
 FB_INLINE bool space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
@@ -28,17 +25,17 @@ Builder& Builder::code(Str s) {
     char c = s[i];
     if (space(c)) {
       ++i;
-    } else if (ident_start(c)) {
+    } else if (is_ident_start_ascii(c)) {
       size_t j = i;
-      while (j < s.size() && ident_char(s[j])) ++j;
+      while (j < s.size() && is_ident_continue_ascii(s[j])) ++j;
       Str word = s.substr(i, j - i);
       // `self` in a template is always the receiver of a method the template
       // writes: it must resolve as the call site's, wherever it points.
       out_.push_back(make_ident(word, word == "self" ? ctx_.resolved_at_call_site(span_) : span_));
       i = j;
-    } else if (digit(c)) {
+    } else if (is_digit(c)) {
       size_t j = i;
-      while (j < s.size() && ident_char(s[j])) ++j;
+      while (j < s.size() && is_ident_continue_ascii(s[j])) ++j;
       out_.push_back(make_literal(s.substr(i, j - i), LitKind::Int, span_));
       i = j;
     } else if (c == '"') {
@@ -56,7 +53,7 @@ Builder& Builder::code(Str s) {
       close();
       ++i;
     } else {
-      bool joint = i + 1 < s.size() && !space(s[i + 1]) && !ident_char(s[i + 1]) &&
+      bool joint = i + 1 < s.size() && !space(s[i + 1]) && !is_ident_continue_ascii(s[i + 1]) &&
                    !delimiter(s[i + 1]) && s[i + 1] != '\'' && s[i + 1] != '"';
       out_.push_back(make_punct(c, joint ? Spacing::Joint : Spacing::Alone, span_));
       ++i;
@@ -93,15 +90,6 @@ TokenStream Builder::take() {
   FB_ASSERT(open_.empty());
   while (!open_.empty()) close();
   return fb::move(out_);
-}
-
-void write_compile_error(Ctx& ctx, TokenStream& out, const Error& e) {
-  Builder b(ctx, e.start);
-  b.code("::core::compile_error!");
-  b.set_span(e.end).open(Delim::Brace);
-  b.token(make_str_literal(ctx, e.message, e.end));
-  b.close();
-  append(out, b.take());
 }
 
 }  // namespace fb::syntax

@@ -49,8 +49,4 @@ class Builder {
   Vec<size_t> open_;
 };
 
-// `::core::compile_error! { "message" }`: the path and `!` carry the error's
-// start span, the braces and the literal its end span.
-void write_compile_error(Ctx& ctx, TokenStream& out, const Error& e);
-
 }  // namespace fb::syntax

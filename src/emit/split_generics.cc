@@ -56,4 +56,12 @@ void write_where_clause(TokenStream& out, const Generics& g) {
   append(out, g.where_range);
 }
 
+SplitGenerics split_generics(const Generics& g) {
+  SplitGenerics s;
+  write_impl_generics(s.impl_generics, g);
+  write_ty_generics(s.ty_generics, g);
+  write_where_clause(s.where_clause, g);
+  return s;
+}
+
 }  // namespace fb::syntax

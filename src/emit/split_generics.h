@@ -1,8 +1,8 @@
 // The three pieces an impl header takes from an item's generics.
 #pragma once
 
-#include "tokens/token.h"
 #include "parse/tree.h"
+#include "tokens/token.h"
 
 namespace fb::syntax {
 
@@ -14,5 +14,13 @@ void write_ty_generics(TokenStream& out, const Generics& g);
 // `where` and the predicates as written (trailing comma kept); nothing when
 // there is no where clause or it has no predicates.
 void write_where_clause(TokenStream& out, const Generics& g);
+
+// The three at once.
+struct SplitGenerics {
+  TokenStream impl_generics;
+  TokenStream ty_generics;
+  TokenStream where_clause;
+};
+SplitGenerics split_generics(const Generics& g);
 
 }  // namespace fb::syntax

@@ -7,19 +7,17 @@
 
 #include "base/opt.h"
 #include "format/fmt.h"
+#include "tokens/lexical.h"
 #include "tokens/literal.h"
 
 namespace fb {
 
+using syntax::is_digit;
 using syntax::Span;
 using syntax::Token;
 using syntax::TokenStream;
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ident_char(char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
 
 // The trait selected by the last character of a format spec.
 Trait trait_for_format_spec(Str format_spec) {
@@ -44,8 +42,7 @@ Opt<Token> reference_ident(syntax::Ctx& ctx, Str text, Span span) {
   bool raw = text.starts_with("r#");
   Str name = raw ? text.substr(2) : text;
   if (name.empty() || is_digit(name[0])) return none;
-  if (raw && (name == "self" || name == "Self" || name == "super" || name == "crate" || name == "_"))
-    return none;
+  if (raw && syntax::is_reserved_raw_name(name)) return none;
   return syntax::make_ident(ctx.intern(name), span, raw);
 }
 
@@ -101,7 +98,7 @@ Str take_int(Str& rest) {
 
 Str take_ident(Str& rest) {
   size_t n = rest.starts_with("r#") ? 2 : 0;
-  while (n < rest.size() && is_ident_char(rest[n])) ++n;
+  while (n < rest.size() && syntax::is_ident_continue_ascii(rest[n])) ++n;
   Str taken = rest.substr(0, n);
   rest.remove_prefix(n);
   return taken;
@@ -173,7 +170,7 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
       String binding = "_";
       binding.append_uint(*index);
       local = syntax::make_ident(ctx.intern(binding), span);
-    } else if (is_alpha(rest[0]) || rest[0] == '_') {
+    } else if (syntax::is_ident_start_ascii(rest[0])) {
       Str ref = take_ident(rest);
       Opt<Token> ident = reference_ident(ctx, ref, span);
       if (!ident) {

@@ -5,10 +5,10 @@
 
 #include "base/map.h"
 #include "base/string.h"
-#include "format/trait.h"
 #include "core/context.h"
-#include "parse/cursor.h"
 #include "core/error.h"
+#include "format/trait.h"
+#include "parse/cursor.h"
 
 namespace fb {
 

@@ -2,8 +2,8 @@
 // the `,` that ends it or at the end of the input.
 #pragma once
 
-#include "parse/cursor.h"
 #include "core/error.h"
+#include "parse/cursor.h"
 
 namespace fb {
 

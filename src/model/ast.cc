@@ -12,16 +12,9 @@ bool Member::operator==(const Member& o) const {
   return named ? ident.text == o.ident.text && ident.raw == o.ident.raw : index == o.index;
 }
 
-void Display::expand_shorthand(syntax::Ctx& ctx, const Vec<Field>& fields) {
-  Vec<FieldName> names;
-  names.reserve(fields.size());
-  for (const Field& f : fields) names.push_back(FieldName{f.member.named ? &f.member.ident : nullptr, f.member.index});
-  fb::expand_shorthand(ctx, *this, names);
-}
-
 Result<Field> Field::from_syntax(syntax::Ctx& ctx, size_t index, const syntax::Field& node,
                                  const ParamsInScope& scope, Span unnamed_span) {
-  FB_ASSIGN(Attrs attrs, get(ctx, node.attrs));
+  FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   Field field;
   field.node = &node;
   field.attrs = fb::move(attrs);
@@ -51,7 +44,7 @@ Result<Vec<Field>> Field::multiple_from_syntax(syntax::Ctx& ctx, const Vec<synta
 
 Result<Variant> Variant::from_syntax(syntax::Ctx& ctx, const syntax::Variant& node, const ParamsInScope& scope,
                                      Span enum_unnamed_span) {
-  FB_ASSIGN(Attrs attrs, get(ctx, node.attrs));
+  FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   Span unnamed_span = attrs.span().value_or(enum_unnamed_span);
   Variant variant;
   variant.node = &node;
@@ -62,7 +55,7 @@ Result<Variant> Variant::from_syntax(syntax::Ctx& ctx, const syntax::Variant& no
 }
 
 Result<Struct> Struct::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
-  FB_ASSIGN(Attrs attrs, get(ctx, node.attrs));
+  FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   ParamsInScope scope(node.generics);
   Span unnamed_span = attrs.span().value_or(syntax::kCallSite);
   FB_ASSIGN(Vec<Field> fields, Field::multiple_from_syntax(ctx, node.fields.fields, scope, unnamed_span));
@@ -79,7 +72,7 @@ Result<Struct> Struct::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& 
 // against its own fields; one left with neither display nor transparent
 // takes the enum's transparent marker.
 Result<Enum> Enum::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
-  FB_ASSIGN(Attrs attrs, get(ctx, node.attrs));
+  FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   ParamsInScope scope(node.generics);
   Span unnamed_span = attrs.span().value_or(syntax::kCallSite);
   Vec<Variant> variants;

@@ -2,11 +2,11 @@
 // works on. Records refer into the parsed item, which outlives them.
 #pragma once
 
-#include "model/attr.h"
 #include "core/context.h"
 #include "core/error.h"
-#include "tokens/token.h"
+#include "model/attr.h"
 #include "parse/tree.h"
+#include "tokens/token.h"
 
 namespace fb {
 
@@ -22,6 +22,9 @@ struct Member {
 
   bool operator==(const Member& o) const;
 };
+
+// The identifier's span for a named member, the recorded span otherwise.
+inline syntax::Span member_span(const Member& m) { return m.named ? m.ident.span : m.span; }
 
 struct Field {
   const syntax::Field* node = nullptr;
@@ -40,8 +43,6 @@ struct Field {
   // Roles (prop.cc).
   syntax::Span source_span() const;
   bool is_backtrace() const;
-
-  syntax::Status validate() const;  // rule on one field (valid.cc)
 };
 
 struct Variant {
@@ -57,8 +58,6 @@ struct Variant {
   const Field* source_field() const;
   const Field* backtrace_field() const;
   const Field* distinct_backtrace_field() const;
-
-  syntax::Status validate() const;
 };
 
 struct Struct {
@@ -73,8 +72,6 @@ struct Struct {
   const Field* source_field() const;
   const Field* backtrace_field() const;
   const Field* distinct_backtrace_field() const;
-
-  syntax::Status validate() const;
 };
 
 struct Enum {
@@ -88,8 +85,6 @@ struct Enum {
   bool has_source() const;
   bool has_display() const;
   bool has_backtrace() const;
-
-  syntax::Status validate() const;
 };
 
 // A struct or an enum: `kind` says which of the two records holds it.
@@ -100,8 +95,6 @@ struct Input {
   Enum e;
 
   // A union is refused with "union as errors are not supported".
-  static syntax::Result<Input> from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node);
-  syntax::Status validate() const;
-};
+  static syntax::Result<Input> from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node);};
 
 }  // namespace fb

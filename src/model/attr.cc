@@ -1,5 +1,6 @@
 #include "model/attr.h"
 
+#include "model/ast.h"
 #include "tokens/literal.h"
 
 namespace fb {
@@ -12,6 +13,13 @@ using syntax::Result;
 using syntax::Status;
 using syntax::Token;
 using syntax::TokenStream;
+
+void Display::expand_shorthand(syntax::Ctx& ctx, const Vec<Field>& fields) {
+  Vec<FieldName> names;
+  names.reserve(fields.size());
+  for (const Field& f : fields) names.push_back(FieldName{f.member.named ? &f.member.ident : nullptr, f.member.index});
+  fb::expand_shorthand(ctx, *this, names);
+}
 
 Opt<syntax::Span> Attrs::span() const {
   if (display) return display->format_string.span;
@@ -189,7 +197,7 @@ Status parse_error_attribute(syntax::Ctx& ctx, Attrs& attrs, const Attribute& at
   return look.error();
 }
 
-Result<Attrs> get(syntax::Ctx& ctx, const Vec<Attribute>& attrs) {
+Result<Attrs> read_attrs(syntax::Ctx& ctx, const Vec<Attribute>& attrs) {
   Attrs out;
   for (const Attribute& attr : attrs) {
     const Token* name = attr.single_ident();

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "base/opt.h"
-#include "format/fmt.h"
 #include "core/context.h"
-#include "parse/cursor.h"
 #include "core/error.h"
-#include "tokens/token.h"
+#include "format/fmt.h"
+#include "parse/cursor.h"
 #include "parse/tree.h"
+#include "tokens/token.h"
 
 namespace fb {
 
@@ -42,7 +42,7 @@ struct Attrs {
 };
 
 // Reads the helper attributes of one node; the first error ends the scan.
-syntax::Result<Attrs> get(syntax::Ctx& ctx, const Vec<syntax::Attribute>& attrs);
+syntax::Result<Attrs> read_attrs(syntax::Ctx& ctx, const Vec<syntax::Attribute>& attrs);
 syntax::Status parse_error_attribute(syntax::Ctx& ctx, Attrs& attrs, const syntax::Attribute& attr);
 // Copies the rest of a delimited sequence with the field shorthand
 // rewritten (`.name` -> `name`, `.0` -> `_0`, `.0.1` -> `_0.1`) wherever an

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "base/map.h"
-#include "tokens/token.h"
 #include "parse/tree.h"
+#include "tokens/token.h"
 
 namespace fb {
 

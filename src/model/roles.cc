@@ -1,7 +1,5 @@
 #include "model/roles.h"
 
-#include "model/span.h"
-
 namespace fb {
 
 const Field* from_field(const Vec<Field>& fields) {
@@ -34,12 +32,11 @@ const Field* distinct_backtrace_field(const Field* backtrace, const Field* from)
 }
 
 bool type_is_backtrace(const syntax::Type& ty) {
-  if (ty.kind != syntax::Type::Kind::Path || ty.path.segments.empty()) return false;
-  const syntax::PathSegment& last = ty.path.segments.back();
-  if (!last.ident || !last.ident->is_ident("Backtrace")) return false;
-  switch (last.args_kind) {
+  const syntax::PathSegment* last = syntax::last_segment_named(ty, "Backtrace");
+  if (!last) return false;
+  switch (last->args_kind) {
     case syntax::PathSegment::Args::None: return true;
-    case syntax::PathSegment::Args::Angle: return last.args.empty();
+    case syntax::PathSegment::Args::Angle: return last->args.empty();
     case syntax::PathSegment::Args::Paren: return false;
   }
   return false;

@@ -3,8 +3,8 @@
 // tokens they were parsed from.
 #pragma once
 
-#include "parse/cursor.h"
 #include "core/error.h"
+#include "parse/cursor.h"
 #include "parse/tree.h"
 
 namespace fb::syntax {

@@ -2,6 +2,12 @@
 
 namespace fb::syntax {
 
+const PathSegment* last_segment_named(const Type& ty, Str name) {
+  if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
+  const PathSegment& last = ty.path.segments.back();
+  return last.ident != nullptr && last.ident->is_ident(name) ? &last : nullptr;
+}
+
 const Token* Attribute::single_ident() const {
   if (path.end - path.begin != 1 || !path.begin->is_ident()) return nullptr;
   return path.begin;

@@ -68,6 +68,11 @@ struct Type {
   Vec<Type> elems;
 };
 
+// The last segment of a path type when it is the plain identifier `name`
+// (`Option` in `std::option::Option<T>`), whatever its arguments; null
+// otherwise.
+const PathSegment* last_segment_named(const Type& ty, Str name);
+
 struct Visibility {
   TokRange range;  // empty when inherited
 };

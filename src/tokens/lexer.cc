@@ -5,18 +5,12 @@
 #include "tokens/lexer.h"
 
 #include "tokens/escape.h"
+#include "tokens/lexical.h"
 #include "tokens/literal.h"
 
 namespace fb::syntax {
 
 namespace {
-
-constexpr Str kPunct = "~!@#$%^&*-=+|;:,<.>/?'";
-
-bool is_punct_char(char c) { return c != '\0' && kPunct.find(c) != Str::npos; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool ascii_ident(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
 // Offset of the first byte that does not belong to well-formed UTF-8, or npos.
 size_t invalid_utf8(Str s) {
@@ -80,7 +74,7 @@ class Lexer {
   bool non_ascii_ident(size_t k) const {
     return static_cast<unsigned char>(src_[k]) >= 0x80 && space_len(k) == 0 && src_.substr(k, 3) != "\xEF\xBB\xBF";
   }
-  bool ident_start(size_t k) const { return has(k) && (ascii_ident(src_[k]) || non_ascii_ident(k)); }
+  bool ident_start(size_t k) const { return has(k) && (is_ident_start_ascii(src_[k]) || non_ascii_ident(k)); }
   // End of the identifier characters from k.
   size_t ident_end(size_t k) const;
 
@@ -124,7 +118,7 @@ size_t Lexer::space_len(size_t k) const {
 size_t Lexer::ident_end(size_t k) const {
   while (has(k)) {
     unsigned char b = static_cast<unsigned char>(src_[k]);
-    if (ascii_ident(static_cast<char>(b)) || is_digit(static_cast<char>(b))) {
+    if (is_ident_continue_ascii(static_cast<char>(b))) {
       ++k;
     } else if (non_ascii_ident(k)) {
       k += utf8_len(b);
@@ -334,7 +328,7 @@ Status Lexer::ident_or_prefixed() {
 Status Lexer::raw_ident(size_t lo) {
   const size_t end = ident_end(lo + 2);
   Str name = src_.substr(lo + 2, end - lo - 2);
-  if (name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self")
+  if (is_reserved_raw_name(name))
     return error(lo, end, "`" + String(name) + "` cannot be a raw identifier");
   out_.push_back(make_ident(name, add_span(lo, end), true));
   i_ = end;
@@ -350,52 +344,24 @@ void Lexer::push_literal(size_t lo, size_t body_end, LitKind kind) {
   i_ = end;
 }
 
-// Integers (decimal, 0x, 0o, 0b, with `_`) and decimal floats. A `.` is
-// part of the number only when what follows it cannot be a range (`1..2`),
-// a field or a method (`1.foo`): `1.` and `1.5` are floats.
+// A number literal (see scan_number) and its suffix.
 Status Lexer::number() {
   const size_t lo = i_;
-  int radix = 10;
-  size_t k = lo;
-  if (src_[lo] == '0' && (at(lo + 1) == 'x' || at(lo + 1) == 'o' || at(lo + 1) == 'b')) {
-    radix = at(lo + 1) == 'x' ? 16 : at(lo + 1) == 'o' ? 8 : 2;
-    k = lo + 2;
-    bool any = false;
-    for (; has(k) && ((radix == 16 ? is_hex(src_[k]) : is_digit(src_[k])) || src_[k] == '_'); ++k) {
-      if (src_[k] == '_') continue;
-      any = true;
-      if (radix < 10 && src_[k] - '0' >= radix)
-        return error(k, k + 1, "invalid digit for a base " + uint_text(radix) + " literal");
-    }
-    if (!any) return error(lo, k, "no valid digits found for number");
-  } else {
-    while (has(k) && (is_digit(src_[k]) || src_[k] == '_')) ++k;
+  const NumberScan n = scan_number(src_, lo, [this](size_t k) { return ident_start(k); });
+  const char* radix_name = n.radix == 16 ? "hexadecimal" : n.radix == 8 ? "octal" : "binary";
+  switch (n.fault) {
+    case NumberScan::Fault::None:
+      break;
+    case NumberScan::Fault::BadDigit:
+      return error(n.fault_lo, n.fault_hi, "invalid digit for a base " + uint_text(n.radix) + " literal");
+    case NumberScan::Fault::NoDigits:
+      return error(n.fault_lo, n.fault_hi, "no valid digits found for number");
+    case NumberScan::Fault::RadixFloat:
+      return error(n.fault_lo, n.fault_hi, String(radix_name) + " float literal is not supported");
+    case NumberScan::Fault::NoExponentDigits:
+      return error(n.fault_lo, n.fault_hi, "expected at least one digit in exponent");
   }
-
-  const char* radix_name = radix == 16 ? "hexadecimal" : radix == 8 ? "octal" : "binary";
-  bool is_float = false;
-  auto exponent = [&]() -> Status {
-    const size_t e = k++;
-    if (at(k) == '+' || at(k) == '-') ++k;
-    bool any = false;
-    for (; has(k) && (is_digit(src_[k]) || src_[k] == '_'); ++k) any = any || src_[k] != '_';
-    if (!any) return error(e, k, "expected at least one digit in exponent");
-    return ok_status();
-  };
-  if (at(k) == '.' && at(k + 1) != '.' && !ident_start(k + 1)) {
-    if (radix != 10) return error(lo, k + 1, String(radix_name) + " float literal is not supported");
-    is_float = true;
-    ++k;
-    if (is_digit(at(k))) {
-      while (has(k) && (is_digit(src_[k]) || src_[k] == '_')) ++k;
-      if (at(k) == 'e' || at(k) == 'E') FB_TRY(exponent());
-    }
-  } else if (at(k) == 'e' || at(k) == 'E') {
-    if (radix != 10) return error(lo, k + 1, String(radix_name) + " float literal is not supported");
-    is_float = true;
-    FB_TRY(exponent());
-  }
-  push_literal(lo, k, is_float ? LitKind::Float : LitKind::Int);
+  push_literal(lo, n.end, n.is_float ? LitKind::Float : LitKind::Int);
   return ok_status();
 }
 
@@ -480,7 +446,7 @@ Status Lexer::quote() {
     }
     Str text = src_.substr(name, end - name);
     if (is_digit(src_[k])) return error(lo, end, "lifetimes cannot start with a number");
-    if (raw && (text == "_" || text == "crate" || text == "self" || text == "super" || text == "Self"))
+    if (raw && is_reserved_raw_name(text))
       return error(lo, end, "`" + String(text) + "` cannot be a raw lifetime");
     out_.push_back(make_punct('\'', Spacing::Joint, add_span(lo, lo + 1)));
     out_.push_back(make_ident(text, add_span(k, end), raw));

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/context.h"
+#include "tokens/lexical.h"
 
 namespace fb::syntax {
 
@@ -10,6 +10,11 @@ const Token* TokRange::last_tree() const {
   const Token* last = nullptr;
   for (const Token* t = begin; t < end; t = next_tree(t)) last = t;
   return last;
+}
+
+Error error_spanned(TokRange range, String message) {
+  if (range.empty()) return Error{fb::move(message), kCallSite, kCallSite};
+  return Error{fb::move(message), range.begin->span, range.last_tree()->span};
 }
 
 bool is_keyword(Str s) {
@@ -44,32 +49,6 @@ bool is_keyword(Str s) {
   return false;
 }
 
-Span Ctx::located(Span resolve, Span at) {
-  if (resolve & kDerivedSpan) {
-    size_t i = resolve & ~kDerivedSpan;
-    FB_ASSERT(i < derived_.size());
-    resolve = i < derived_.size() ? derived_[i].resolve : kCallSite;
-  }
-  at = location_of(at);
-  if (resolve == at) return at;
-  if (derived_.size() >= kDerivedSpan) return at;  // no ids left: keep the location
-  derived_.push_back(DerivedSpan{resolve, at});
-  return static_cast<Span>(derived_.size() - 1) | kDerivedSpan;
-}
-
-Span Ctx::location_of(Span s) const {
-  if ((s & kDerivedSpan) == 0) return s;
-  size_t i = s & ~kDerivedSpan;
-  FB_ASSERT(i < derived_.size());
-  return i < derived_.size() ? derived_[i].at : kCallSite;
-}
-
-void Ctx::fail(Str message) {
-  if (failed_) return;
-  failed_ = true;
-  failure_ = String(message);
-}
-
 Token make_ident(Str text, Span span, bool raw) {
   Token t;
   t.kind = Kind::Ident;
@@ -80,11 +59,10 @@ Token make_ident(Str text, Span span, bool raw) {
 }
 
 Token make_punct(char c, Spacing spacing, Span span) {
-  static constexpr char kChars[] = "~!@#$%^&*-=+|;:,<.>/?'";
   Token t;
   t.kind = Kind::Punct;
-  const void* at = c == '\0' ? nullptr : std::memchr(kChars, c, sizeof kChars - 1);
-  t.text = at ? Str(static_cast<const char*>(at), 1) : Str();
+  const char* text = punct_text(c);
+  t.text = text ? Str(text, 1) : Str();
   t.spacing = spacing;
   t.span = span;
   return t;

@@ -9,17 +9,10 @@
 
 #include "base/str.h"
 #include "base/vec.h"
+#include "core/error.h"
+#include "core/span.h"
 
 namespace fb::syntax {
-
-// An id into a span table owned by the caller. Id 0 is the call site.
-using Span = uint32_t;
-inline constexpr Span kCallSite = 0;
-
-// Span ids with the top bit set are made by the engine during one
-// expansion: each names an entry of the expansion's derived-span table (see
-// core/context.h).
-inline constexpr Span kDerivedSpan = 0x8000'0000u;
 
 // The index of the input token a token was copied from, or kNoOrigin.
 inline constexpr uint32_t kNoOrigin = 0xFFFF'FFFFu;
@@ -82,14 +75,18 @@ struct TokRange {
   const Token* last_tree() const;
 };
 
+// An error from the first to the last tree of the range; the call site
+// when empty.
+Error error_spanned(TokRange range, String message);
+
 // Strict and reserved keywords of the 2018+ editions (`self`, `Self`,
 // `super`, `crate` included; weak keywords such as `union` are not).
 bool is_keyword(Str ident);
 
 // Constructors for single tokens. `text` must outlive the token.
 Token make_ident(Str text, Span span, bool raw = false);
-// `c` must be one of the punctuation characters `~!@#$%^&*-=+|;:,<.>/?'`;
-// any other gives a token with empty text, which the encoder refuses.
+// `c` must be one of the punctuation characters (kPunctChars); any other
+// gives a token with empty text, which the encoder refuses.
 Token make_punct(char c, Spacing spacing, Span span);
 Token make_literal(Str text, LitKind kind, Span span);  // suffix: none
 // Appends a group with the given contents.

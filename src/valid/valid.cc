@@ -1,8 +1,9 @@
 #include "valid/valid.h"
 
 #include "base/map.h"
-#include "model/roles.h"
 #include "emit/printer.h"
+#include "model/roles.h"
+#include "parse/visit.h"
 
 namespace fb {
 
@@ -99,73 +100,58 @@ syntax::Result<bool> same_member(const Field& a, const Field& b) {
 }
 
 // Looks only at the last segment's generic arguments of a path and at the
-// lifetime of a reference; a worklist keeps nested arguments off the stack.
+// lifetime of a reference.
 bool contains_non_static_lifetime(const syntax::Type& root) {
-  Vec<const syntax::Type*> work;
-  work.push_back(&root);
-  while (!work.empty()) {
-    const syntax::Type& ty = *work.back();
-    work.pop_back();
-    switch (ty.kind) {
-      case syntax::Type::Kind::Path: {
-        if (ty.path.segments.empty()) break;
-        const syntax::PathSegment& last = ty.path.segments.back();
-        if (last.args_kind != syntax::PathSegment::Args::Angle) break;
-        for (const syntax::GenericArg& arg : last.args) {
-          if (arg.kind == syntax::GenericArg::Kind::Lifetime && !is_static_lifetime(arg.range)) return true;
-          if (arg.kind == syntax::GenericArg::Kind::Type && !arg.ty.empty()) work.push_back(&arg.ty[0]);
-        }
-        break;
-      }
-      case syntax::Type::Kind::Reference:
-        if (!ty.lifetime.empty() && !is_static_lifetime(ty.lifetime)) return true;
-        break;
-      default:
-        break;
-    }
-  }
-  return false;
+  return !syntax::walk_type(
+      root, syntax::ArgsOf::LastSegment,
+      [](const syntax::Type& ty) {
+        return ty.kind != syntax::Type::Kind::Reference || ty.lifetime.empty() || is_static_lifetime(ty.lifetime);
+      },
+      [](const syntax::GenericArg& arg) {
+        return arg.kind != syntax::GenericArg::Kind::Lifetime || is_static_lifetime(arg.range);
+      });
 }
 
-Status Field::validate() const { return check_display_on_field(*this); }
+namespace {
 
-Status Struct::validate() const {
+// The rules a struct and an enum variant share. `transparent_range` is
+// what a `transparent` over the wrong number of fields points at, and
+// `transparent_source` the message for a transparent one with `#[source]`.
+Status check_fields_of(const Attrs& attrs, const Vec<Field>& fields, syntax::TokRange transparent_range,
+                       const char* transparent_source) {
   FB_TRY(check_non_field_attrs(attrs));
   if (attrs.transparent) {
     if (fields.size() != 1)
-      return error_spanned(attrs.transparent->attribute->all, "#[error(transparent)] requires exactly one field");
+      return error_spanned(transparent_range, "#[error(transparent)] requires exactly one field");
     if (const syntax::Attribute* source = first_source_attr(fields))
-      return error_spanned(source->all, "transparent error struct can't contain #[source]");
+      return error_spanned(source->all, transparent_source);
   }
   FB_TRY(check_field_attrs(fields));
-  for (const Field& f : fields) FB_TRY(f.validate());
+  for (const Field& f : fields) FB_TRY(check_display_on_field(f));
   return ok_status();
 }
 
-Status Variant::validate() const {
-  FB_TRY(check_non_field_attrs(attrs));
-  if (attrs.transparent) {
-    if (fields.size() != 1) return error_spanned(node->all, "#[error(transparent)] requires exactly one field");
-    if (const syntax::Attribute* source = first_source_attr(fields))
-      return error_spanned(source->all, "transparent variant can't contain #[source]");
-  }
-  FB_TRY(check_field_attrs(fields));
-  for (const Field& f : fields) FB_TRY(f.validate());
-  return ok_status();
+Status check_struct(const Struct& s) {
+  syntax::TokRange transparent = s.attrs.transparent ? s.attrs.transparent->attribute->all : syntax::TokRange{};
+  return check_fields_of(s.attrs, s.fields, transparent, "transparent error struct can't contain #[source]");
 }
 
-Status Enum::validate() const {
-  FB_TRY(check_non_field_attrs(attrs));
-  bool has_display = this->has_display();
-  for (const Variant& v : variants) {
-    FB_TRY(v.validate());
+Status check_variant(const Variant& v) {
+  return check_fields_of(v.attrs, v.fields, v.node->all, "transparent variant can't contain #[source]");
+}
+
+Status check_enum(const Enum& e) {
+  FB_TRY(check_non_field_attrs(e.attrs));
+  bool has_display = e.has_display();
+  for (const Variant& v : e.variants) {
+    FB_TRY(check_variant(v));
     if (has_display && !v.attrs.display && !v.attrs.transparent)
       return error_spanned(v.node->all, "missing #[error(\"...\")] display attribute");
   }
   // Printed source types; the map's keys view these strings.
   Vec<String> printed;
   StrMap from_types;
-  for (const Variant& v : variants) {
+  for (const Variant& v : e.variants) {
     const Field* from = v.from_field();
     if (!from) continue;
     printed.push_back(syntax::print(from->ty->range));
@@ -175,8 +161,10 @@ Status Enum::validate() const {
   return ok_status();
 }
 
-Status Input::validate() const {
-  return kind == Kind::Struct ? s.validate() : e.validate();
+}  // namespace
+
+Status validate(const Input& input) {
+  return input.kind == Input::Kind::Struct ? check_struct(input.s) : check_enum(input.e);
 }
 
 }  // namespace fb

@@ -6,6 +6,9 @@
 
 namespace fb {
 
+// The first broken rule of the item, or ok.
+syntax::Status validate(const Input& input);
+
 syntax::Status check_non_field_attrs(const Attrs& attrs);
 syntax::Status check_field_attrs(const Vec<Field>& fields);
 // Same member within one field list; a named member compared with a

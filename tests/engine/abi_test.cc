@@ -8,8 +8,8 @@
 
 #include "abi/abi_codec.h"
 #include "core/context.h"
-#include "tokens/lexer.h"
 #include "emit/printer.h"
+#include "tokens/lexer.h"
 
 namespace fb {
 namespace {

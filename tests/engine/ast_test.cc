@@ -5,9 +5,8 @@
 #include <string>
 
 #include "codegen/writers.h"
-#include "model/span.h"
-#include "model_fixture.h"
 #include "emit/printer.h"
+#include "model_fixture.h"
 
 namespace fb {
 namespace {

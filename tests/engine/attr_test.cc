@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "codegen/writers.h"
-#include "model_fixture.h"
-#include "emit/builder.h"
 #include "core/context.h"
-#include "tokens/lexer.h"
+#include "emit/builder.h"
 #include "emit/printer.h"
+#include "model_fixture.h"
+#include "tokens/lexer.h"
 
 namespace fb {
 namespace {
@@ -171,7 +171,7 @@ TEST(Get, AttributeErrorsAndTheirSpans) {
   for (const ErrorCase& tc : cases) {
     std::string src = std::string(tc.attrs) + " struct E;";
     auto p = parse_item(src);
-    auto attrs = get(p->ctx, p->item.attrs);
+    auto attrs = read_attrs(p->ctx, p->item.attrs);
     ASSERT_FALSE(attrs.ok()) << src;
     EXPECT_EQ(p->describe(attrs.error()), tc.expected) << src;
   }
@@ -181,7 +181,7 @@ TEST(Get, RecognisesOnlyTheHelperAttributes) {
   auto p = parse_item(
       "/// docs\n#[from(x)] #[from = 1] #[from] #[a::error(\"x\")] #[r#source] #[serde(source)] "
       "#[source] #[backtrace] struct E;");
-  auto attrs = get(p->ctx, p->item.attrs);
+  auto attrs = read_attrs(p->ctx, p->item.attrs);
   ASSERT_TRUE(attrs.ok()) << p->describe(attrs.error());
   ASSERT_NE(attrs->from, nullptr);
   EXPECT_EQ(syntax::print(attrs->from->all), "# [from]");
@@ -211,7 +211,7 @@ TEST(Get, DisplayAttributeArguments) {
   for (const DisplayCase& tc : cases) {
     std::string src = std::string(tc.attr) + " struct E;";
     auto p = parse_item(src);
-    auto attrs = get(p->ctx, p->item.attrs);
+    auto attrs = read_attrs(p->ctx, p->item.attrs);
     ASSERT_TRUE(attrs.ok()) << src << ": " << p->describe(attrs.error());
     ASSERT_TRUE(attrs->display) << src;
     const Display& d = *attrs->display;
@@ -228,7 +228,7 @@ TEST(Get, DisplayAttributeArguments) {
 
 TEST(Get, TransparentAndDisplayAreBothRecorded) {
   auto p = parse_item("#[error(transparent)] #[error(\"x\")] struct E;");
-  auto attrs = get(p->ctx, p->item.attrs);
+  auto attrs = read_attrs(p->ctx, p->item.attrs);
   ASSERT_TRUE(attrs.ok());
   ASSERT_TRUE(attrs->transparent);
   EXPECT_EQ(attrs->transparent->attribute, &p->item.attrs[0]);
@@ -239,7 +239,7 @@ TEST(Get, TransparentAndDisplayAreBothRecorded) {
   EXPECT_EQ(*attrs->span(), attrs->display->format_string.span);
 
   auto q = parse_item("#[error(transparent)] struct E;");
-  auto only = get(q->ctx, q->item.attrs);
+  auto only = read_attrs(q->ctx, q->item.attrs);
   ASSERT_TRUE(only.ok());
   ASSERT_TRUE(only->span());
   EXPECT_EQ(*only->span(), only->transparent->span);
@@ -247,13 +247,13 @@ TEST(Get, TransparentAndDisplayAreBothRecorded) {
 
 TEST(DisplayWrite, PlainTextOrFormattingCall) {
   auto p = parse_item("#[error(\"no braces\")] #[derive(X)] struct E;");
-  auto attrs = get(p->ctx, p->item.attrs);
+  auto attrs = read_attrs(p->ctx, p->item.attrs);
   ASSERT_TRUE(attrs.ok());
   syntax::TokenStream plain = display_tokens(p->ctx, *attrs->display);
   EXPECT_EQ(syntax::print(plain), "__formatter . write_str (\"no braces\")");
 
   auto q = parse_item("#[error(\"{}\", .a)] struct E;");
-  auto with_args = get(q->ctx, q->item.attrs);
+  auto with_args = read_attrs(q->ctx, q->item.attrs);
   ASSERT_TRUE(with_args.ok());
   syntax::Builder b(q->ctx);
   b.token(syntax::make_punct(';', syntax::Spacing::Alone, syntax::kCallSite));

@@ -17,9 +17,9 @@
 
 #include "abi/abi_codec.h"
 #include "abi/engine_abi.h"
+#include "core/context.h"
 #include "expand_text.h"
 #include "fixture_files.h"
-#include "core/context.h"
 #include "tokens/lexer.h"
 
 namespace fb {

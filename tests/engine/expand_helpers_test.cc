@@ -4,7 +4,7 @@
 
 #include "codegen/codegen.h"
 #include "codegen_test_util.h"
-#include "model/span.h"
+#include "model/ast.h"
 #include "model_fixture.h"
 #include "tokens/lexer.h"
 

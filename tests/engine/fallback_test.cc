@@ -3,12 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "codegen/codegen.h"
+#include "core/context.h"
 #include "driver/expand.h"
 #include "driver/lib.h"
-#include "core/context.h"
-#include "tokens/lexer.h"
-#include "parse/parse.h"
 #include "emit/printer.h"
+#include "parse/parse.h"
+#include "tokens/lexer.h"
 
 namespace fb {
 namespace {

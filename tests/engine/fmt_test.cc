@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/context.h"
+#include "emit/printer.h"
 #include "format/trait.h"
 #include "model/ast.h"
-#include "core/context.h"
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
-#include "emit/printer.h"
 
 namespace fb {
 namespace {

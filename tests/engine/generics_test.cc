@@ -9,9 +9,9 @@
 
 #include "codegen/bounds.h"
 #include "codegen_test_util.h"
-#include "model_fixture.h"
 #include "emit/builder.h"
 #include "emit/printer.h"
+#include "model_fixture.h"
 
 namespace fb {
 namespace {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "codegen_test_util.h"
+#include "driver/lib.h"
+#include "emit/printer.h"
 #include "expand_text.h"
 #include "fixture_files.h"
-#include "driver/lib.h"
 #include "tokens/lexer.h"
-#include "emit/printer.h"
 
 namespace fb {
 namespace {

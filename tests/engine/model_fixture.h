@@ -8,12 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "model/ast.h"
 #include "core/context.h"
-#include "tokens/lexer.h"
-#include "parse/parse.h"
-#include "emit/printer.h"
 #include "core/error.h"
+#include "emit/printer.h"
+#include "model/ast.h"
+#include "parse/parse.h"
+#include "tokens/lexer.h"
+#include "valid/valid.h"
 
 namespace fb::testing {
 
@@ -70,7 +71,7 @@ inline std::string check(const Parsed& p) {
   if (!p.item.ident) return "no item";
   syntax::Result<Input> input = Input::from_syntax(p.ctx, p.item);
   if (!input.ok()) return p.describe(input.error());
-  syntax::Status st = input->validate();
+  syntax::Status st = validate(*input);
   if (!st.ok()) return p.describe(st.error());
   return "ok";
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "tokens/lexer.h"
 #include "emit/printer.h"
+#include "tokens/lexer.h"
 
 namespace fb {
 namespace {

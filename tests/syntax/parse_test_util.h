@@ -11,9 +11,9 @@
 
 #include "base/str.h"
 #include "base/string.h"
-#include "tokens/lexer.h"
-#include "parse/parse.h"
 #include "emit/printer.h"
+#include "parse/parse.h"
+#include "tokens/lexer.h"
 
 namespace fb {
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "emit/builder.h"
 #include "core/context.h"
+#include "emit/builder.h"
+#include "emit/compile_error.h"
 
 namespace fb::syntax {
 namespace {

@@ -1,5 +1,5 @@
 // `#[from]` of a type that is not an error: one error at the attribute,
-// naming the field's type and `std::error::Error`.
+// naming the field's type (a variant's behind the binding's reference).
 use flubbox::Error;
 
 #[derive(Error, Debug)]

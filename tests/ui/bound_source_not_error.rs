@@ -1,5 +1,5 @@
 // A `#[source]` field of a type that is not an error: one error, at the
-// attribute, that names the field's type and `std::error::Error`.
+// attribute, naming the field's type (a variant's behind a reference).
 use flubbox::Error;
 
 #[derive(Error, Debug)]

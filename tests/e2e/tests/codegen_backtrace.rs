@@ -141,3 +141,51 @@ fn enum_arms_provide_by_role() {
 
     assert_eq!(provided(&Variants::Without), None);
 }
+
+/// Shaped like a type-erased report: no error itself, it derefs to one.
+#[derive(Debug)]
+struct Report(Box<dyn StdError + Send + Sync>);
+
+impl std::ops::Deref for Report {
+    type Target = dyn StdError + Send + Sync + 'static;
+    fn deref(&self) -> &Self::Target {
+        &*self.0
+    }
+}
+
+impl std::fmt::Display for Report {
+    fn fmt(&self, f: &mut std::fmt::Formatter) -> std::fmt::Result {
+        std::fmt::Display::fmt(&*self.0, f)
+    }
+}
+
+#[derive(Error, Debug)]
+#[error("reported")]
+struct Reported {
+    #[backtrace]
+    source: Report,
+}
+
+#[derive(Error, Debug)]
+enum ReportedVariants {
+    #[error("marked")]
+    Marked(#[source] #[backtrace] Report),
+    #[error("optional")]
+    Optional(#[source] #[backtrace] Option<Report>),
+}
+
+#[test]
+fn a_report_source_forwards_the_backtrace_behind_it() {
+    fn report() -> (Report, *const Backtrace) {
+        let inner = Box::new(with_backtrace());
+        let trace: *const Backtrace = &inner.backtrace;
+        (Report(inner), trace)
+    }
+    let (r, trace) = report();
+    assert_eq!(provided(&Reported { source: r }), Some(trace));
+    let (r, trace) = report();
+    assert_eq!(provided(&ReportedVariants::Marked(r)), Some(trace));
+    let (r, trace) = report();
+    assert_eq!(provided(&ReportedVariants::Optional(Some(r))), Some(trace));
+    assert_eq!(provided(&ReportedVariants::Optional(None)), None);
+}

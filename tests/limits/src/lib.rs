@@ -12,5 +12,5 @@
 //! under 2 s of `expand_crate` for each): the 20,000 variants about 30 s
 //! of CPU, most of it type and borrow checking of the 20,000-arm matches,
 //! and about 2 GB; the 20,000 fields about 5 s and 5 GB, the borrow
-//! checking of the pattern that binds every field. README.md (Benchmarks)
+//! checking of the pattern that binds every field. docs/PERFORMANCE.md (Benchmarks)
 //! has the figures.

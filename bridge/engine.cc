@@ -1,0 +1,66 @@
+// The engine as the macro's build script compiles it: every source under
+// src/ but the lexer (the macro gets its tokens from the compiler), in
+// eight parts of about equal compile time at -O0. The build script
+// compiles this file once per unit, with FB_PARTS set to the parts of that
+// unit (-DFB_PARTS=3: parts 0 and 1), so 1, 2, 4 or 8 units share the
+// work; alone it is the whole engine. Sources are included with -I src.
+//
+// A new source goes into the lightest part; after larger changes, rebalance
+// with the compile time of each part, measured with both g++ and clang++.
+#ifndef FB_PARTS
+#define FB_PARTS 255
+#endif
+
+#if FB_PARTS & 1
+#include "abi/engine_abi.cc"
+#include "model/ast.cc"
+#include "tokens/token.cc"
+#include "valid/valid.cc"
+#endif
+#if FB_PARTS & 2
+#include "format/fmt.cc"
+#include "model/generics.cc"
+#include "tokens/escape.cc"
+#include "emit/compile_error.cc"
+#include "parse/parse_attr.cc"
+#include "emit/split_generics.cc"
+#endif
+#if FB_PARTS & 4
+#include "base/base.cc"
+#include "driver/expand.cc"
+#include "format/fmt_args.cc"
+#include "parse/parse_type.cc"
+#endif
+#if FB_PARTS & 8
+#include "codegen/expand_struct.cc"
+#include "driver/lib.cc"
+#include "emit/builder.cc"
+#include "parse/parse_path.cc"
+#endif
+#if FB_PARTS & 16
+#include "format/scan_expr.cc"
+#include "parse/parse_expr.cc"
+#include "codegen/expand_fallback.cc"
+#include "parse/parse_item.cc"
+#include "emit/printer.cc"
+#endif
+#if FB_PARTS & 32
+#include "codegen/bounds.cc"
+#include "codegen/expand_shared.cc"
+#include "model/attr.cc"
+#include "core/error.cc"
+#include "core/context.cc"
+#include "parse/tree.cc"
+#endif
+#if FB_PARTS & 64
+#include "codegen/expand_enum.cc"
+#include "format/trait.cc"
+#include "model/roles.cc"
+#include "parse/cursor.cc"
+#include "tokens/literal.cc"
+#endif
+#if FB_PARTS & 128
+#include "abi/abi_codec.cc"
+#include "codegen/writers.cc"
+#include "parse/parse_generics.cc"
+#endif

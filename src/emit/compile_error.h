@@ -1,0 +1,14 @@
+// An error as the compiler is to report it.
+#pragma once
+
+#include "core/context.h"
+#include "core/error.h"
+#include "tokens/token.h"
+
+namespace fb::syntax {
+
+// `::core::compile_error! { "message" }`: the path and `!` carry the error's
+// start span, the braces and the literal its end span.
+void write_compile_error(Ctx& ctx, TokenStream& out, const Error& e);
+
+}  // namespace fb::syntax
