@@ -26,7 +26,10 @@ size_t array_bytes(size_t n, size_t size) {
   return n * size;
 }
 
-size_t grown_capacity(size_t cap, size_t need) { return max(need, cap < 4 ? size_t{4} : cap * 2); }
+size_t grown_capacity(size_t cap, size_t need) {
+  const size_t doubled = cap < 4 ? 4 : cap * 2;
+  return need > doubled ? need : doubled;
+}
 
 void assert_failed(const char* condition, const char* file, int line) {
   std::fprintf(stderr, "flubbox: internal error: assertion failed: %s (%s:%d)\n", condition, file, line);

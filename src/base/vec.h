@@ -94,14 +94,31 @@ class Vec {
   }
 
   void push_back(const T& v) {
-    T* q = room(1);
-    new (q + n_) T(v);
-    settle(q, 1);
+    if constexpr (bytewise()) {
+      // A copy first when full: `v` may be an element, and realloc, which
+      // can grow the storage where it is, may also move it.
+      if (n_ == cap_) {
+        const T copy(v);
+        reserve(grown_capacity(cap_, n_ + 1));
+        new (p_ + n_) T(copy);
+      } else {
+        new (p_ + n_) T(v);
+      }
+      ++n_;
+    } else {
+      T* q = room(1);
+      new (q + n_) T(v);
+      settle(q, 1);
+    }
   }
   void push_back(T&& v) {
-    T* q = room(1);
-    new (q + n_) T(fb::move(v));
-    settle(q, 1);
+    if constexpr (bytewise()) {
+      push_back(static_cast<const T&>(v));
+    } else {
+      T* q = room(1);
+      new (q + n_) T(fb::move(v));
+      settle(q, 1);
+    }
   }
   // Appends an element made from `args` (value-initialised when there are
   // none) and returns it.
