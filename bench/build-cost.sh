@@ -1,56 +1,84 @@
 #!/usr/bin/env bash
-# What the derive costs a user's build, side by side with a floor, in one run.
+# What the derive costs a user's build, side by side with a floor, in one run,
+# built as a user builds it: from a registry.
 #
-#  1. Clean `cargo build --offline` of a tiny crate with one derive on one
-#     struct, using flubbox, against the floor: the same crate on a
-#     zero-dependency proc macro that registers the same derive and emits
-#     nothing. Wall time and CPU time (user + sys of the whole cargo process
-#     tree), at the default number of jobs and on two cores (taskset).
-#  2. The engine's compile CPU with g++ and with clang++, exactly as the
-#     proc-macro crate's build script compiles it: a clean build runs with
-#     CXX pointing at a wrapper that records each compiler command, and the
-#     recorded commands are then re-run (all at once, as the build script
-#     runs them) with each compiler. ENGINE_FLAGS below replaces this.
+# The crates of this tree (flubbox-codec, flubbox-derive, flubbox) are packed
+# with `cargo package` and served, with a zero-dependency floor and, when
+# Debian's librust-derive-more-dev is installed, derive_more and its
+# dependencies, from a local directory registry (source replacement in a
+# CARGO_HOME of the benchmark's own). Every build starts from a fresh target
+# directory; Cargo builds registry crates without incremental reuse.
+#
+#  1. Clean `cargo build --offline` of a tiny library crate with one derive on
+#     one struct (no final link), for each variant: flubbox from the registry
+#     with the default compiler selection (CXX unset), the same with CXX=g++,
+#     flubbox as a path dependency (incremental, as in this workspace),
+#     derive_more (display + error, on syn 1), and the floor: a proc macro of
+#     no dependencies that registers the same derive and emits nothing. Wall
+#     time and CPU time (user + sys of the whole cargo process tree), at the
+#     default number of jobs and on two cores (taskset). The variants of a
+#     round run one after another, their order rotating from round to round;
+#     each figure is the median over rounds of that round's ratio to the floor.
+#  2. The engine's compile, per compiler (g++, clang++) and per number of
+#     units (1, 2, 4, 8, compiled in parallel as the build script does), with
+#     the flags the build script passes (recorded from a clean build: CXX
+#     points at a wrapper that records each compiler command). The units are
+#     those of bridge/engine.cc, or without it the sources dealt out by size.
+#     ENGINE_FLAGS replaces the recorded flags.
 #  3. A generated crate of ITEMS enums and ITEMS structs of varied shapes
 #     (named fields with `{field}` placeholders, tuple fields with `{0}`,
 #     `#[source]`, `#[from]`, `transparent`, generics), with the derive and
-#     with the same impls written by hand. A run of `examples/check.rs` in
-#     both (untimed) proves them equivalent: every value's message and
-#     source chain must print the same. Timed: rustc's `expand_crate` pass
-#     (-Z time-passes, through RUSTC_BOOTSTRAP=1), whose difference over the
-#     number of derives is the expansion cost of one derive; the rebuild
-#     after `touch src/lib.rs`; the full rebuild of just that crate
-#     (`cargo clean -p`, dependencies already built).
+#     with the same impls written by hand, on flubbox from the registry. A run
+#     of `examples/check.rs` in both (untimed) proves them equivalent: every
+#     value's message and source chain must print the same. Timed: rustc's
+#     `expand_crate` pass (-Z time-passes, through RUSTC_BOOTSTRAP=1), whose
+#     difference over the number of derives is the expansion cost of one
+#     derive; the rebuild after `touch src/lib.rs`; the full rebuild of just
+#     that crate (`cargo clean -p`, dependencies already built).
 #
-# Every figure is the median of RUNS runs, the variants alternating (ABBA).
+# Figures of 2 and 3 are medians of the rounds, the variants alternating.
 # Progress goes to stderr, the table to stdout.
 #
-# Usage: bench/build-cost.sh [--quick] [--runs N] [--items N] [--keep] [RUNS]
+# Usage: bench/build-cost.sh [--quick | --long] [--runs N] [--items N] [--keep] [RUNS]
 #   --quick    RUNS=1, ITEMS=100: a check that everything runs
-#   --runs N   runs of each measurement (default 5; also a bare number)
+#   --long     RUNS=9: the figures to quote (about 10 minutes on 15 cores)
+#   --runs N   rounds of each measurement (default 5; also a bare number)
 #   --items N  enums, and as many structs, in the generated crate (default 500)
 #   --keep     keep the work directory (target/build-cost)
+# Environment: SECTIONS (default "clean engine expand") picks the sections;
+# BASE_TREE adds another checkout as a variant; GXX, CLANGXX, UNIT_COUNTS,
+# ENGINE_FLAGS as set at the top.
 set -euo pipefail
 
 # ---------------------------------------------------------------- settings
 RUNS=${RUNS:-5}
 ITEMS=${ITEMS:-500}
-# The engine's compile flags. Empty (the default): taken from a real clean
-# build, so the figures follow whatever bridge/build.rs does. Set, e.g.
+# The engine's compile flags for section 2. Empty (the default): taken from
+# a real clean build, so the figures follow whatever bridge/build.rs does.
+# Set, e.g.
 #   ENGINE_FLAGS='-std=c++17 -fno-exceptions -fno-rtti -fvisibility=hidden -fPIC -O0 -c'
-# to compile instead one translation unit that includes every src/**/*.cc
-# but src/tokens/lexer.cc, with these flags and -I src.
+# to compile with these flags (and -I src) instead.
 ENGINE_FLAGS=${ENGINE_FLAGS-}
 # Used the same way when the capture records no compiler command.
-ENGINE_FLAGS_FALLBACK='-std=c++17 -fvisibility=hidden -fPIC -O0 -c'
+ENGINE_FLAGS_FALLBACK='-std=c++17 -fno-exceptions -fno-rtti -DFB_CALLER_CHECKS_OUTPUT -fvisibility=hidden -fPIC -O0 -c'
 GXX=${GXX:-g++}
 CLANGXX=${CLANGXX:-clang++}
+UNIT_COUNTS=${UNIT_COUNTS:-1 2 4 8}
+# Another checkout of flubbox (e.g. `git archive main | tar -x -C DIR`):
+# when set, its crates are packed too, into a registry of their own, and
+# built as one more variant, "base".
+BASE_TREE=${BASE_TREE-}
+# The sections to run, of: clean engine expand.
+SECTIONS=${SECTIONS:-clean engine expand}
+# Debian's directory registry, where librust-derive-more-dev installs.
+DEBIAN_REGISTRY=${DEBIAN_REGISTRY:-/usr/share/cargo/registry}
 # -------------------------------------------------------------------------
 
 keep=0
 while [ $# -gt 0 ]; do
   case $1 in
     --quick) RUNS=1; ITEMS=100; shift ;;
+    --long) RUNS=9; shift ;;
     --runs) RUNS=$2; shift 2 ;;
     --items) ITEMS=$2; shift 2 ;;
     --keep) keep=1; shift ;;
@@ -72,12 +100,18 @@ mkdir -p "$work/samples" "$work/bin"
 cleanup() { [ "$keep" = 1 ] || rm -rf "$work"; }
 trap cleanup EXIT
 
-# The measurements must see plain cargo and rustc.
+# The measurements must see plain cargo and rustc, and the build script its
+# default compiler unless a variant sets one.
 unset CARGO_TARGET_DIR CARGO_BUILD_TARGET_DIR RUSTC_WRAPPER CARGO_BUILD_RUSTC_WRAPPER RUSTC_BOOTSTRAP
+unset CXX CXXFLAGS CARGO_BUILD_JOBS
+for v in $(env | sed -n 's/^\(CXX_[A-Za-z0-9_]*\|TARGET_CXX\|HOST_CXX\|CXXFLAGS_[A-Za-z0-9_]*\)=.*/\1/p'); do
+  unset "$v"
+done
 
+want() { case " $SECTIONS " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 note() { printf '%s\n' "build-cost: $*" >&2; }
 die() { printf '%s\n' "build-cost: $*" >&2; exit 1; }
-for tool in cargo rustc taskset awk "$GXX"; do
+for tool in cargo rustc taskset awk sha256sum tar "$GXX"; do
   command -v "$tool" >/dev/null || die "needs $tool"
 done
 [ -x /usr/bin/time ] || die "needs GNU time at /usr/bin/time"
@@ -94,15 +128,25 @@ measure() {
   fi
   tail -1 "$out" | awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }'
 }
-# rec KEY VALUE / med KEY: samples and their median.
+# rec KEY VALUE / med KEY / lo KEY / hi KEY: samples, their median and range.
 rec() { echo "$2" >>"$work/samples/$1"; }
 med() {
   [ -s "$work/samples/$1" ] || { echo nan; return; }
   sort -g "$work/samples/$1" |
     awk '{ a[NR] = $1 } END { printf "%.4f\n", NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
 }
+lo() { [ -s "$work/samples/$1" ] && sort -g "$work/samples/$1" | head -1 || echo nan; }
+hi() { [ -s "$work/samples/$1" ] && sort -g "$work/samples/$1" | tail -1 || echo nan; }
 # order R A B: the variants in the order of round R (ABBA...).
 order() { if [ $(($1 % 2)) = 1 ]; then echo "$2 $3"; else echo "$3 $2"; fi; }
+# rotate R WORD...: the words rotated left by R.
+rotate() {
+  local r=$1
+  shift
+  local n=$# i
+  local words=("$@")
+  for ((i = 0; i < n; i++)); do printf '%s ' "${words[(i + r) % n]}"; done
+}
 
 # The first two CPUs this process may run on.
 two_cpus=$(taskset -pc $$ | awk -F': ' '{
@@ -114,17 +158,53 @@ two_cpus=$(taskset -pc $$ | awk -F': ' '{
   print out }')
 cores=$(nproc)
 
-# ------------------------------------------------------ 1. the tiny crates
+# ------------------------------------------------------- 0. the registry
+registry=$work/registry
+export CARGO_HOME=$work/cargo-home
+mkdir -p "$registry" "$CARGO_HOME"
+cat >"$CARGO_HOME/config.toml" <<TOML
+[source.crates-io]
+replace-with = "bench-registry"
+
+[source.bench-registry]
+directory = "$registry"
+
+[net]
+offline = true
+TOML
+# Packing needs a registry that is not replaced: it gets an empty CARGO_HOME.
+# serve CRATE-FILE...: unpacks packed crates into the registry ($to when set).
+serve() {
+  local f dir reg=${to:-$registry}
+  for f in "$@"; do
+    tar -xzf "$f" -C "$reg"
+    dir=$reg/$(basename "$f" .crate)
+    printf '{"files":{},"package":"%s"}\n' "$(sha256sum "$f" | cut -d' ' -f1)" >"$dir/.cargo-checksum.json"
+  done
+}
+packages=(flubbox-derive flubbox)
+[ ! -f bridge/codec/Cargo.toml ] || packages=(flubbox-codec "${packages[@]}")
+note "packing ${packages[*]}"
+pack_args=()
+for p in "${packages[@]}"; do pack_args+=(-p "$p"); done
+CARGO_HOME=$work/pack-home CARGO_TARGET_DIR=$work/pack-target cargo package --offline --allow-dirty --no-verify -q "${pack_args[@]}" ||
+  die "cargo package failed"
+serve "$work"/pack-target/package/*.crate
+version=$(sed -n 's/^version = "\(.*\)"/\1/p' flubbox/Cargo.toml | head -1)
+
 mkdir -p "$work/noop-derive/src"
 cat >"$work/noop-derive/Cargo.toml" <<'TOML'
 [package]
 name = "noop-derive"
 version = "0.0.0"
 edition = "2021"
-publish = false
+description = "The floor of the build-cost benchmark: a derive that emits nothing"
+license = "MIT OR Apache-2.0"
 
 [lib]
 proc-macro = true
+
+[workspace]
 TOML
 cat >"$work/noop-derive/src/lib.rs" <<'RS'
 use proc_macro::TokenStream;
@@ -134,127 +214,204 @@ pub fn derive_error(_input: TokenStream) -> TokenStream {
     TokenStream::new()
 }
 RS
+(cd "$work/noop-derive" && CARGO_HOME=$work/pack-home CARGO_TARGET_DIR=$work/pack-target cargo package --offline --allow-dirty --no-verify -q) ||
+  die "packing the floor failed"
+serve "$work/pack-target/package/noop-derive-0.0.0.crate"
 
+if [ -n "$BASE_TREE" ]; then
+  note "packing the crates of $BASE_TREE"
+  base_packages=(flubbox-derive flubbox)
+  [ ! -f "$BASE_TREE/bridge/codec/Cargo.toml" ] || base_packages=(flubbox-codec "${base_packages[@]}")
+  pack_args=()
+  for p in "${base_packages[@]}"; do pack_args+=(-p "$p"); done
+  (cd "$BASE_TREE" && CARGO_HOME=$work/pack-home CARGO_TARGET_DIR=$work/pack-base cargo package --offline \
+    --allow-dirty --no-verify -q "${pack_args[@]}") || die "cargo package failed in $BASE_TREE"
+  mkdir -p "$work/registry-base" "$work/cargo-home-base"
+  to=$work/registry-base serve "$work"/pack-base/package/*.crate
+  sed "s|$registry|$work/registry-base|" "$CARGO_HOME/config.toml" >"$work/cargo-home-base/config.toml"
+fi
+
+have_dm=0
+if compgen -G "$DEBIAN_REGISTRY/derive_more-*" >/dev/null; then
+  for d in "$DEBIAN_REGISTRY"/*/; do ln -s "${d%/}" "$registry/"; done
+  have_dm=1
+else
+  note "no derive_more in $DEBIAN_REGISTRY (apt-get install librust-derive-more-dev): its row stays empty"
+fi
+
+# ------------------------------------------------------ 1. the tiny crates
 # manifest NAME DEPENDENCY-LINE [LIB-NAME]
 manifest() {
   printf '[package]\nname = "%s"\nversion = "0.0.0"\nedition = "2021"\npublish = false\n\n' "$1"
   [ -z "${3:-}" ] || printf '[lib]\nname = "%s"\n\n' "$3"
   printf '[dependencies]\n%s\n\n[workspace]\n' "$2"
 }
+# tiny NAME DEPENDENCY-LINE DERIVES ATTRIBUTE
 tiny() {
   mkdir -p "$work/$1/src"
   manifest "$1" "$2" >"$work/$1/Cargo.toml"
   cat >"$work/$1/src/lib.rs" <<RS
 #[derive(Debug, $3)]
-#[error("could not open {path}")]
+$4
 pub struct OpenError {
     path: String,
 }
 RS
 }
-tiny ours "flubbox = { path = \"$root/flubbox\" }" flubbox::Error
-tiny floor "noop-derive = { path = \"$work/noop-derive\" }" noop_derive::Error
+tiny ours "flubbox = \"=$version\"" flubbox::Error '#[error("could not open {path}")]'
+tiny path "flubbox = { path = \"$root/flubbox\" }" flubbox::Error '#[error("could not open {path}")]'
+tiny floor 'noop-derive = "=0.0.0"' noop_derive::Error '#[error("could not open {path}")]'
+variants=(floor ours gxx path)
+if [ -n "$BASE_TREE" ]; then
+  tiny base "flubbox = \"=$version\"" flubbox::Error '#[error("could not open {path}")]'
+  variants+=(base)
+fi
+if [ "$have_dm" = 1 ]; then
+  tiny dm 'derive_more = { version = "0.99", default-features = false, features = ["display", "error"] }' \
+    'derive_more::Display, derive_more::Error' '#[display(fmt = "could not open {}", path)]'
+  variants+=(dm)
+fi
 
-# timed KEY DIR CMD...: measures CMD run in DIR, as samples KEY.wall, KEY.cpu.
+# timed KEY DIR CMD...: measures CMD run in DIR, as samples KEY.wall, KEY.cpu;
+# the figures are left in $w and $c too.
 timed() {
-  local key=$1 dir=$2 w c
+  local key=$1 dir=$2
   shift 2
   (cd "$dir" && measure "$@") >"$work/timed.out"
   read -r w c <"$work/timed.out"
   rec "$key.wall" "$w"
   rec "$key.cpu" "$c"
 }
-# clean_build CRATE KEY [PREFIX...]
+# clean_build VARIANT MODE: one clean build, its figures in $w and $c.
 clean_build() {
-  local crate=$1 key=$2
-  shift 2
+  local v=$1 crate=$1 prefix=() cxx=()
+  [ "$v" != gxx ] || { crate=ours; cxx=(CXX="$GXX"); }
+  [ "$v" != base ] || cxx=(CARGO_HOME="$work/cargo-home-base")
+  [ "$2" = all ] || prefix=(taskset -c "$two_cpus")
   rm -rf "$work/$crate/target"
-  timed "$key" "$work/$crate" "$@" env CARGO_TARGET_DIR="$work/$crate/target" cargo build --offline -q
+  timed "tiny.$v.$2" "$work/$crate" "${prefix[@]}" env "${cxx[@]}" CARGO_TARGET_DIR="$work/$crate/target" \
+    cargo build --offline -q
 }
-for r in $(seq "$RUNS"); do
-  note "clean builds, round $r of $RUNS"
-  for v in $(order "$r" ours floor); do
-    clean_build "$v" "tiny.$v.all"
-    clean_build "$v" "tiny.$v.two" taskset -c "$two_cpus"
+if want clean; then
+  # One untimed build of each first: lock files written, caches warm.
+  for v in "${variants[@]}"; do clean_build "$v" all; done
+  rm -f "$work"/samples/tiny.*
+  declare -A round
+  for r in $(seq "$RUNS"); do
+    note "clean builds, round $r of $RUNS"
+    for m in all two; do
+      for v in $(rotate "$r" "${variants[@]}"); do
+        clean_build "$v" "$m"
+        round[$v.wall]=$w round[$v.cpu]=$c
+      done
+      for v in "${variants[@]}"; do
+        for q in wall cpu; do
+          rec "ratio.$v.$m.$q" "$(awk -v a="${round[$v.$q]}" -v b="${round[floor.$q]}" 'BEGIN { printf "%.4f\n", a / b }')"
+          [ "$v" != base ] ||
+            rec "ratio.pair.$m.$q" "$(awk -v a="${round[ours.$q]}" -v b="${round[base.$q]}" 'BEGIN { printf "%.4f\n", a / b }')"
+        done
+      done
+    done
   done
-done
+fi
 
 # ------------------------------------------------ 2. the engine's compile
-# record-cxx stands in for the compiler: one file per call, the directory and
-# the arguments, NUL-separated; then it runs the real compiler.
-cat >"$work/bin/record-cxx" <<'SH'
+if want engine; then
+  # record-cxx stands in for the compiler: one file per call, the directory and
+  # the arguments, NUL-separated; then it runs the real compiler.
+  cat >"$work/bin/record-cxx" <<'SH'
 #!/usr/bin/env bash
 printf '%s\0' "$PWD" "$@" >"$FB_RECORD_DIR/call.$$.$RANDOM"
-# shellcheck disable=SC2086 # CXX may carry words, as the build script allows
-exec $FB_REAL_CXX "$@"
+exec "$FB_REAL_CXX" "$@"
 SH
-chmod +x "$work/bin/record-cxx"
-mkdir -p "$work/calls" "$work/engine-obj"
-replay=$work/engine-replay.sh
-units=0
-flags_shown=""
-if [ -z "$ENGINE_FLAGS" ]; then
-  note "capturing the engine's compiler commands from a clean build"
-  real_cxx=${CXX:-c++}
-  (cd "$work/ours" && CARGO_TARGET_DIR=$work/capture-target FB_RECORD_DIR=$work/calls \
-    FB_REAL_CXX=$real_cxx CXX=$work/bin/record-cxx cargo build --offline -q -p flubbox-derive) ||
-    die "the capture build failed"
-  # Each recorded compile becomes a line of the replay script, its object
-  # sent to engine-obj/; they run in parallel, as in the build script.
-  {
-    echo 'set -e'
+  chmod +x "$work/bin/record-cxx"
+  mkdir -p "$work/calls" "$work/engine-obj" "$work/units"
+  flags=()
+  if [ -z "$ENGINE_FLAGS" ]; then
+    note "capturing the engine's compiler commands from a clean build"
+    (cd "$work/path" && CARGO_TARGET_DIR=$work/capture-target FB_RECORD_DIR=$work/calls \
+      FB_REAL_CXX=$GXX CXX=$work/bin/record-cxx cargo build --offline -q -p flubbox-derive) ||
+      die "the capture build failed"
+    recorded_units=0
     for call in "$work"/calls/call.*; do
       [ -e "$call" ] || continue
       mapfile -d '' -t argv <"$call"
-      dir=${argv[0]}
       args=("${argv[@]:1}")
       compiles=0
       for a in "${args[@]}"; do [ "$a" = -c ] && compiles=1; done
       [ "$compiles" = 1 ] || continue
-      units=$((units + 1))
-      out=()
-      shown=()
+      recorded_units=$((recorded_units + 1))
+      [ "${#flags[@]}" = 0 ] || continue
       skip=0
       for a in "${args[@]}"; do
         if [ "$skip" = 1 ]; then skip=0; continue; fi
-        if [ "$a" = -o ]; then skip=1; continue; fi
-        out+=("$a")
-        case $a in *.cc | *.cpp | *.cxx) ;; *) shown+=("${a//$root/<repo>}") ;; esac
+        case $a in
+          -o) skip=1 ;;
+          *.cc | *.cpp | *.cxx) ;;
+          *) flags+=("$a") ;;
+        esac
       done
-      [ -n "$flags_shown" ] || flags_shown=${shown[*]}
-      printf 'cd %q && "$COMPILER"' "$dir"
-      printf ' %q' "${out[@]}" -o "$work/engine-obj/$units.o"
-      printf ' &\n'
     done
-    echo 'for job in $(jobs -p); do wait "$job"; done'
-  } >"$replay"
-  [ "$units" -gt 0 ] || note "the capture recorded no compile; using ENGINE_FLAGS_FALLBACK"
-fi
-if [ "$units" = 0 ]; then
-  flags=${ENGINE_FLAGS:-$ENGINE_FLAGS_FALLBACK}
-  find "$root/src" -name '*.cc' ! -path '*/tokens/lexer.cc' | LC_ALL=C sort |
-    sed 's|.*|#include "&"|' >"$work/engine-unit.cc"
-  # shellcheck disable=SC2086 # the flags are words
-  {
-    echo 'set -e'
-    printf '"$COMPILER"'
-    printf ' %q' $flags "-I$root/src" "$work/engine-unit.cc" -o "$work/engine-obj/unit.o"
-    printf '\n'
-  } >"$replay"
-  units=1
-  flags_shown="$flags -I<repo>/src (one unit, set by ENGINE_FLAGS)"
-  [ -n "$ENGINE_FLAGS" ] || flags_shown="$flags -I<repo>/src (one unit, fallback)"
-fi
-for r in $(seq "$RUNS"); do
-  note "engine compile, round $r of $RUNS"
-  ccs=$GXX
-  [ "$have_clang" = 0 ] || ccs=$(order "$r" "$GXX" "$CLANGXX")
-  for cc in $ccs; do
-    rm -f "$work"/engine-obj/*.o
-    timed "engine.$cc" "$work" env COMPILER="$cc" bash "$replay"
+    rm -rf "$work/capture-target"
+    [ "${#flags[@]}" -gt 0 ] || note "the capture recorded no compile; using ENGINE_FLAGS_FALLBACK"
+  fi
+  if [ "${#flags[@]}" = 0 ]; then
+    # shellcheck disable=SC2206 # the flags are words
+    flags=(${ENGINE_FLAGS:-$ENGINE_FLAGS_FALLBACK} "-I$root/src")
+    recorded_units=-
+  fi
+  # The units of each count. With bridge/engine.cc, as the build script
+  # makes them: that file once per unit, FB_PARTS naming the unit's share of
+  # its eight parts. Without it: every src/**/*.cc but the lexer, dealt out
+  # largest first to the unit with the fewest bytes so far.
+  kept=()
+  for a in "${flags[@]}"; do
+    case $a in -DFB_PARTS=*) ;; *) kept+=("$a") ;; esac
   done
-done
-rm -rf "$work/capture-target"
+  flags=("${kept[@]}")
+  if [ -f "$root/bridge/engine.cc" ]; then
+    units_from="bridge/engine.cc in parts"
+    for u in $UNIT_COUNTS; do
+      mkdir -p "$work/units/$u"
+      for ((i = 0; i < u; i++)); do
+        per=$((8 / u))
+        printf '#define FB_PARTS %d\n#include "%s"\n' $((((1 << per) - 1) << (i * per))) "$root/bridge/engine.cc" \
+          >"$work/units/$u/unit_$i.cc"
+      done
+    done
+  else
+    units_from="sources dealt out by size"
+    sources=$(find "$root/src" -name '*.cc' ! -path '*/tokens/lexer.cc' -printf '%s %p\n' | sort -k1,1nr -k2)
+    for u in $UNIT_COUNTS; do
+      mkdir -p "$work/units/$u"
+      printf '%s\n' "$sources" | awk -v n="$u" -v dir="$work/units/$u" '
+        { best = 0; for (i = 1; i < n; i++) if (load[i] < load[best]) best = i
+          load[best] += $1; printf "#include \"%s\"\n", $2 >> (dir "/unit_" best ".cc") }'
+    done
+  fi
+  flags_shown=${flags[*]}
+  flags_shown=${flags_shown//$root/<repo>}
+  # compile_units COMPILER N: the N units, compiled all at once.
+  compile_units() {
+    local cc=$1 u=$2 f
+    rm -f "$work"/engine-obj/*.o
+    for f in "$work/units/$u"/unit_*.cc; do
+      "$cc" "${flags[@]}" "$f" -o "$work/engine-obj/$(basename "$f" .cc).o" &
+    done
+    for f in $(jobs -p); do wait "$f" || return 1; done
+  }
+  ccs=("$GXX")
+  [ "$have_clang" = 0 ] || ccs+=("$CLANGXX")
+  for r in $(seq "$RUNS"); do
+  note "engine compile, round $r of $RUNS"
+  # shellcheck disable=SC2086 # a list of words
+  for u in $(rotate "$r" $UNIT_COUNTS); do
+    for cc in $(rotate "$r" "${ccs[@]}"); do
+      timed "engine.$cc.$u" "$work" bash -c "$(declare -p flags work); $(declare -f compile_units); compile_units $cc $u"
+    done
+  done
+  done
+fi
 
 # ---------------------------------------------- 3. the generated crate
 # Five struct shapes and five enum shapes; "@" stands for the item's number.
@@ -603,7 +760,7 @@ derives=$((2 * ITEMS))
 generate() {
   local dir=$1 i k
   mkdir -p "$dir/src" "$dir/examples"
-  manifest "$2" "flubbox = { path = \"$root/flubbox\" }" generated >"$dir/Cargo.toml"
+  manifest "$2" "flubbox = \"=$version\"" generated >"$dir/Cargo.toml"
   {
     echo "//! $ITEMS enums and $ITEMS structs of error types, the impls by $3."
     [ "$3" = hand ] || printf '\nuse flubbox::Error;\n'
@@ -642,101 +799,140 @@ generate() {
     echo '}'
   } >"$dir/examples/check.rs"
 }
-note "generating $ITEMS enums + $ITEMS structs, derived and by hand"
-generate "$work/gen-derive" bench-derive derive
-generate "$work/gen-hand" bench-hand hand
+if want expand; then
+  note "generating $ITEMS enums + $ITEMS structs, derived and by hand"
+  generate "$work/gen-derive" bench-derive derive
+  generate "$work/gen-hand" bench-hand hand
 
-# Equivalence, untimed (its own target directory): both build without a
-# warning and print the same for every value.
-for v in derive hand; do
-  note "checking the $v crate"
-  (cd "$work/gen-$v" && CARGO_TARGET_DIR=$work/check-target cargo build --offline -q --example check \
-    >"$work/check-$v.build" 2>&1) || { cat "$work/check-$v.build" >&2; die "the $v crate does not build"; }
-  if grep -q '^warning' "$work/check-$v.build"; then
-    cat "$work/check-$v.build" >&2
-    note "WARNING: the $v crate builds with warnings"
-  fi
-  "$work/check-target/debug/examples/check" >"$work/check-$v.out"
-done
-cmp -s "$work/check-derive.out" "$work/check-hand.out" || {
-  diff "$work/check-derive.out" "$work/check-hand.out" | head -20 >&2
-  die "the derived and the hand-written crates print differently"
-}
-rm -rf "$work/check-target"
-
-# Dependencies first, untimed: plain builds in one target directory, the
-# RUSTC_BOOTSTRAP=1 builds of -Z time-passes in another.
-plain=$work/gen-target
-nightly=$work/gen-target-nightly
-for v in derive hand; do
-  (cd "$work/gen-$v" && CARGO_TARGET_DIR=$plain cargo build --offline -q &&
-    CARGO_TARGET_DIR=$nightly RUSTC_BOOTSTRAP=1 cargo rustc --offline -q --lib -- -Z time-passes) \
-    >"$work/deps.log" 2>&1 || { cat "$work/deps.log" >&2; die "building the generated crates failed"; }
-done
-
-# expand_crate V: seconds of the pass in a rebuild of the crate.
-expand_crate() {
-  local log=$work/passes.log s
-  touch "$work/gen-$1/src/lib.rs"
-  (cd "$work/gen-$1" && CARGO_TARGET_DIR=$nightly RUSTC_BOOTSTRAP=1 cargo rustc --offline -q --lib -- -Z time-passes) \
-    >"$log" 2>&1 || { cat "$log" >&2; die "cargo rustc -Z time-passes failed"; }
-  s=$(awk '$NF == "expand_crate" { sub(/;$/, "", $2); t = $2 } END { print t }' "$log")
-  [ -n "$s" ] || { cat "$log" >&2; die "no expand_crate line in the -Z time-passes output"; }
-  echo "$s"
-}
-for r in $(seq "$RUNS"); do
-  note "generated crate, round $r of $RUNS"
-  for v in $(order "$r" derive hand); do
-    s=$(expand_crate "$v")
-    rec "gen.$v.expand" "$s"
-    touch "$work/gen-$v/src/lib.rs"
-    timed "gen.$v.touch" "$work/gen-$v" env CARGO_TARGET_DIR="$plain" cargo build --offline -q
-    (cd "$work/gen-$v" && CARGO_TARGET_DIR=$plain cargo clean --offline -q -p "bench-$v")
-    timed "gen.$v.full" "$work/gen-$v" env CARGO_TARGET_DIR="$plain" cargo build --offline -q
+  # Equivalence, untimed (its own target directory): both build without a
+  # warning and print the same for every value.
+  for v in derive hand; do
+    note "checking the $v crate"
+    (cd "$work/gen-$v" && CARGO_TARGET_DIR=$work/check-target cargo build --offline -q --example check \
+      >"$work/check-$v.build" 2>&1) || { cat "$work/check-$v.build" >&2; die "the $v crate does not build"; }
+    if grep -q '^warning' "$work/check-$v.build"; then
+      cat "$work/check-$v.build" >&2
+      note "WARNING: the $v crate builds with warnings"
+    fi
+    "$work/check-target/debug/examples/check" >"$work/check-$v.out"
   done
-done
+  cmp -s "$work/check-derive.out" "$work/check-hand.out" || {
+    diff "$work/check-derive.out" "$work/check-hand.out" | head -20 >&2
+    die "the derived and the hand-written crates print differently"
+  }
+  rm -rf "$work/check-target"
+
+  # Dependencies first, untimed: plain builds in one target directory, the
+  # RUSTC_BOOTSTRAP=1 builds of -Z time-passes in another.
+  plain=$work/gen-target
+  nightly=$work/gen-target-nightly
+  for v in derive hand; do
+    (cd "$work/gen-$v" && CARGO_TARGET_DIR=$plain cargo build --offline -q &&
+      CARGO_TARGET_DIR=$nightly RUSTC_BOOTSTRAP=1 cargo rustc --offline -q --lib -- -Z time-passes) \
+      >"$work/deps.log" 2>&1 || { cat "$work/deps.log" >&2; die "building the generated crates failed"; }
+  done
+
+  # expand_crate V: seconds of the pass in a rebuild of the crate.
+  expand_crate() {
+    local log=$work/passes.log s
+    touch "$work/gen-$1/src/lib.rs"
+    (cd "$work/gen-$1" && CARGO_TARGET_DIR=$nightly RUSTC_BOOTSTRAP=1 cargo rustc --offline -q --lib -- -Z time-passes) \
+      >"$log" 2>&1 || { cat "$log" >&2; die "cargo rustc -Z time-passes failed"; }
+    s=$(awk '$NF == "expand_crate" { sub(/;$/, "", $2); t = $2 } END { print t }' "$log")
+    [ -n "$s" ] || { cat "$log" >&2; die "no expand_crate line in the -Z time-passes output"; }
+    echo "$s"
+  }
+  for r in $(seq "$RUNS"); do
+    note "generated crate, round $r of $RUNS"
+    for v in $(order "$r" derive hand); do
+      s=$(expand_crate "$v")
+      rec "gen.$v.expand" "$s"
+      touch "$work/gen-$v/src/lib.rs"
+      timed "gen.$v.touch" "$work/gen-$v" env CARGO_TARGET_DIR="$plain" cargo build --offline -q
+      (cd "$work/gen-$v" && CARGO_TARGET_DIR=$plain cargo clean --offline -q -p "bench-$v")
+      timed "gen.$v.full" "$work/gen-$v" env CARGO_TARGET_DIR="$plain" cargo build --offline -q
+    done
+  done
+fi
 
 # ------------------------------------------------------------- the table
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0 && a == a + 0) printf "%.2fx", a / b; else printf "-" }'; }
 num() { awk -v a="$1" -v s="${2:-1}" -v p="${3:-2}" 'BEGIN { if (a == "nan") printf "-"; else printf "%.*f", p, a * s }'; }
-# row GROUP WHAT COLUMN...
-row() { printf '  %-28s %-7s %9s %9s %9s %s\n' "$@" | sed 's/ *$//'; }
+times() { awk -v a="$1" 'BEGIN { if (a == "nan") printf "-"; else printf "%.2fx", a }'; }
+# row COLUMN...
+row() { printf '  %-30s %-7s %9s %9s %9s %s\n' "$@" | sed 's/ *$//'; }
 
 gxx_version=$("$GXX" --version | head -1)
 clang_version=-
 [ "$have_clang" = 0 ] || clang_version=$("$CLANGXX" --version | head -1)
 echo
-echo "flubbox build cost: medians of $RUNS runs, variants alternating"
+echo "flubbox build cost: $RUNS rounds, variants rotating within each round"
 echo "  $cores cores; $(rustc --version); $gxx_version; $clang_version"
-echo
-per_derive() { awk -v d="$1" -v h="$2" -v n="$derives" 'BEGIN { printf "%+.3f ms", (d - h) * 1000 / n }'; }
-row "clean build, one derive" "" flubbox floor ratio
-for m in all two; do
-  label="default jobs ($cores)"
-  [ "$m" = all ] || label="2 cores (taskset -c $two_cpus)"
-  for q in wall cpu; do
-    o=$(med "tiny.ours.$m.$q") f=$(med "tiny.floor.$m.$q")
-    row "$label" "$q s" "$(num "$o")" "$(num "$f")" "$(ratio "$o" "$f")"
-    label=""
+label_of() {
+  case $1 in
+    ours) echo "flubbox (registry)" ;;
+    gxx) echo "flubbox (registry), CXX=$GXX" ;;
+    path) echo "flubbox (path dependency)" ;;
+    dm) echo "derive_more 0.99 (registry)" ;;
+    floor) echo "floor (registry)" ;;
+    base) echo "flubbox (registry), $(basename "$BASE_TREE")" ;;
+  esac
+}
+if want clean; then
+  echo
+  echo "clean build of a library crate with one derive, from a fresh target directory;"
+  echo "x: the median over rounds of each round's ratio to the floor; seconds: medians"
+  # crow LABEL WALL CPU WALL-RATIO CPU-RATIO RANGES
+  crow() { printf '  %-34s %7s %7s %8s %8s  %s\n' "$@" | sed 's/ *$//'; }
+  for m in all two; do
+    echo
+    if [ "$m" = all ]; then
+      crow "default jobs ($cores)" "wall s" "cpu s" "wall x" "cpu x" "range of the ratios (wall; cpu)"
+    else
+      crow "2 cores (taskset -c $two_cpus)" "wall s" "cpu s" "wall x" "cpu x" "range of the ratios (wall; cpu)"
+    fi
+    for v in "${variants[@]}"; do
+      wall=$(num "$(med "tiny.$v.$m.wall")") cpu=$(num "$(med "tiny.$v.$m.cpu")")
+      if [ "$v" = floor ]; then
+        crow "$(label_of "$v")" "$wall" "$cpu"
+      else
+        crow "$(label_of "$v")" "$wall" "$cpu" "$(times "$(med "ratio.$v.$m.wall")")" \
+          "$(times "$(med "ratio.$v.$m.cpu")")" \
+          "$(num "$(lo "ratio.$v.$m.wall")")-$(num "$(hi "ratio.$v.$m.wall")"); $(num "$(lo "ratio.$v.$m.cpu")")-$(num "$(hi "ratio.$v.$m.cpu")")"
+      fi
+    done
+    if [ -n "$BASE_TREE" ]; then
+      crow "  this tree / $(basename "$BASE_TREE"), per round" "" "" "$(times "$(med "ratio.pair.$m.wall")")" \
+        "$(times "$(med "ratio.pair.$m.cpu")")" \
+        "$(num "$(lo "ratio.pair.$m.wall")")-$(num "$(hi "ratio.pair.$m.wall")"); $(num "$(lo "ratio.pair.$m.cpu")")-$(num "$(hi "ratio.pair.$m.cpu")")"
+    fi
   done
-done
-echo
-row "engine compile, $units unit(s)" "" "$GXX" "$CLANGXX" "clang/g++"
-g=$(med "engine.$GXX.cpu") c=$(med "engine.$CLANGXX.cpu")
-row "" "cpu s" "$(num "$g")" "$(num "$c")" "$(ratio "$c" "$g")"
-g=$(med "engine.$GXX.wall") c=$(med "engine.$CLANGXX.wall")
-row "(units run in parallel)" "wall s" "$(num "$g")" "$(num "$c")" "$(ratio "$c" "$g")"
-echo "  flags: $flags_shown"
-echo
-row "$ITEMS enums + $ITEMS structs" "" derive hand ratio "(derive-hand)/$derives"
-d=$(med gen.derive.expand) h=$(med gen.hand.expand)
-row "expand_crate" "ms" "$(num "$d" 1000 1)" "$(num "$h" 1000 1)" "$(ratio "$d" "$h")" "$(per_derive "$d" "$h")"
-for m in touch full; do
-  label="touch rebuild"
-  [ "$m" = touch ] || label="full rebuild (clean -p)"
-  for q in wall cpu; do
-    d=$(med "gen.derive.$m.$q") h=$(med "gen.hand.$m.$q")
-    row "$label" "$q s" "$(num "$d")" "$(num "$h")" "$(ratio "$d" "$h")" "$(per_derive "$d" "$h")"
-    label=""
+fi
+if want engine; then
+  echo
+  echo "engine compile, units in parallel ($units_from; a clean build with CXX set used $recorded_units)"
+  row "units" "" "$GXX" "$CLANGXX" "clang/g++"
+  for u in $UNIT_COUNTS; do
+    for q in wall cpu; do
+      g=$(med "engine.$GXX.$u.$q") c=$(med "engine.$CLANGXX.$u.$q")
+      row "$([ "$q" = cpu ] || echo "$u")" "$q s" "$(num "$g")" "$(num "$c")" "$(ratio "$c" "$g")"
+    done
   done
-done
+  echo "  flags: $flags_shown"
+fi
+if want expand; then
+  echo
+  per_derive() { awk -v d="$1" -v h="$2" -v n="$derives" 'BEGIN { printf "%+.3f ms", (d - h) * 1000 / n }'; }
+  row "$ITEMS enums + $ITEMS structs" "" derive hand ratio "(derive-hand)/$derives"
+  d=$(med gen.derive.expand) h=$(med gen.hand.expand)
+  row "expand_crate" "ms" "$(num "$d" 1000 1)" "$(num "$h" 1000 1)" "$(ratio "$d" "$h")" "$(per_derive "$d" "$h")"
+  for m in touch full; do
+    label="touch rebuild"
+    [ "$m" = touch ] || label="full rebuild (clean -p)"
+    for q in wall cpu; do
+      d=$(med "gen.derive.$m.$q") h=$(med "gen.hand.$m.$q")
+      row "$label" "$q s" "$(num "$d")" "$(num "$h")" "$(ratio "$d" "$h")" "$(per_derive "$d" "$h")"
+      label=""
+    done
+  done
+fi

@@ -15,8 +15,8 @@ const GNU_FLAGS: &[&str] = &[
     "-std=c++17",
     "-fno-exceptions",
     "-fno-rtti",
-    // `decode` in lib.rs checks every record of the engine's output, so the
-    // engine need not check them once more before handing them over.
+    // `decode` in flubbox-codec checks every record of the engine's output,
+    // so the engine need not check them once more before handing them over.
     "-DFB_CALLER_CHECKS_OUTPUT",
     "-fvisibility=hidden",
 ];

@@ -20,8 +20,8 @@
 #      the end-to-end tests and the compile-fail cases of tests/ui;
 #   5. the same tests of flubbox and the end-to-end crate with the unstable
 #      error `provide` API enabled (RUSTC_BOOTSTRAP=1), which backtraces need;
-#   6. the packages of both crates: each builds from its package alone, and
-#      both carry their README and license files;
+#   6. the packages of the three crates: each builds from its package alone,
+#      and each carries its README and license files;
 #   7. the derive in rust-analyzer's proc-macro server, for each toolchain
 #      that ships one: its expansions must equal flubbox-expand's;
 #   8. clippy over the workspace with warnings denied, when it is installed;
@@ -334,15 +334,22 @@ rust_bootstrap_test() {
   RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR=target/bootstrap cargo test --offline -p flubbox -p flubbox-e2e
 }
 
-# A package holds only the files under its own folder: both crates must
-# build from their packages alone (flubbox-derive with its C++ sources,
-# flubbox against the packaged flubbox-derive, through Cargo's temporary
-# local registry), and each package carries its README and both license
-# files (flubbox/ keeps copies of the root's, which must not drift apart).
+# A package holds only the files under its own folder: the three crates
+# must build from their packages alone (flubbox-codec; flubbox-derive with
+# its C++ sources, against the packaged flubbox-codec; flubbox against the
+# packaged flubbox-derive). Packaged together, they verify through Cargo's
+# temporary local registry, which needs no registry index: a fresh
+# CARGO_HOME shows it. Each package carries its README and both license
+# files (flubbox/ and bridge/codec/ keep copies of the root's, which must not
+# drift apart).
 packages() {
-  cargo package --offline --allow-dirty -p flubbox-derive -p flubbox
-  local crate readme list f bad=0
-  for crate in flubbox-derive:bridge/README.md flubbox:README.md; do
+  local home
+  home=$(mktemp -d)
+  CARGO_HOME=$home cargo package --offline --allow-dirty -p flubbox-codec -p flubbox-derive -p flubbox ||
+    { rm -rf "$home"; return 1; }
+  rm -rf "$home"
+  local crate readme list f dir bad=0
+  for crate in flubbox-codec:README.md flubbox-derive:bridge/README.md flubbox:README.md; do
     readme=${crate#*:}
     crate=${crate%%:*}
     list=$(cargo package --list --offline --allow-dirty -p "$crate")
@@ -355,13 +362,15 @@ packages() {
       fi
     done
   done
-  for f in LICENSE-MIT LICENSE-APACHE; do
-    if cmp "$f" "flubbox/$f"; then
-      echo "ok: flubbox/$f equals $f"
-    else
-      echo "FAILED: flubbox/$f differs from $f"
-      bad=1
-    fi
+  for dir in flubbox bridge/codec; do
+    for f in LICENSE-MIT LICENSE-APACHE; do
+      if cmp "$f" "$dir/$f"; then
+        echo "ok: $dir/$f equals $f"
+      else
+        echo "FAILED: $dir/$f differs from $f"
+        bad=1
+      fi
+    done
   done
   return "$bad"
 }
@@ -553,15 +562,19 @@ default_compiler_checks() {
 }
 
 # The build script runs again when a source of the engine changes, and only
-# then: the packaged crate, built on its own, after each edit.
+# then: the packaged crate, built on its own (with the packaged
+# flubbox-codec beside it), after each edit.
 rerun_checks() {
-  rm -rf "$port/package"
+  rm -rf "$port/package" "$port/target-package/package"
   mkdir -p "$port/package"
-  CARGO_TARGET_DIR=$port/target-package cargo package --offline --allow-dirty --no-verify -p flubbox-derive
-  tar -xzf "$port"/target-package/package/flubbox-derive-*.crate -C "$port/package"
-  local pkg
+  CARGO_TARGET_DIR=$port/target-package cargo package --offline --allow-dirty --no-verify \
+    -p flubbox-codec -p flubbox-derive
+  local crate
+  for crate in "$port"/target-package/package/*.crate; do tar -xzf "$crate" -C "$port/package"; done
+  local pkg codec
   pkg=$(echo "$port"/package/flubbox-derive-*)
-  echo '[workspace]' >>"$pkg/Cargo.toml"
+  codec=$(echo "$port"/package/flubbox-codec-*)
+  printf '[workspace]\n\n[patch.crates-io]\nflubbox-codec = { path = "../%s" }\n' "${codec##*/}" >>"$pkg/Cargo.toml"
   local log=$port/rerun.log edit bad=0
   build_pkg() { CARGO_TARGET_DIR=$port/target-rerun no_cxx_env cargo build --offline -v --manifest-path "$pkg/Cargo.toml" >"$log" 2>&1; }
   build_pkg || { cat "$log"; return 1; }

@@ -272,12 +272,13 @@ bool encode(const syntax::Ctx& ctx, const TokenStream& s, const fb_input& in, fb
     return false;
   };
   size_t at = 0;
+  const Token* const first = s.data();
   for (size_t i = 0; i < s.size(); ++i) {
-    const Token& t = s[i];
+    const Token& t = first[i];
     fb_token r{};
     r.kind = kind_code(t.kind);
     r.span = t.span;
-    r.origin = same_as_input(t, in) ? t.origin : FB_NO_ORIGIN;
+    r.origin = t.origin != syntax::kNoOrigin && same_as_input(t, in) ? t.origin : FB_NO_ORIGIN;
     switch (t.kind) {
       case Kind::Ident: r.flags = t.raw ? FB_FLAG_RAW : 0; break;
       case Kind::Punct: r.flags = t.joint() ? FB_FLAG_JOINT : 0; break;

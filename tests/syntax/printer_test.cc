@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <thread>
+
 #include "core/context.h"
 #include "emit/builder.h"
 #include "emit/compile_error.h"
@@ -36,19 +39,13 @@ TEST(Builder, LifetimeAndSpans) {
 
 #ifdef FB_ENABLE_ASSERTS
 // Broken invariants of the code that builds output stop the test builds:
-// a group closed that was never opened or left open, a derived span id
-// that the context never made.
+// a group closed that was never opened, a derived span id that the context
+// never made.
 TEST(Builder, UnbalancedGroupsAndForeignSpanIdsAssert) {
   EXPECT_DEATH(
       {
         Ctx ctx;
         Builder(ctx).code("a )");
-      },
-      "assertion failed");
-  EXPECT_DEATH(
-      {
-        Ctx ctx;
-        (void)Builder(ctx).code("impl {").take();
       },
       "assertion failed");
   EXPECT_DEATH(
@@ -65,6 +62,72 @@ TEST(Builder, UnbalancedGroupsAndForeignSpanIdsAssert) {
       "assertion failed");
 }
 #endif
+
+// A template is lexed once per thread and replayed afterwards; past the
+// room of that table, templates are lexed on every call. Either way a call
+// yields the same tokens, with the span of that call, `self` resolving at
+// the call site each time, and groups left open for a later call to close;
+// and threads building at once do not disturb one another.
+class RepeatedTemplates : public testing::Test {
+ protected:
+  // One template at 600 addresses: more than the table holds.
+  static constexpr size_t kCopies = 600;
+  static constexpr char kOne[] = "fn f(&self, x: u8) -> ::core::Option<'a> { \"s\" 10 ";
+
+  static void SetUpTestSuite() {
+    for (size_t i = 0; i < kCopies; ++i) std::memcpy(text_ + i * sizeof kOne, kOne, sizeof kOne);
+  }
+  static Str copy(size_t i) { return Str(text_ + i * sizeof kOne, sizeof kOne - 1); }
+  static TokenStream build(Ctx& ctx, Str t) {
+    Builder b(ctx, 4);
+    b.code(t);
+    b.set_span(5).code(t).code("}");
+    return b.take();
+  }
+  // Every copy, built `rounds` times over, gives `expected`, with two
+  // derived spans for the two `self`, the second located at span 5.
+  static size_t mismatches(const TokenStream& expected, size_t rounds) {
+    size_t bad = 0;
+    for (size_t round = 0; round < rounds; ++round) {
+      for (size_t i = 0; i < kCopies; ++i) {
+        Ctx ctx;
+        TokenStream s = build(ctx, copy(i));
+        bool same = s.size() == expected.size() && ctx.derived_spans().size() == 2 &&
+                    ctx.location_of(1u | kDerivedSpan) == 5u;
+        for (size_t k = 0; same && k < s.size(); ++k) {
+          const Token &a = s[k], &b = expected[k];
+          same = a.text == b.text && a.span == b.span && a.kind == b.kind && a.spacing == b.spacing &&
+                 a.len == b.len && a.lit == b.lit && a.delim == b.delim;
+        }
+        bad += same ? 0 : 1;
+      }
+    }
+    return bad;
+  }
+
+  static char text_[kCopies * sizeof kOne];
+};
+
+char RepeatedTemplates::text_[kCopies * sizeof kOne];
+
+TEST_F(RepeatedTemplates, YieldTheSameTokens) {
+  Ctx ctx;
+  const TokenStream first = build(ctx, copy(0));
+  EXPECT_EQ(print(first),
+            "fn f (& self, x : u8) ->::core::Option < 'a > {\"s\" 10 "
+            "fn f (& self, x : u8) ->::core::Option < 'a > {\"s\" 10}}");
+  EXPECT_EQ(mismatches(first, 2), 0u);
+}
+
+TEST_F(RepeatedTemplates, ThreadsKeepTheirOwnTable) {
+  Ctx ctx;
+  const TokenStream first = build(ctx, copy(0));
+  size_t bad[4] = {};
+  std::thread threads[4];
+  for (size_t t = 0; t < 4; ++t) threads[t] = std::thread([&, t] { bad[t] = mismatches(first, 3); });
+  for (std::thread& t : threads) t.join();
+  for (size_t t = 0; t < 4; ++t) EXPECT_EQ(bad[t], 0u) << "thread " << t;
+}
 
 TEST(CompileError, PathTakesStartSpanBracesTakeEnd) {
   Ctx ctx;

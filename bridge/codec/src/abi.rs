@@ -1,4 +1,5 @@
-//! The records of `src/abi/engine_abi.h`, and one safe call into the engine.
+//! The records of the engine's `engine_abi.h`, and one safe call into the
+//! engine through the entry points that the macro crate hands over.
 //!
 //! The encoding is documented in that header: trees in order, a group
 //! followed by its contents with `len` counting them, texts in one byte
@@ -63,16 +64,19 @@ impl Default for FbToken {
     }
 }
 
+/// The engine's `fb_input`: the records of an item, as the engine reads them.
 #[repr(C)]
-struct FbInput {
+pub struct FbInput {
     tokens: *const FbToken,
     token_count: usize,
     text: *const u8,
     text_len: usize,
 }
 
+/// The engine's `fb_output`: filled by `fb_derive_error`, released by
+/// `fb_output_free`.
 #[repr(C)]
-struct FbOutput {
+pub struct FbOutput {
     tokens: *mut FbToken,
     token_count: usize,
     text: *mut u8,
@@ -83,15 +87,40 @@ struct FbOutput {
     error_len: usize,
 }
 
-extern "C" {
-    fn fb_abi_version() -> u32;
-    fn fb_derive_error(input: *const FbInput, out: *mut FbOutput) -> c_int;
-    fn fb_output_free(out: *mut FbOutput);
+/// The engine's three entry points, as linked into the macro crate.
+#[derive(Clone, Copy)]
+pub struct Engine {
+    abi_version: unsafe extern "C" fn() -> u32,
+    derive_error: unsafe extern "C" fn(*const FbInput, *mut FbOutput) -> c_int,
+    output_free: unsafe extern "C" fn(*mut FbOutput),
+}
+
+impl Engine {
+    /// The engine made of `fb_abi_version`, `fb_derive_error` and
+    /// `fb_output_free`.
+    ///
+    /// # Safety
+    ///
+    /// The three must be the engine's entry points of those names (any
+    /// ABI version: it is checked before the first derive), callable from
+    /// any thread.
+    pub const unsafe fn new(
+        abi_version: unsafe extern "C" fn() -> u32,
+        derive_error: unsafe extern "C" fn(*const FbInput, *mut FbOutput) -> c_int,
+        output_free: unsafe extern "C" fn(*mut FbOutput),
+    ) -> Engine {
+        Engine {
+            abi_version,
+            derive_error,
+            output_free,
+        }
+    }
 }
 
 /// The engine's output, released when dropped.
 pub struct Output {
     raw: FbOutput,
+    free: unsafe extern "C" fn(*mut FbOutput),
 }
 
 impl Output {
@@ -124,20 +153,21 @@ impl Output {
 
 impl Drop for Output {
     fn drop(&mut self) {
-        // SAFETY: `raw` was filled by fb_derive_error and is freed once.
-        unsafe { fb_output_free(&raw mut self.raw) }
+        // SAFETY: `raw` was filled by fb_derive_error and is freed once, by
+        // the same engine's fb_output_free.
+        unsafe { (self.free)(&raw mut self.raw) }
     }
 }
 
 /// Whether the linked engine reads and writes the records declared here;
 /// asked once a process, as the answer cannot change.
-fn check_version() -> Result<(), String> {
+fn check_version(engine: &Engine) -> Result<(), String> {
     static CHECKED: AtomicBool = AtomicBool::new(false);
     if CHECKED.load(Ordering::Relaxed) {
         return Ok(());
     }
     // SAFETY: a plain query without arguments.
-    let version = unsafe { fb_abi_version() };
+    let version = unsafe { (engine.abi_version)() };
     if version != FB_ABI_VERSION {
         return Err(format!(
             "internal error: the linked engine has ABI version {version}, this bridge expects \
@@ -150,8 +180,8 @@ fn check_version() -> Result<(), String> {
 
 /// Runs the derive on an encoded item. An internal error of the engine
 /// comes back as its message.
-pub fn derive_error(tokens: &[FbToken], text: &[u8]) -> Result<Output, String> {
-    check_version()?;
+pub fn derive_error(engine: &Engine, tokens: &[FbToken], text: &[u8]) -> Result<Output, String> {
+    check_version(engine)?;
     let input = FbInput {
         tokens: tokens.as_ptr(),
         token_count: tokens.len(),
@@ -169,10 +199,11 @@ pub fn derive_error(tokens: &[FbToken], text: &[u8]) -> Result<Output, String> {
             error: std::ptr::null_mut(),
             error_len: 0,
         },
+        free: engine.output_free,
     };
     // SAFETY: `input` points at live slices for the duration of the call;
     // the engine fills `output`, which Drop releases.
-    let status = unsafe { fb_derive_error(&raw const input, &raw mut output.raw) };
+    let status = unsafe { (engine.derive_error)(&raw const input, &raw mut output.raw) };
     if status != 0 || !output.raw.error.is_null() {
         let message = if output.raw.error.is_null() {
             "internal error: the engine failed without a message".to_owned()
