@@ -282,8 +282,7 @@ impl Engine<'_> {
         }
         let mut warnings = String::new();
         let mut failed = String::new();
-        let mut unit = 0;
-        for child in running {
+        for (unit, child) in running.into_iter().enumerate() {
             let (ok, status, text) = match child.wait_with_output() {
                 Ok(out) => {
                     // cl.exe writes its messages, and the file's name, to stdout.
@@ -316,7 +315,6 @@ impl Engine<'_> {
                 ]);
             }
             warnings.push_str(&lines);
-            unit += 1;
         }
         if !failed.is_empty() {
             return Err(Failure {
