@@ -119,7 +119,7 @@ fn main() {
     match archived {
         Ok(out) if out.status.success() => {}
         Ok(out) => {
-            let mut text = shown(&ar.program, &args);
+            let mut text = shown(&root, &ar.program, &args);
             text.push_str(&String::from_utf8_lossy(&out.stdout));
             text.push_str(&String::from_utf8_lossy(&out.stderr));
             let status = out.status.to_string();
@@ -206,9 +206,9 @@ fn start(program: &str, args: &[String], dir: &str) -> std::io::Result<Child> {
         .spawn()
 }
 
-/// The command line, quoted, and a line break.
-fn shown(program: &str, args: &[String]) -> String {
-    let mut line = concat(&["\"", program, "\""]);
+/// The command line as `start` runs it in `dir`, quoted, and a line break.
+fn shown(dir: &str, program: &str, args: &[String]) -> String {
+    let mut line = concat(&["cd \"", dir, "\" && \"", program, "\""]);
     for arg in args {
         line.push_str(" \"");
         line.push_str(arg);
@@ -277,7 +277,7 @@ impl Engine<'_> {
                     });
                 }
             }
-            commands.push(shown(&cxx.program, &args));
+            commands.push(shown(self.root, &cxx.program, &args));
             objects.push(object);
         }
         let mut warnings = String::new();
