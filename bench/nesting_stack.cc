@@ -5,7 +5,7 @@
 // stack of STACK bytes, each try in a child process so that an overflow
 // only ends the child. Build the engine without its cap, at the level the
 // macro is built at by default:
-//   g++ -std=c++20 -O0 -fno-exceptions -DFB_MAX_DEPTH=100000000 -Isrc bench/nesting_stack.cc
+//   g++ -std=c++17 -O0 -fno-exceptions -DFB_MAX_DEPTH=100000000 -Isrc bench/nesting_stack.cc
 //     $(find src -name "*.cc") -lpthread -o nesting_stack
 // Run: ./nesting_stack [STACK_KIB]   (default 1024)
 #include <pthread.h>

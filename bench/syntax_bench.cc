@@ -53,7 +53,10 @@ void BM_Lex(benchmark::State& state) {
   for (auto _ : state) {
     SpanTable spans;
     auto tokens = fb::syntax::lex(src, spans);
-    if (!tokens.ok()) state.SkipWithError("lex failed");
+    if (!tokens.ok()) {
+      state.SkipWithError("lex failed");
+      break;
+    }
     benchmark::DoNotOptimize(tokens->data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * src.size()));
@@ -63,13 +66,23 @@ void BM_Parse(benchmark::State& state) {
   std::string src = source(static_cast<size_t>(state.range(0)));
   SpanTable spans;
   auto tokens = fb::syntax::lex(src, spans);
+  if (!tokens.ok()) {
+    state.SkipWithError("lex failed");
+    return;
+  }
   std::vector<TokenStream> parts = items(*tokens);
+  bool failed = false;
   for (auto _ : state) {
     for (const TokenStream& item : parts) {
       auto node = fb::syntax::parse_derive_input(item);
-      if (!node.ok()) state.SkipWithError(std::string(node.error().message).c_str());
+      if (!node.ok()) {
+        state.SkipWithError(std::string(node.error().message).c_str());
+        failed = true;
+        break;
+      }
       benchmark::DoNotOptimize(node->ident);
     }
+    if (failed) break;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * src.size()));
   state.counters["items"] = static_cast<double>(parts.size());

@@ -72,7 +72,7 @@ inline void check_shape(const fb_output& out) {
 
 // Runs the engine on `in` twice and checks both calls. An input that
 // decodes must expand or come back as a compile error, never as an
-// internal error (out of memory aside).
+// internal error.
 inline void check_expansion(const fb_input& in) {
   std::set<uint32_t> spans{0};
   for (size_t i = 0; i < in.token_count; ++i) {
@@ -99,8 +99,8 @@ inline void check_expansion(const fb_input& in) {
       const std::string_view message(out.error, out.error_len);
       std::fprintf(stderr, "internal error on a well-formed input: %.*s\n", static_cast<int>(message.size()),
                    message.data());
-      FUZZ_CHECK(message == "internal error: out of memory");
     }
+    FUZZ_CHECK(!well_formed);
     fb_output_free(&out);
     return;
   }

@@ -1,5 +1,5 @@
-// The derive inputs in a Rust file and their token records, for the fuzz
-// targets and the tests that run the engine over the fixtures.
+// The derive inputs in a Rust file and their token records, for the
+// structure-aware fuzz target.
 #pragma once
 
 #include <string>

@@ -2,15 +2,18 @@
 // no libFuzzer: CMake links it with each fuzz/NAME_fuzz.cc as NAME_fuzz_replay,
 // which ctest runs over the seeds and the saved findings of the target.
 //
-//   NAME_fuzz_replay [--prefix=none|0xNN] [--missing-ok] PATH...
+//   NAME_fuzz_replay [--prefix=none|0xNN] [--skip-empty] PATH...
 //
 // A PATH is a file or a directory, whose files are run in name order (names
 // starting with '.' are left out). --prefix=0xNN puts that byte before each
 // input's bytes, as the target's seeds are made (its "// seed prefix:"
-// line); --missing-ok takes a PATH that does not exist for an empty one.
-// Each input's path is printed before it runs, so that a target's check
-// failure (an abort) or a sanitizer's report follows the input that caused
-// it; at the end, the count of inputs run.
+// line). Each input's path is printed before it runs, so that a target's
+// check failure (an abort) or a sanitizer's report follows the input that
+// caused it; at the end, the count of inputs run. Running no input at all
+// fails, as a replay that tests nothing; with --skip-empty (for a folder of
+// findings that may not exist yet) a PATH that does not exist is taken for
+// an empty one, and running nothing exits with kSkipped, which ctest
+// reports as a skipped test.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -33,8 +36,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// CMake's SKIP_RETURN_CODE of the replay tests.
+constexpr int kSkipped = 77;
+
 int usage() {
-  std::fprintf(stderr, "usage: replay [--prefix=none|0xNN] [--missing-ok] PATH...\n");
+  std::fprintf(stderr, "usage: replay [--prefix=none|0xNN] [--skip-empty] PATH...\n");
   return 2;
 }
 
@@ -61,7 +67,7 @@ bool run_file(const fs::path& path, int prefix) {
 
 int main(int argc, char** argv) {
   int prefix = -1;
-  bool missing_ok = false;
+  bool skip_empty = false;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg(argv[i]);
@@ -72,8 +78,8 @@ int main(int argc, char** argv) {
       std::string hex(arg.substr(11));
       prefix = static_cast<int>(std::strtol(hex.c_str(), &end, 16));
       if (*end != '\0') return usage();
-    } else if (arg == "--missing-ok") {
-      missing_ok = true;
+    } else if (arg == "--skip-empty") {
+      skip_empty = true;
     } else if (arg.substr(0, 2) == "--") {
       return usage();
     } else {
@@ -105,10 +111,14 @@ int main(int argc, char** argv) {
     } else if (fs::exists(path, ec)) {
       if (!run_file(path, prefix)) return 1;
       ++count;
-    } else if (!missing_ok) {
+    } else if (!skip_empty) {
       std::fprintf(stderr, "replay: no such file or directory: %s\n", p.c_str());
       return 1;
     }
+  }
+  if (count == 0) {
+    std::printf("replayed no inputs: %s\n", skip_empty ? "skipped" : "failed");
+    return skip_empty ? kSkipped : 1;
   }
   std::printf("replayed %zu inputs\n", count);
   return 0;

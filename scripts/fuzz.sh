@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds every fuzz target (fuzz/*_fuzz.cc) with clang++, libFuzzer,
-# AddressSanitizer and UndefinedBehaviorSanitizer, then fuzzes all of them at
-# the same time, the cores split among them, each in libFuzzer's fork mode on
-# a working corpus kept in the build directory plus its seeds.
+# AddressSanitizer, UndefinedBehaviorSanitizer and the engine's asserts
+# (FB_ENABLE_ASSERTS), then fuzzes all of them at the same time, the cores
+# split among them, each in libFuzzer's fork mode on a working corpus kept
+# in the build directory plus its seeds.
 #
 #   bash scripts/fuzz.sh [options] [SECONDS]      (default: 60 seconds)
 #
@@ -24,10 +25,11 @@
 # the campaign itself starts from the working corpus and the seeds.
 # Findings are libFuzzer's crash-, timeout-, oom- and leak- files, named by
 # the SHA-1 of their bytes. Each is run once more to read what failed (the
-# sanitizer's SUMMARY line and the target's "check failed" line), and the
-# smallest input of every distinct failure (one already in fuzz/regressions
-# counts first) is copied to fuzz/regressions/TARGET/, which the ctest replay
-# runs (fuzz/regressions/README.md); an input that does not fail again is
+# sanitizer's SUMMARY line, the target's "check failed" line and the
+# engine's "assertion failed" line), and the smallest input of every
+# distinct failure (one already in fuzz/regressions counts first) is copied
+# to fuzz/regressions/TARGET/, which the ctest replay runs
+# (fuzz/regressions/README.md); an input that does not fail again is
 # reported but not kept. At the end: one line per target with its
 # executions, the size of its working corpus and its findings, then a total
 # line. Exit status 1 when anything was found, 130 when interrupted.
@@ -106,7 +108,7 @@ mkdir -p "$dir"
 cat >"$dir/Makefile.new" <<'EOF'
 # Written by scripts/fuzz.sh; run from the repository's root with B=BUILD_DIR.
 .RECIPEPREFIX := >
-COMMON := -g -O1 -std=c++17 -Isrc -fno-sanitize-recover=all
+COMMON := -g -O1 -std=c++17 -Isrc -DFB_ENABLE_ASSERTS -fno-sanitize-recover=all
 SRCS := $(sort $(shell find src -name '*.cc'))
 OBJS := $(patsubst src/%.cc,$(B)/obj/%.o,$(SRCS))
 $(B)/obj/%.o: src/%.cc $(B)/flags
@@ -244,10 +246,11 @@ rm -rf "$run/tmp" 2>/dev/null || true
 # ---- the findings and the summary ----
 
 # What failed, from a finding's output when run again: the target's check
-# message and the sanitizer's summary, without addresses and sizes.
+# message or the engine's assert, and the sanitizer's summary, without
+# addresses and sizes.
 signature() {
   local s
-  s=$({ grep -a -m 1 'check failed' "$1" || true; grep -a -m 1 '^SUMMARY: ' "$1" || true; } |
+  s=$({ grep -a -m 1 -E 'check failed|assertion failed' "$1" || true; grep -a -m 1 '^SUMMARY: ' "$1" || true; } |
     sed -E 's/0x[0-9a-fA-F]+//g; s/[0-9]+ byte\(s\) leaked in [0-9]+ allocation\(s\)/leaks/' | tr "\n" " " | sed "s/ $//")
   echo "${s:-$no_failure}"
 }

@@ -36,20 +36,28 @@
 # Quiet by default: one line per step with its outcome, what it counted and
 # its time; a failing step shows its log (all of it with -v or under CI, else
 # its tail and the log's path). -v shows every step's output as it runs.
+# A step whose tool is missing is skipped, and the end says how many steps
+# were and which; with --require-all (as .ci/run runs it) a skipped step
+# fails the run, once every other step has passed. Tests that their runner
+# leaves out (cargo's ignored tests, ctest's skipped ones) are counted apart
+# from the steps.
 # Build directories: $BUILD_DIR (default build), $BUILD_DIR-asan and
 # $BUILD_DIR-fuzz (FUZZ_JOBS caps the cores the fuzzing takes), logs in
 # $BUILD_DIR/logs; Cargo uses target/ and target/bootstrap/.
 set -euo pipefail
 
 usage() {
-  echo "usage: bash scripts/test-all.sh [-v]"
+  echo "usage: bash scripts/test-all.sh [-v] [--require-all]"
   echo "  -v, --verbose   show the output of every step as it runs"
+  echo "  --require-all   fail when a step is skipped for a missing tool"
 }
 
 verbose=0
+require_all=0
 while [ "$#" -gt 0 ]; do
   case $1 in
     -v | --verbose) verbose=1 ;;
+    --require-all) require_all=1 ;;
     -h | --help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
@@ -85,11 +93,16 @@ seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fs", b - a }'; }
 # Counters read a step's log and print "PASSED FAILED IGNORED WHAT".
 count_none() { echo "0 0 0 "; }
 count_ctest() {
-  # "100% tests passed, 0 tests failed out of 430"
+  # "100% tests passed, 0 tests failed out of 430", where the passed count
+  # takes in the skipped tests, which the list of those that did not run
+  # names: "  455 - lex_fuzz.regressions (Skipped)".
   awk '/tests passed, [0-9]+ tests? failed out of [0-9]+/ {
          failed += $(NF - 5); total += $NF; seen = 1 }
-       END { if (seen) printf "%d %d 0 %d tests\n", total - failed, failed, total
-             else print "0 0 0 " }' "$1"
+       /^[ \t]*[0-9]+ - .* \((Skipped|Disabled)\)$/ { skipped++ }
+       END { if (!seen) { print "0 0 0 "; exit }
+             what = sprintf("%d tests", total - skipped)
+             if (skipped) what = what sprintf(", %d skipped", skipped)
+             printf "%d %d %d %s\n", total - failed - skipped, failed, skipped, what }' "$1"
 }
 count_cargo() {
   # "test result: ok. 4 passed; 0 failed; 1 ignored; 0 measured; ..."
@@ -124,6 +137,7 @@ count_unity() { awk '/^sources: / { n = $2 } END { printf "0 0 0 %d sources\n", 
 total_passed=0
 total_failed=0
 total_ignored=0
+skipped_steps=()
 step_no=0
 started=$(now)
 
@@ -168,7 +182,11 @@ run_step() {
   exit "$rc"
 }
 
-skip() { line skip "$1" "$2" ""; }
+# skip TITLE REASON: a step that cannot run here.
+skip() {
+  line skip "$1" "$2" ""
+  skipped_steps+=("$1 ($2)")
+}
 
 # show_log LOG COUNTER: a failed step's log, without ctest's lines for the
 # tests that passed; all of it under CI, else its last $tail_lines lines.
@@ -818,9 +836,19 @@ else
   skip "Portability: end-to-end tests with clang-cl" "clang-cl-14 not found"
 fi
 
-echo "all tests passed in $(seconds "$started" "$(now)")"
-if [ "$total_ignored" -gt 0 ]; then
-  printf 'summary: %d passed, 0 failed, %d skipped\n' "$total_passed" "$total_ignored"
-else
-  printf 'summary: %d passed, 0 failed\n' "$total_passed"
+ignored=
+if [ "$total_ignored" -gt 0 ]; then ignored=$(printf ', %d ignored or skipped by their runner' "$total_ignored"); fi
+n_skipped=${#skipped_steps[@]}
+if [ "$n_skipped" -eq 0 ]; then
+  echo "all tests passed in $(seconds "$started" "$(now)")"
+  printf 'summary: %d passed, 0 failed%s\n' "$total_passed" "$ignored"
+  exit 0
+fi
+echo "the steps that ran passed in $(seconds "$started" "$(now)")"
+if [ "$n_skipped" -eq 1 ]; then steps="1 step"; else steps="$n_skipped steps"; fi
+printf 'summary: %d passed, 0 failed%s; %s skipped:\n' "$total_passed" "$ignored" "$steps"
+printf '  %s\n' "${skipped_steps[@]}"
+if [ "$require_all" -eq 1 ]; then
+  echo "failed: $steps skipped (--require-all)"
+  exit 1
 fi

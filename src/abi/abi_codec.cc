@@ -164,11 +164,7 @@ class Checker {
         t.open = r.open;
         t.close = r.close;
         t.text = {};
-        if (r.len != 0) {
-          ends.push_back(end);
-          // Without its end the nesting of what follows goes unchecked.
-          if (allocation_failed()) return fail_at(error, i, "out of memory");
-        }
+        if (r.len != 0) ends.push_back(end);
         return true;
       }
       default:
@@ -265,17 +261,16 @@ bool encode(const syntax::Ctx& ctx, const TokenStream& s, const fb_input& in, fb
     }
   }
   const Vec<syntax::DerivedSpan>& derived = ctx.derived_spans();
-  auto* tokens = static_cast<fb_token*>(std::malloc(s.size() == 0 ? 1 : s.size() * sizeof(fb_token)));
-  char* text = static_cast<char*>(std::malloc(text_len == 0 ? 1 : text_len));
-  auto* pairs = static_cast<uint32_t*>(std::malloc(derived.empty() ? 1 : derived.size() * 2 * sizeof(uint32_t)));
+  auto* tokens = static_cast<fb_token*>(fb::alloc(s.size() * sizeof(fb_token)));
+  char* text = static_cast<char*>(fb::alloc(text_len));
+  auto* pairs = static_cast<uint32_t*>(fb::alloc(derived.size() * 2 * sizeof(uint32_t)));
   auto fail = [&](Str message) {
-    std::free(tokens);
-    std::free(text);
-    std::free(pairs);
+    fb::free(tokens);
+    fb::free(text);
+    fb::free(pairs);
     error = String(message);
     return false;
   };
-  if (!tokens || !text || !pairs) return fail(syntax::kOutOfMemory);
   size_t at = 0;
   const Token* const first = s.data();
   for (size_t i = 0; i < s.size(); ++i) {

@@ -19,7 +19,7 @@ bool decode(const fb_input& in, syntax::TokenStream& out, String& error);
 // buffers of `out`, copying every text; `out` must be cleared. A token
 // still equal to the input record it came from names it as its origin. On
 // a stream that cannot be encoded (a group that claims more entries than
-// follow it, a malformed token, buffers beyond 32-bit offsets, no memory)
+// follow it, a malformed token, buffers beyond 32-bit offsets)
 // returns false with a message in `error` and leaves `out` cleared. The
 // check of the records written is left out when the caller does it itself
 // (FB_CALLER_CHECKS_OUTPUT), as the macro's bridge does.

@@ -14,9 +14,6 @@ static_assert(static_cast<uint32_t>(fb::syntax::Delim::None) == FB_NONE);
 
 namespace {
 
-// The message used when not even a message can be allocated; never freed.
-using fb::syntax::kOutOfMemory;
-
 void clear_buffers(fb_output* out) noexcept {
   std::free(out->tokens);
   std::free(out->text);
@@ -33,12 +30,7 @@ void clear_buffers(fb_output* out) noexcept {
 void set_error(fb_output* out, fb::Str prefix, fb::Str detail = {}) noexcept {
   clear_buffers(out);
   const size_t n = prefix.size() + detail.size();
-  char* p = static_cast<char*>(std::malloc(n == 0 ? 1 : n));
-  if (!p) {
-    out->error = const_cast<char*>(kOutOfMemory.data());
-    out->error_len = kOutOfMemory.size();
-    return;
-  }
+  char* p = static_cast<char*>(fb::alloc(n));
   if (!prefix.empty()) std::memcpy(p, prefix.data(), prefix.size());
   if (!detail.empty()) std::memcpy(p + prefix.size(), detail.data(), detail.size());
   out->error = p;
@@ -56,9 +48,6 @@ void expand(const fb_input& input, fb_output* out) {
   // output has been copied out.
   fb::syntax::Ctx ctx;
   fb::syntax::TokenStream result = fb::derive_error(ctx, tokens);
-  // A failed allocation comes first, as fb_derive_error reports it:
-  // whatever else failed may follow from it.
-  if (fb::allocation_failed()) return;
   if (ctx.failed()) {
     set_error(out, ctx.failure());
   } else if (!fb::abi::encode(ctx, result, input, *out, problem)) {
@@ -75,26 +64,18 @@ uint32_t fb_abi_version(void) noexcept { return FB_ABI_VERSION; }
 int fb_derive_error(const fb_input* input, fb_output* out) noexcept {
   if (!out) return 1;
   *out = fb_output{};
-  fb::allocation_failed() = false;
   if (!input) {
     set_error(out, "internal error: no input");
   } else {
     expand(*input, out);
   }
-  // A failure to allocate during the call is reported, whatever came of it
-  // and whatever else failed, which may follow from it.
-  if (fb::allocation_failed()) {
-    fb_output_free(out);
-    set_error(out, kOutOfMemory);
-  }
-  fb::allocation_failed() = false;
   return out->error ? 1 : 0;
 }
 
 void fb_output_free(fb_output* out) noexcept {
   if (!out) return;
   clear_buffers(out);
-  if (out->error != kOutOfMemory.data()) std::free(out->error);
+  std::free(out->error);
   out->error = nullptr;
   out->error_len = 0;
 }

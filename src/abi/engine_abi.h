@@ -116,11 +116,12 @@ typedef struct fb_output {
 uint32_t fb_abi_version(void) FB_NOEXCEPT;
 
 /* Expands `#[derive(Error)]` on the item `input` into `out`. Returns 0 on
- * success and 1 on an internal error (a broken invariant of the engine, an
- * allocation failure, or a malformed input encoding). Problems with the
- * item itself are not internal errors: they come back as compile-error
- * tokens in a successful output. `out` is always filled, also on failure,
- * and must be released with fb_output_free. */
+ * success and 1 on an internal error (a broken invariant of the engine or a
+ * malformed input encoding). Problems with the item itself are not internal
+ * errors: they come back as compile-error tokens in a successful output.
+ * `out` is always filled, also on failure, and must be released with
+ * fb_output_free. Running out of memory aborts the process, as the
+ * compiler's own allocator does. */
 int fb_derive_error(const fb_input* input, fb_output* out) FB_NOEXCEPT;
 
 /* Releases the buffers of `out` and clears it; safe on a cleared output. */

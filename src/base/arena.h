@@ -14,8 +14,7 @@ class Arena {
   Arena& operator=(const Arena&) = delete;
   ~Arena() { release(); }
 
-  // `n` bytes aligned to `align` (a power of two, at most 16); null when
-  // memory runs out.
+  // `n` bytes aligned to `align` (a power of two, at most 16).
   void* alloc(size_t n, size_t align = alignof(max_align_t));
   // A copy of `s` that lives as long as the arena; empty stays empty.
   Str copy(Str s);

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/arena.h"
@@ -7,46 +8,33 @@
 
 namespace fb {
 
-bool& allocation_failed() {
-  static thread_local bool failed = false;
-  return failed;
+void out_of_memory() {
+  std::fputs("flubbox: out of memory\n", stderr);
+  std::abort();
 }
 
-#ifdef FB_ALLOC_FAULTS
-namespace {
-thread_local uint64_t g_counted = 0, g_fail_first = 0, g_fail_last = 0;
-bool injected_failure() {
-  const uint64_t i = g_counted++;
-  return i >= g_fail_first && i < g_fail_last;
-}
-}  // namespace
-
-void fail_allocations(uint64_t first, uint64_t last) {
-  g_counted = 0;
-  g_fail_first = first;
-  g_fail_last = last;
-}
-
-uint64_t allocations_counted() { return g_counted; }
-#else
-namespace {
-FB_INLINE bool injected_failure() { return false; }
-}  // namespace
-#endif
-
-void* mem_alloc(size_t n) {
-  void* p = injected_failure() ? nullptr : std::malloc(n == 0 ? 1 : n);
-  if (!p) allocation_failed() = true;
-  return p;
-}
-
-void* mem_realloc(void* p, size_t n) {
-  void* q = injected_failure() ? nullptr : std::realloc(p, n == 0 ? 1 : n);
-  if (!q) allocation_failed() = true;
+void* realloc(void* p, size_t n) {
+  void* q = std::realloc(p, n == 0 ? 1 : n);
+  if (!q) out_of_memory();
   return q;
 }
 
-void mem_free(void* p) { std::free(p); }
+void free(void* p) { std::free(p); }
+
+size_t array_bytes(size_t n, size_t size) {
+  if (n > static_cast<size_t>(-1) / 2 / size) out_of_memory();
+  return n * size;
+}
+
+size_t grown_capacity(size_t cap, size_t need) {
+  const size_t doubled = cap < 4 ? 4 : cap * 2;
+  return need > doubled ? need : doubled;
+}
+
+void assert_failed(const char* condition, const char* file, int line) {
+  std::fprintf(stderr, "flubbox: internal error: assertion failed: %s (%s:%d)\n", condition, file, line);
+  std::abort();
+}
 
 String& String::append_uint(uint64_t v) {
   char buf[20];
@@ -66,13 +54,14 @@ String uint_text(uint64_t v) {
 }
 
 void* Arena::alloc(size_t n, size_t align) {
+  FB_ASSERT(align != 0 && (align & (align - 1)) == 0 && align <= 16);
+  if (n > static_cast<size_t>(-1) / 4) out_of_memory();
   uintptr_t at = (reinterpret_cast<uintptr_t>(cur_) + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
   if (!cur_ || at + n > reinterpret_cast<uintptr_t>(end_)) {
     constexpr size_t kHeader = (sizeof(Block) + 15) & ~size_t{15};
     size_t size = max(n + align, head_ ? head_->size * 2 : size_t{4096});
     if (size > (size_t{1} << 24) && n + align < (size_t{1} << 24)) size = size_t{1} << 24;
-    void* raw = mem_alloc(kHeader + size);
-    if (!raw) return nullptr;
+    void* raw = fb::alloc(kHeader + size);
     Block* b = static_cast<Block*>(raw);
     b->prev = head_;
     b->size = size;
@@ -90,7 +79,6 @@ void* Arena::alloc(size_t n, size_t align) {
 Str Arena::copy(Str s) {
   if (s.empty()) return Str();
   char* p = static_cast<char*>(alloc(s.size(), 1));
-  if (!p) return Str();
   std::memcpy(p, s.data(), s.size());
   return Str(p, s.size());
 }
@@ -98,7 +86,7 @@ Str Arena::copy(Str s) {
 void Arena::release() {
   while (head_) {
     Block* prev = head_->prev;
-    mem_free(head_);
+    fb::free(head_);
     head_ = prev;
   }
   cur_ = end_ = nullptr;
@@ -126,13 +114,9 @@ uint32_t StrMap::find(Str key) const {
   }
 }
 
-bool StrMap::rehash(size_t n) {
+void StrMap::rehash(size_t n) {
   Vec<Slot> old = fb::move(slots_);
   slots_.resize(n);
-  if (slots_.size() != n) {
-    slots_ = fb::move(old);
-    return false;
-  }
   const size_t mask = n - 1;
   for (const Slot& s : old) {
     if (s.value == kMissing) continue;
@@ -140,12 +124,11 @@ bool StrMap::rehash(size_t n) {
     while (slots_[i].value != kMissing) i = (i + 1) & mask;
     slots_[i] = s;
   }
-  return true;
 }
 
 bool StrMap::insert(Str key, uint32_t value) {
-  if (value == kMissing) return false;
-  if ((count_ + 1) * 4 > slots_.size() * 3 && !rehash(slots_.empty() ? 16 : slots_.size() * 2)) return false;
+  FB_ASSERT(value != kMissing);
+  if ((count_ + 1) * 4 > slots_.size() * 3) rehash(slots_.empty() ? 16 : slots_.size() * 2);
   const uint32_t h = hash_of(key);
   const size_t mask = slots_.size() - 1;
   size_t i = h & mask;

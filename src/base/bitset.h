@@ -10,15 +10,22 @@ class Bits {
  public:
   static constexpr size_t kWords = (N + 63) / 64;
 
-  constexpr bool test(size_t i) const { return (w_[i / 64] >> (i % 64)) & 1u; }
+  constexpr bool test(size_t i) const {
+    FB_ASSERT(i < N);
+    return (w_[i / 64] >> (i % 64)) & 1u;
+  }
   // Adds `i`; returns whether it was new.
   constexpr bool insert(size_t i) {
+    FB_ASSERT(i < N);
     uint64_t bit = uint64_t{1} << (i % 64);
     bool fresh = (w_[i / 64] & bit) == 0;
     w_[i / 64] |= bit;
     return fresh;
   }
-  constexpr void erase(size_t i) { w_[i / 64] &= ~(uint64_t{1} << (i % 64)); }
+  constexpr void erase(size_t i) {
+    FB_ASSERT(i < N);
+    w_[i / 64] &= ~(uint64_t{1} << (i % 64));
+  }
   constexpr bool empty() const {
     for (size_t k = 0; k < kWords; ++k)
       if (w_[k]) return false;

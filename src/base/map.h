@@ -15,8 +15,9 @@ class StrMap {
   // The value of `key`, or kMissing.
   uint32_t find(Str key) const;
   bool contains(Str key) const { return find(key) != kMissing; }
-  // Adds `key` with `value` unless present; returns whether it was added.
-  // The value already held is left as it is.
+  // Adds `key` with `value` (which is not kMissing) unless `key` is
+  // present: true when it was added, false when it was already there, with
+  // the value it holds left as it is.
   bool insert(Str key, uint32_t value);
   size_t size() const { return count_; }
 
@@ -27,7 +28,7 @@ class StrMap {
     uint32_t hash = 0;
   };
   static uint32_t hash_of(Str key);
-  bool rehash(size_t slots);
+  void rehash(size_t slots);
 
   Vec<Slot> slots_;
   size_t count_ = 0;

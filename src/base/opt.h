@@ -23,12 +23,6 @@ class Opt {
     return *this;
   }
 
-  template <class... A>
-  T& emplace(A&&... args) {
-    v_ = T(fb::forward<A>(args)...);
-    has_ = true;
-    return v_;
-  }
   void reset() {
     v_ = T();
     has_ = false;
@@ -36,10 +30,22 @@ class Opt {
 
   bool has_value() const { return has_; }
   explicit operator bool() const { return has_; }
-  T& operator*() { return v_; }
-  const T& operator*() const { return v_; }
-  T* operator->() { return &v_; }
-  const T* operator->() const { return &v_; }
+  T& operator*() {
+    FB_ASSERT(has_);
+    return v_;
+  }
+  const T& operator*() const {
+    FB_ASSERT(has_);
+    return v_;
+  }
+  T* operator->() {
+    FB_ASSERT(has_);
+    return &v_;
+  }
+  const T* operator->() const {
+    FB_ASSERT(has_);
+    return &v_;
+  }
   T value_or(const T& other) const { return has_ ? v_ : other; }
 
  private:

@@ -32,13 +32,34 @@ class [[nodiscard]] Result {
 
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
-  T& operator*() & { return v_; }
-  T&& operator*() && { return fb::move(v_); }
-  const T& operator*() const& { return v_; }
-  T* operator->() { return &v_; }
-  const T* operator->() const { return &v_; }
-  const E& error() const& { return e_; }
-  E&& error() && { return fb::move(e_); }
+  T& operator*() & {
+    FB_ASSERT(ok_);
+    return v_;
+  }
+  T&& operator*() && {
+    FB_ASSERT(ok_);
+    return fb::move(v_);
+  }
+  const T& operator*() const& {
+    FB_ASSERT(ok_);
+    return v_;
+  }
+  T* operator->() {
+    FB_ASSERT(ok_);
+    return &v_;
+  }
+  const T* operator->() const {
+    FB_ASSERT(ok_);
+    return &v_;
+  }
+  const E& error() const& {
+    FB_ASSERT(!ok_);
+    return e_;
+  }
+  E&& error() && {
+    FB_ASSERT(!ok_);
+    return fb::move(e_);
+  }
 
  private:
   bool ok_;

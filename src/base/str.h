@@ -31,17 +31,34 @@ class Str {
   FB_INLINE constexpr bool empty() const { return n_ == 0; }
   FB_INLINE constexpr const char* begin() const { return p_; }
   FB_INLINE constexpr const char* end() const { return p_ + n_; }
-  FB_INLINE constexpr char operator[](size_t i) const { return p_[i]; }
-  FB_INLINE constexpr char front() const { return p_[0]; }
-  FB_INLINE constexpr char back() const { return p_[n_ - 1]; }
+  FB_INLINE constexpr char operator[](size_t i) const {
+    FB_ASSERT(i < n_);
+    return p_[i];
+  }
+  FB_INLINE constexpr char front() const {
+    FB_ASSERT(n_ != 0);
+    return p_[0];
+  }
+  FB_INLINE constexpr char back() const {
+    FB_ASSERT(n_ != 0);
+    return p_[n_ - 1];
+  }
 
-  // Clamped like the standard's: a position past the end gives an empty slice.
+  // From `pos`, which is at most size(), `n` bytes or as many as there are.
   FB_INLINE constexpr Str substr(size_t pos, size_t n = npos) const {
+    FB_ASSERT(pos <= n_);
     if (pos > n_) pos = n_;
     return Str(p_ + pos, min(n, n_ - pos));
   }
-  FB_INLINE constexpr void remove_prefix(size_t n) { p_ += n; n_ -= n; }
-  FB_INLINE constexpr void remove_suffix(size_t n) { n_ -= n; }
+  FB_INLINE constexpr void remove_prefix(size_t n) {
+    FB_ASSERT(n <= n_);
+    p_ += n;
+    n_ -= n;
+  }
+  FB_INLINE constexpr void remove_suffix(size_t n) {
+    FB_ASSERT(n <= n_);
+    n_ -= n;
+  }
 
   FB_INLINE size_t find(char c, size_t from = 0) const {
     for (size_t i = from; i < n_; ++i)
@@ -52,11 +69,6 @@ class Str {
     if (s.n_ > n_) return npos;
     for (size_t i = from; i + s.n_ <= n_; ++i)
       if (same(p_ + i, s.p_, s.n_)) return i;
-    return npos;
-  }
-  size_t rfind(char c) const {
-    for (size_t i = n_; i-- > 0;)
-      if (p_[i] == c) return i;
     return npos;
   }
   // The last position holding any of `chars`.

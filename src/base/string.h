@@ -1,6 +1,7 @@
 // An owned, growable run of bytes: messages, printed token text, decoded
-// literal values. Views of it are Str slices; a String is not NUL-terminated
-// unless c_str() is asked for.
+// literal values. Views of it are Str slices; it is not NUL-terminated.
+// Making one from a slice copies the bytes, so it is written out:
+// `String(s)`.
 #pragma once
 
 #include "base/str.h"
@@ -11,8 +12,8 @@ namespace fb {
 class String {
  public:
   String() = default;
-  String(Str s) { append(s); }  // NOLINT: implicit on purpose
-  String(const char* s) { append(Str(s)); }  // NOLINT
+  explicit String(Str s) { append(s); }
+  String(const char* s) { append(Str(s)); }  // NOLINT: implicit, for literals
   String(size_t n, char c) {
     for (size_t i = 0; i < n; ++i) push_back(c);
   }
@@ -34,12 +35,6 @@ class String {
   void reserve(size_t n) { bytes_.reserve(n); }
   void pop_back() { bytes_.pop_back(); }
   void resize(size_t n) { bytes_.resize(n); }
-  // A NUL-terminated view, valid until the next change.
-  const char* c_str() {
-    bytes_.push_back('\0');
-    bytes_.pop_back();
-    return bytes_.data() ? bytes_.data() : "";
-  }
 
   String& append(Str s) {
     bytes_.append(s.data(), s.data() + s.size());

@@ -1,5 +1,6 @@
 // The few language utilities the engine needs, without the standard
-// library's headers: moves, forwards, min and max.
+// library's headers: moves, forwards, min and max, the one way to the heap,
+// and the asserts.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,16 @@
 #else
 #define FB_INLINE [[gnu::always_inline]] inline
 #define FB_NOINLINE [[gnu::noinline]]
+#endif
+
+// Whether copying a T's bytes makes a valid T (the same builtin everywhere).
+#define FB_TRIVIALLY_COPYABLE(T) __is_trivially_copyable(T)
+
+#ifdef FB_ENABLE_ASSERTS
+#define FB_ASSERT(condition) \
+  ((condition) ? static_cast<void>(0) : ::fb::assert_failed(#condition, __FILE__, __LINE__))
+#else
+#define FB_ASSERT(condition) static_cast<void>(0)
 #endif
 
 namespace fb {
@@ -79,24 +90,27 @@ constexpr const T& min(const T& a, const T& b) { return b < a ? b : a; }
 template <class T>
 constexpr const T& max(const T& a, const T& b) { return a < b ? b : a; }
 
-// Whether memory for Vec and String could not be had. Set once and never
-// cleared by the containers; the C entry point reports it as an internal
-// error and clears it for the next call.
-bool& allocation_failed();
+// The engine's only way to the heap: malloc and realloc that never return
+// null. When memory runs out they write "flubbox: out of memory" to stderr
+// and abort, as the compiler that hosts the macro does itself; the input
+// size limits keep a hostile input from getting that far. Memory from them
+// may be released with free(), which is what the C entry point's caller
+// does with the output buffers.
+void* realloc(void* p, size_t n);
+FB_INLINE void* alloc(size_t n) { return fb::realloc(nullptr, n); }
+void free(void* p);
+// The same report and abort, for a size that cannot be represented.
+[[noreturn]] void out_of_memory();
+// For the growable arrays: the bytes of `n` elements of `size` bytes (out
+// of memory when that passes half the address space), and the capacity
+// that an array of capacity `cap` grows to when it needs `need`.
+size_t array_bytes(size_t n, size_t size);
+size_t grown_capacity(size_t cap, size_t need);
 
-// malloc/realloc that record a failure instead of handing back null to a
-// caller that cannot cope: they return null, and allocation_failed() is set.
-void* mem_alloc(size_t n);
-void* mem_realloc(void* p, size_t n);
-void mem_free(void* p);
-
-#ifdef FB_ALLOC_FAULTS
-// Fault injection, in test builds only: from this call on, the calls of
-// mem_alloc and mem_realloc are counted from 0, and those whose number is
-// in [first, last) fail as if memory had run out.
-void fail_allocations(uint64_t first, uint64_t last);
-// How many calls were counted since then.
-uint64_t allocations_counted();
-#endif
+// A broken invariant of the engine: reports the condition and where it is
+// checked, then aborts. FB_ASSERT checks only in the builds that define
+// FB_ENABLE_ASSERTS (the tests, the sanitizer and fuzzing builds); the
+// macro's build leaves it out, and the condition is then not evaluated.
+[[noreturn]] void assert_failed(const char* condition, const char* file, int line);
 
 }  // namespace fb

@@ -1,11 +1,12 @@
 // A growable array on the heap: the engine's vector.
 //
-// Elements are moved by copying their bytes when the array grows, so T must
-// not point into itself (every record of the engine qualifies: tokens,
-// syntax nodes, model records and arrays of them). Copies are deep, like a
-// value; moves take the buffer. A failed allocation leaves the array as it
-// was, drops the element being added and sets allocation_failed(), which
-// the entry point turns into an internal error.
+// Copies are deep, like a value; moves take the buffer. Adding always adds
+// (running out of memory aborts, see fb::alloc), also when what is added
+// is an element of the same array or lives inside one: new elements are
+// made before the old storage is released, and an assignment takes or
+// copies its source before it destroys anything. Elements move to new
+// storage as bytes when T is trivially copyable (by realloc when reserved),
+// else one at a time.
 #pragma once
 
 #include <cstring>
@@ -22,25 +23,29 @@ class Vec {
   Vec(const Vec& o) { append(o.begin(), o.end()); }
   Vec(Vec&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) { o.p_ = nullptr; o.n_ = o.cap_ = 0; }
   ~Vec() {
+    static_assert(alignof(T) <= alignof(max_align_t), "the storage comes from malloc, aligned for max_align_t only");
     destroy(0);
-    mem_free(p_);
+    fb::free(p_);
   }
   Vec& operator=(const Vec& o) {
     if (this != &o) {
-      clear();
+      // Kept until the copy is made: `o` may live inside an element.
+      Vec old(fb::move(*this));
       append(o.begin(), o.end());
     }
     return *this;
   }
   Vec& operator=(Vec&& o) noexcept {
     if (this != &o) {
-      destroy(0);
-      mem_free(p_);
-      p_ = o.p_;
-      n_ = o.n_;
-      cap_ = o.cap_;
+      T* p = o.p_;
+      const size_t n = o.n_, cap = o.cap_;
       o.p_ = nullptr;
       o.n_ = o.cap_ = 0;
+      destroy(0);
+      fb::free(p_);
+      p_ = p;
+      n_ = n;
+      cap_ = cap;
     }
     return *this;
   }
@@ -53,51 +58,79 @@ class Vec {
   FB_INLINE T* end() { return p_ + n_; }
   FB_INLINE const T* begin() const { return p_; }
   FB_INLINE const T* end() const { return p_ + n_; }
-  FB_INLINE T& operator[](size_t i) { return p_[i]; }
-  FB_INLINE const T& operator[](size_t i) const { return p_[i]; }
-  FB_INLINE T& front() { return p_[0]; }
-  FB_INLINE const T& front() const { return p_[0]; }
-  FB_INLINE T& back() { return p_[n_ - 1]; }
-  FB_INLINE const T& back() const { return p_[n_ - 1]; }
+  FB_INLINE T& operator[](size_t i) {
+    FB_ASSERT(i < n_);
+    return p_[i];
+  }
+  FB_INLINE const T& operator[](size_t i) const {
+    FB_ASSERT(i < n_);
+    return p_[i];
+  }
+  FB_INLINE T& front() {
+    FB_ASSERT(n_ != 0);
+    return p_[0];
+  }
+  FB_INLINE const T& front() const {
+    FB_ASSERT(n_ != 0);
+    return p_[0];
+  }
+  FB_INLINE T& back() {
+    FB_ASSERT(n_ != 0);
+    return p_[n_ - 1];
+  }
+  FB_INLINE const T& back() const {
+    FB_ASSERT(n_ != 0);
+    return p_[n_ - 1];
+  }
 
-  bool reserve(size_t n) {
-    if (n <= cap_) return true;
-    if (n > static_cast<size_t>(-1) / 2 / sizeof(T)) {
-      allocation_failed() = true;
-      return false;
+  void reserve(size_t n) {
+    if (n <= cap_) return;
+    if constexpr (bytewise()) {
+      p_ = static_cast<T*>(fb::realloc(p_, array_bytes(n, sizeof(T))));
+      cap_ = n;
+    } else {
+      adopt(static_cast<T*>(fb::alloc(array_bytes(n, sizeof(T)))), n);
     }
-    void* q = mem_realloc(p_, n * sizeof(T));
-    if (!q) return false;
-    p_ = static_cast<T*>(q);
-    cap_ = n;
-    return true;
   }
 
   void push_back(const T& v) {
-    if (n_ == cap_) {
-      // `v` may be an element of this array: copy it before growing.
-      T copy(v);
-      if (!grow(n_ + 1)) return;
-      new (p_ + n_) T(fb::move(copy));
+    if constexpr (bytewise()) {
+      // A copy first when full: `v` may be an element, and realloc, which
+      // can grow the storage where it is, may also move it.
+      if (n_ == cap_) {
+        const T copy(v);
+        reserve(grown_capacity(cap_, n_ + 1));
+        new (p_ + n_) T(copy);
+      } else {
+        new (p_ + n_) T(v);
+      }
+      ++n_;
     } else {
-      new (p_ + n_) T(v);
+      T* q = room(1);
+      new (q + n_) T(v);
+      settle(q, 1);
     }
-    ++n_;
   }
   void push_back(T&& v) {
-    if (n_ == cap_ && !grow(n_ + 1)) return;
-    new (p_ + n_) T(fb::move(v));
-    ++n_;
+    if constexpr (bytewise()) {
+      push_back(static_cast<const T&>(v));
+    } else {
+      T* q = room(1);
+      new (q + n_) T(fb::move(v));
+      settle(q, 1);
+    }
   }
-  // Appends a value-initialised element and returns it; when memory runs
-  // out it returns a scratch element that belongs to no array.
+  // Appends an element made from `args` (value-initialised when there are
+  // none) and returns it.
   template <class... A>
   T& emplace_back(A&&... args) {
-    if (n_ == cap_ && !grow(n_ + 1)) return scratch();
-    new (p_ + n_) T{fb::forward<A>(args)...};
-    return p_[n_++];
+    T* q = room(1);
+    T* e = new (q + n_) T{fb::forward<A>(args)...};
+    settle(q, 1);
+    return *e;
   }
   void pop_back() {
+    FB_ASSERT(n_ != 0);
     --n_;
     p_[n_].~T();
   }
@@ -112,40 +145,57 @@ class Vec {
       n_ = n;
       return;
     }
-    if (!reserve(n)) return;
+    reserve(n);
     for (; n_ < n; ++n_) new (p_ + n_) T{};
   }
   // Copies [b, e), which may lie inside this array.
   void append(const T* b, const T* e) {
-    size_t k = static_cast<size_t>(e - b);
+    const size_t k = static_cast<size_t>(e - b);
     if (k == 0) return;
-    if (n_ + k > cap_) {
-      const bool inside = b >= p_ && b < p_ + n_;
-      const size_t at = inside ? static_cast<size_t>(b - p_) : 0;
-      if (!grow(n_ + k)) return;
-      if (inside) b = p_ + at;
-    }
-    if constexpr (__is_trivially_copyable(T)) {
-      std::memcpy(static_cast<void*>(p_ + n_), b, k * sizeof(T));
+    T* q = room(k);
+    if constexpr (bytewise()) {
+      std::memcpy(static_cast<void*>(q + n_), b, k * sizeof(T));
     } else {
-      for (size_t i = 0; i < k; ++i) new (p_ + n_ + i) T(b[i]);
+      for (size_t i = 0; i < k; ++i) new (q + n_ + i) T(b[i]);
     }
-    n_ += k;
+    settle(q, k);
   }
   void append(const Vec& o) { append(o.begin(), o.end()); }
 
  private:
-  bool grow(size_t need) { return reserve(max(need, cap_ < 4 ? size_t{4} : cap_ * 2)); }
+  // Asked only where T is complete: an element may hold a Vec of its own type.
+  static constexpr bool bytewise() { return FB_TRIVIALLY_COPYABLE(T); }
+
+  // Where `k` more elements go: this array's storage when they fit, else
+  // new storage, which settle() makes this array's once they are in place.
+  // Until then the old storage stays valid, so the new elements may be
+  // made from what it holds.
+  FB_INLINE T* room(size_t k) const {
+    if (n_ + k <= cap_) return p_;
+    return static_cast<T*>(fb::alloc(array_bytes(grown_capacity(cap_, n_ + k), sizeof(T))));
+  }
+  FB_INLINE void settle(T* q, size_t k) {
+    if (q != p_) adopt(q, grown_capacity(cap_, n_ + k));
+    n_ += k;
+  }
+  // Moves the elements into `q`, storage for `cap`, which replaces the old.
+  void adopt(T* q, size_t cap) {
+    if constexpr (bytewise()) {
+      if (n_ != 0) std::memcpy(static_cast<void*>(q), p_, n_ * sizeof(T));
+    } else {
+      for (size_t i = 0; i < n_; ++i) {
+        new (q + i) T(fb::move(p_[i]));
+        p_[i].~T();
+      }
+    }
+    fb::free(p_);
+    p_ = q;
+    cap_ = cap;
+  }
   void destroy(size_t from) {
     if constexpr (!FB_TRIVIALLY_DESTRUCTIBLE(T)) {
       for (size_t i = from; i < n_; ++i) p_[i].~T();
     }
-  }
-  // Raw storage, so that no guard or exit-time destructor is needed; a
-  // value left in it from an earlier failure is abandoned, not destroyed.
-  static T& scratch() {
-    alignas(T) static thread_local unsigned char storage[sizeof(T)];
-    return *new (storage) T{};
   }
 
   T* p_ = nullptr;

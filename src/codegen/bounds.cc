@@ -16,8 +16,6 @@ void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
     Entry& fresh = entries_.emplace_back();
     fresh.ty = ty;
     type_texts_.push_back(fb::move(key));
-    // Out of memory, which the entry point reports: nothing more to keep.
-    if (entries_.size() == at || type_texts_.size() != entries_.size()) return;
     by_type_.insert(type_texts_.back(), at);
   }
   Entry& e = entries_[at];
@@ -25,7 +23,6 @@ void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
   if (e.seen.contains(text)) return;
   const size_t n = e.bounds.size();
   e.printed.push_back(fb::move(text));
-  if (e.printed.size() != n + 1) return;  // out of memory, as above
   e.seen.insert(e.printed.back(), static_cast<uint32_t>(n));
   e.bounds.push_back(bound);
 }

@@ -5,6 +5,7 @@ namespace fb::syntax {
 Span Ctx::located(Span resolve, Span at) {
   if (resolve & kDerivedSpan) {
     size_t i = resolve & ~kDerivedSpan;
+    FB_ASSERT(i < derived_.size());
     resolve = i < derived_.size() ? derived_[i].resolve : kCallSite;
   }
   at = location_of(at);
@@ -17,6 +18,7 @@ Span Ctx::located(Span resolve, Span at) {
 Span Ctx::location_of(Span s) const {
   if ((s & kDerivedSpan) == 0) return s;
   size_t i = s & ~kDerivedSpan;
+  FB_ASSERT(i < derived_.size());
   return i < derived_.size() ? derived_[i].at : kCallSite;
 }
 

@@ -31,11 +31,12 @@ class Ctx {
   Str intern(Str s) { return arena_.copy(s); }
 
   // The id of a span resolving like `resolve` and located at `at`: plain
-  // `at` when the two are one. Either may itself be derived.
+  // `at` when the two are one. Either may itself be derived, by this
+  // context only (asserted; taken as the call site where asserts are off).
   Span located(Span resolve, Span at);
   Span resolved_at_call_site(Span at) { return located(kCallSite, at); }
   // The location of a span id: `at` of a derived span, the id itself
-  // otherwise; an id this context did not make is the call site.
+  // otherwise.
   Span location_of(Span s) const;
   const Vec<DerivedSpan>& derived_spans() const { return derived_; }
 

@@ -5,13 +5,7 @@ namespace fb::syntax {
 Error error_at(Span span, String message) { return Error{fb::move(message), span, span}; }
 
 Error unreachable_error() {
-  Error e{kUnreachable};
-  e.internal = true;
-  return e;
-}
-
-Error out_of_memory_error() {
-  Error e{kOutOfMemory};
+  Error e{String(kUnreachable)};
   e.internal = true;
   return e;
 }

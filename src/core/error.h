@@ -23,11 +23,6 @@ Error error_at(Span span, String message);
 // The message of a broken invariant, and the error that carries it.
 inline constexpr Str kUnreachable = "internal error: entered unreachable code";
 Error unreachable_error();
-// The message of a failed allocation, and the error that carries it, for a
-// step that cannot go on once an allocation has failed
-// (allocation_failed()); the entry point reports it as out of memory.
-inline constexpr Str kOutOfMemory = "internal error: out of memory";
-Error out_of_memory_error();
 
 struct Unit {};
 

@@ -20,8 +20,6 @@ TokenStream derive(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
 
 syntax::Result<TokenStream> try_expand(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
   FB_ASSIGN(Input input, Input::from_syntax(ctx, node));
-  // Nor a model that did.
-  if (allocation_failed()) return syntax::out_of_memory_error();
   FB_TRY(validate(input));
   return input.kind == Input::Kind::Struct ? impl_struct(ctx, input.s) : impl_enum(ctx, input.e);
 }

@@ -228,10 +228,10 @@ Builder& Builder::open(Delim d) {
 }
 
 Builder& Builder::close() {
+  FB_ASSERT(!open_.empty());
   if (open_.empty()) return *this;
   size_t at = open_.back();
   open_.pop_back();
-  if (at >= out_.size()) return *this;  // its push ran out of memory, which the entry point reports
   out_[at].len = group_len(out_.size() - at - 1);
   return *this;
 }

@@ -39,8 +39,7 @@ class Builder {
   Builder& open(Delim d);   // opens a group with the current span
   Builder& close();         // closes the innermost open group
 
-  bool empty() const { return out_.empty(); }
-  // The built stream; every opened group must be closed.
+  // The built stream; a group still open is closed at its end.
   TokenStream take();
 
  private:

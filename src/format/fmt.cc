@@ -65,7 +65,6 @@ class MemberIndex {
     keys_.reserve(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
       keys_.push_back(fields[i].ident ? name_key(*fields[i].ident) : position_key(fields[i].index));
-      if (keys_.size() != i + 1) return;  // out of memory, which the entry point reports
       positions_.insert(keys_.back().view(), static_cast<uint32_t>(i));
     }
   }

@@ -56,8 +56,6 @@ class FmtArguments {
 FmtArguments explicit_named_args(syntax::Cursor& input);
 syntax::Result<FmtArguments> try_explicit_named_args(syntax::Cursor& input);
 syntax::Result<FmtArguments> fallback_explicit_named_args(syntax::Cursor& input);
-// Whether our syntax parser understands full expression syntax.
-bool is_parser_full();
 
 // Front-of-text readers of the shorthand rewrite; both advance `rest`.
 Str take_int(Str& rest);

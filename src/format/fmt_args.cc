@@ -2,7 +2,6 @@
 // already gave as `name = value`, so that the shorthand rewrite adds no
 // second argument for them.
 
-#include "base/opt.h"
 #include "format/fmt.h"
 #include "format/scan_expr.h"
 
@@ -12,7 +11,6 @@ bool FmtArguments::insert(Str name) {
   if (index_.contains(name)) return false;
   const size_t n = names_.size();
   names_.push_back(String(name));
-  if (names_.size() == n) return false;  // out of memory, which the entry point reports
   return index_.insert(names_.back().view(), static_cast<uint32_t>(n));
 }
 
@@ -55,8 +53,6 @@ FmtArguments explicit_named_args(Cursor& input) {
 // arguments do not split an argument.
 Result<FmtArguments> try_explicit_named_args(Cursor& input) {
   FmtArguments args;
-  // Settled at the first argument that reaches it, then kept for the run.
-  Opt<bool> full_grammar;
   while (!input.eof()) {
     if (!input.eat_punct(',')) return input.error("expected `,`");
     if (input.eof()) break;
@@ -64,10 +60,6 @@ Result<FmtArguments> try_explicit_named_args(Cursor& input) {
       args.insert(ident_text(*input.next()));
       input.next();  // `=`
     }
-    if (!full_grammar) full_grammar = is_parser_full();
-    // A parser with the full expression grammar would read the argument
-    // here and fall back to the scanner only when that failed. Ours has no
-    // such grammar (full_grammar is false), so the scanner reads it.
     FB_TRY(scan_expr(input));
   }
   return args;
@@ -89,12 +81,5 @@ Result<FmtArguments> fallback_explicit_named_args(Cursor& input) {
   }
   return args;
 }
-
-// The probe for the full grammar is to parse `{ trait Trait {} }` as an
-// expression: only a parser with the statement and item grammar reads that
-// as a block. Our parser reads paths, types, generics and attributes but
-// has no expression entry at all, so the answer is no without building the
-// probe.
-bool is_parser_full() { return false; }
 
 }  // namespace fb

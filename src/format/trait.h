@@ -28,7 +28,6 @@ class TraitUses {
  public:
   // Adds the pair; returns whether it was new.
   bool insert(size_t field, Trait t);
-  bool emplace(size_t field, Trait t) { return insert(field, t); }
   bool contains(size_t field, Trait t) const {
     return field < by_field_.size() && by_field_[field].test(static_cast<size_t>(t));
   }

@@ -108,8 +108,6 @@ Result<TokenStream> parse_token_expr(syntax::Ctx& ctx, Cursor& input, bool at_ex
   stack.push_back(Frame{input, 0, false});
   bool at = at_expr_start;
   while (true) {
-    // What the last round pushed is used from here on.
-    if (allocation_failed()) return syntax::out_of_memory_error();
     Cursor& c = stack.back().in;
     if (c.eof()) {
       if (stack.size() == 1) break;

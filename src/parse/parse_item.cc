@@ -154,8 +154,6 @@ Result<DeriveInput> parse_derive_input(const TokenStream& tokens) {
     FB_TRY(parse_braced_body(c, d));
   }
   FB_TRY(c.expect_end());
-  // A tree that lost a part to a failed allocation goes no further.
-  if (allocation_failed()) return out_of_memory_error();
   return d;
 }
 

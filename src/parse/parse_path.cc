@@ -93,7 +93,6 @@ FB_NOINLINE Status parse_named_arg(Cursor& c, GenericArg& a, const Token* begin)
   if (depth.exceeded()) return too_deep(c);
   Path p;
   FB_TRY(parse_segment_into(c, p, PathStyle::Type));
-  if (p.segments.empty()) return out_of_memory_error();
   PathSegment& seg = p.segments.back();
   bool assoc = seg.args_kind != PathSegment::Args::Paren;
   if (assoc && peek_single_eq(c)) {

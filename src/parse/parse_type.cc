@@ -230,9 +230,6 @@ Result<Type> finish_path_type(Cursor& c, const Token* begin, Path path, bool all
 }
 
 Status parse_type_in(Cursor& c, Type& ty, bool allow_plus) {
-  // `ty` is often a parent's element added just before this call: when that
-  // ran out of memory, the parent must not go on as if it had one.
-  if (allocation_failed()) return out_of_memory_error();
   DepthGuard depth;
   if (depth.exceeded()) return too_deep(c);
   const Token* begin = c.pos();

@@ -12,19 +12,9 @@ const Token* TokRange::last_tree() const {
   return last;
 }
 
-Error error_spanned(const Token* begin, const Token* end, String message) {
-  return error_spanned(TokRange{begin, end}, fb::move(message));
-}
-
 Error error_spanned(TokRange range, String message) {
   if (range.empty()) return Error{fb::move(message), kCallSite, kCallSite};
   return Error{fb::move(message), range.begin->span, range.last_tree()->span};
-}
-
-size_t TokRange::trees() const {
-  size_t n = 0;
-  for (const Token* t = begin; t < end; t = next_tree(t)) ++n;
-  return n;
 }
 
 bool is_keyword(Str s) {
@@ -100,14 +90,6 @@ void push_group(TokenStream& out, Delim delim, const Token* begin, const Token* 
 
 void push_group(TokenStream& out, Delim delim, const TokenStream& contents, Span span) {
   push_group(out, delim, contents.data(), contents.data() + contents.size(), span);
-}
-
-void push_group_like(TokenStream& out, const Token& like, const TokenStream& contents) {
-  Token g = like;
-  g.len = group_len(contents.size());
-  g.origin = kNoOrigin;
-  out.push_back(g);
-  append(out, contents);
 }
 
 void append(TokenStream& out, const Token* begin, const Token* end) { out.append(begin, end); }

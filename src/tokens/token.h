@@ -73,13 +73,11 @@ struct TokRange {
   bool empty() const { return begin == end; }
   // The last whole tree of the range, or nullptr when empty.
   const Token* last_tree() const;
-  size_t trees() const;
 };
 
 // An error from the first to the last tree of the range; the call site
 // when empty.
 Error error_spanned(TokRange range, String message);
-Error error_spanned(const Token* begin, const Token* end, String message);
 
 // Strict and reserved keywords of the 2018+ editions (`self`, `Self`,
 // `super`, `crate` included; weak keywords such as `union` are not).
@@ -94,8 +92,6 @@ Token make_literal(Str text, LitKind kind, Span span);  // suffix: none
 // Appends a group with the given contents.
 void push_group(TokenStream& out, Delim delim, const TokenStream& contents, Span span);
 void push_group(TokenStream& out, Delim delim, const Token* begin, const Token* end, Span span);
-// Appends a group shaped like `like` (delimiter and its three spans) holding `contents`.
-void push_group_like(TokenStream& out, const Token& like, const TokenStream& contents);
 // Copies whole trees.
 void append(TokenStream& out, const Token* begin, const Token* end);
 inline void append(TokenStream& out, TokRange r) { append(out, r.begin, r.end); }

@@ -155,7 +155,6 @@ Status check_enum(const Enum& e) {
     const Field* from = v.from_field();
     if (!from) continue;
     printed.push_back(syntax::print(from->ty->range));
-    if (allocation_failed()) return syntax::out_of_memory_error();
     if (!from_types.insert(printed.back(), 0))
       return error_spanned(from->node->all, "cannot derive From because another variant has the same source type");
   }

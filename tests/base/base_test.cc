@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/arena.h"
@@ -13,6 +14,17 @@
 #include "base/string.h"
 #include "base/vec.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define FB_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FB_TEST_ASAN 1
+#endif
+#endif
+#ifndef FB_TEST_ASAN
+#define FB_TEST_ASAN 0
+#endif
+
 namespace fb {
 namespace {
 
@@ -20,11 +32,11 @@ TEST(Str, SlicesCompareAndSearchByBytes) {
   Str s = "a::b";
   EXPECT_EQ(s.size(), 4u);
   EXPECT_EQ(s.substr(1, 2), "::");
-  EXPECT_EQ(s.substr(9), "");  // past the end: empty, as the standard's clamps
+  EXPECT_EQ(s.substr(4), "");
+  EXPECT_EQ(s.substr(2, 99), ":b");  // the count is clamped, the position is not
   EXPECT_EQ(s.find(':'), 1u);
   EXPECT_EQ(s.find("b"), 3u);
   EXPECT_EQ(s.find('x'), Str::npos);
-  EXPECT_EQ(s.rfind(':'), 2u);
   EXPECT_EQ(s.find_last_of("#:"), 2u);
   EXPECT_TRUE(s.starts_with("a:") && s.ends_with('b') && !s.starts_with("b"));
   EXPECT_TRUE(Str("ab") < Str("abc") && Str("abc") < Str("abd") && !(Str("b") < Str("ab")));
@@ -70,6 +82,153 @@ TEST(Vec, AppendsFromItselfAcrossAGrowth) {
   EXPECT_EQ(range[1], 2);
 }
 
+// Adding to an array what lives in it, when the add must grow it: the new
+// element is made before the old storage goes, and an assignment takes its
+// source before it destroys what it replaces. Each case starts from four
+// nodes that fill their storage, with four children each; the sanitizer
+// build reports any read of freed storage.
+struct Node {
+  String name;
+  Vec<Node> kids;
+};
+
+Vec<Node> full_tree() {
+  Vec<Node> v;
+  for (int i = 0; i < 4; ++i) {
+    Node& n = v.emplace_back();
+    n.name = uint_text(static_cast<uint64_t>(i));
+    for (int k = 0; k < 4; ++k) {
+      Node& kid = n.kids.emplace_back();
+      kid.name = "k" + uint_text(static_cast<uint64_t>(k));
+      kid.kids.emplace_back().name = "g";
+    }
+  }
+  return v;
+}
+
+std::string names(const Vec<Node>& v) {
+  std::string s;
+  for (const Node& n : v) s += std::string(n.name) + "(" + std::to_string(n.kids.size()) + ") ";
+  return s;
+}
+
+TEST(Vec, AddsAndAssignsFromItsOwnElements) {
+  struct Case {
+    const char* what;
+    void (*run)(Vec<Node>&);
+    const char* names;
+  };
+  const Case cases[] = {
+      {"push_back a copy of an element", [](Vec<Node>& v) { v.push_back(v[0]); }, "0(4) 1(4) 2(4) 3(4) 0(4) "},
+      {"push_back an element moved out", [](Vec<Node>& v) { v.push_back(fb::move(v[0])); }, "(0) 1(4) 2(4) 3(4) 0(4) "},
+      {"emplace_back from elements' fields", [](Vec<Node>& v) { v.emplace_back(v[1].name, v[2].kids); },
+       "0(4) 1(4) 2(4) 3(4) 1(4) "},
+      {"append a range of itself", [](Vec<Node>& v) { v.append(v.begin() + 2, v.end()); },
+       "0(4) 1(4) 2(4) 3(4) 2(4) 3(4) "},
+      {"copy-assign from an element's field", [](Vec<Node>& v) { v = v[0].kids; }, "k0(1) k1(1) k2(1) k3(1) "},
+      {"move-assign from an element's field", [](Vec<Node>& v) { v = fb::move(v[3].kids); }, "k0(1) k1(1) k2(1) k3(1) "},
+      {"assign an element from its own child", [](Vec<Node>& v) { v[1] = v[1].kids[2]; }, "0(4) k2(1) 2(4) 3(4) "},
+  };
+  for (const Case& c : cases) {
+    Vec<Node> v = full_tree();
+    c.run(v);
+    EXPECT_EQ(names(v), c.names) << c.what;
+  }
+
+  // The same for elements copied as bytes, and for text.
+  Vec<int> ints;
+  for (int i = 0; i < 4; ++i) ints.push_back(i);
+  ints.push_back(fb::move(ints[1]));
+  for (int i = 0; i < 3; ++i) ints.push_back(i);
+  ints.emplace_back(ints[2]);
+  EXPECT_EQ(std::vector<int>(ints.begin(), ints.end()), (std::vector<int>{0, 1, 2, 3, 1, 0, 1, 2, 2}));
+  String text = "abcd";
+  text += text;
+  text += text.view();
+  EXPECT_EQ(text, "abcdabcdabcdabcd");
+}
+
+// Elements that are not trivially copyable are moved one at a time when the
+// storage grows, never copied as bytes: each one here checks, as long as it
+// lives, that it is still where it was made, and counts itself.
+struct Pinned {
+  static inline int live = 0;
+  int value = 0;
+  const Pinned* self = this;
+  Pinned(int v = 0) : value(v) { ++live; }  // NOLINT
+  Pinned(const Pinned& o) : value(o.value) { ++live; }
+  Pinned& operator=(const Pinned& o) {
+    value = o.value;
+    return *this;
+  }
+  ~Pinned() {
+    EXPECT_EQ(self, this) << value;
+    --live;
+  }
+};
+
+TEST(Vec, MovesOtherElementsOneByOne) {
+  {
+    Vec<Pinned> v;
+    for (int i = 0; i < 100; ++i) v.emplace_back(i);
+    v.append(v.begin(), v.begin() + 10);
+    v.push_back(v[5]);
+    v.resize(300);
+    Vec<Pinned> copy = v;
+    v = copy;
+    ASSERT_EQ(v.size(), 300u);
+    for (size_t i = 0; i < v.size(); ++i) {
+      EXPECT_EQ(v[i].self, &v[i]) << i;
+      EXPECT_EQ(v[i].value, i < 100 ? static_cast<int>(i) : i < 110 ? static_cast<int>(i - 100) : i == 110 ? 5 : 0) << i;
+    }
+    EXPECT_EQ(Pinned::live, 600);
+  }
+  EXPECT_EQ(Pinned::live, 0);
+}
+
+// Running out of memory is not an error to handle: it reports and aborts,
+// also for a size that cannot be represented.
+TEST(Memory, RunningOutAborts) {
+  EXPECT_DEATH(Vec<uint64_t>().reserve(size_t{1} << 62), "^flubbox: out of memory\n$");
+  EXPECT_DEATH(Arena().alloc(static_cast<size_t>(-1) / 2), "^flubbox: out of memory\n$");
+#if !FB_TEST_ASAN  // the sanitizer's allocator reports a refused request itself
+  EXPECT_DEATH(fb::alloc(static_cast<size_t>(-1) / 4), "^flubbox: out of memory\n$");
+#endif
+}
+
+#ifdef FB_ENABLE_ASSERTS
+// A read past the size, even within the storage, and a look into an empty
+// value stop the test and sanitizer builds.
+TEST(Asserts, CatchReadsPastTheEndAndIntoNothing) {
+  struct Case {
+    const char* what;
+    void (*run)();
+  };
+  const Case cases[] = {
+      {"Vec index past the size, within the storage", [] {
+         Vec<int> v;
+         v.reserve(8);
+         v.push_back(1);
+         (void)v[1];
+       }},
+      {"Vec::front of an empty array", [] { (void)Vec<int>().front(); }},
+      {"Vec::back of an empty array", [] { (void)Vec<int>().back(); }},
+      {"Vec::pop_back of an empty array", [] { Vec<int>().pop_back(); }},
+      {"String index past the size", [] { (void)String("ab")[2]; }},
+      {"Str index past the size", [] { (void)Str("ab")[2]; }},
+      {"Str::back of an empty slice", [] { (void)Str().back(); }},
+      {"Str::substr from past the end", [] { (void)Str("ab").substr(3); }},
+      {"Str::remove_prefix of more than there is", [] { Str("ab").remove_prefix(3); }},
+      {"Str::remove_suffix of more than there is", [] { Str("ab").remove_suffix(3); }},
+      {"Bits::test of a number too large", [] { (void)Bits<70>().test(70); }},
+      {"Opt without a value", [] { (void)*Opt<int>(); }},
+      {"Result value of an error", [] { (void)*base::Result<int, String>(String("e")); }},
+      {"Result error of a value", [] { (void)base::Result<int, String>(1).error(); }},
+  };
+  for (const Case& c : cases) EXPECT_DEATH(c.run(), "assertion failed") << c.what;
+}
+#endif
+
 TEST(String, AppendsTextAndNumbers) {
   String s = "token ";
   s.append_uint(0).push_back(' ');
@@ -77,8 +236,9 @@ TEST(String, AppendsTextAndNumbers) {
   EXPECT_EQ(s, "token 0 18446744073709551615");
   EXPECT_EQ("`" + String("::") + "`", "`::`");
   EXPECT_EQ(std::string(String("a") + 'b'), "ab");
-  EXPECT_STREQ(s.c_str(), "token 0 18446744073709551615");
   EXPECT_EQ(String(3, '#'), "###");
+  // A slice becomes a String, which copies it, only when written out.
+  static_assert(!std::is_convertible<Str, String>::value && std::is_constructible<String, Str>::value);
 }
 
 TEST(Opt, HoldsAValueOrNone) {

@@ -188,7 +188,7 @@ TEST(ExpandShorthand, AbandonsMalformedStringsUntouched) {
     Display d = display_of(literal, ", y");
     d.needs_formatting = false;
     d.needs_as_display = true;  // whatever was there survives
-    d.implied_trait_bounds.emplace(5, Trait::Octal);
+    d.implied_trait_bounds.insert(5, Trait::Octal);
     Token before = d.format_string;
     syntax::Ctx ctx;
     d.expand_shorthand(ctx, fields_of("x"));

@@ -37,6 +37,32 @@ TEST(Builder, LifetimeAndSpans) {
   EXPECT_EQ(ctx.derived_spans()[s[3].span & ~kDerivedSpan].resolve, kCallSite);
 }
 
+#ifdef FB_ENABLE_ASSERTS
+// Broken invariants of the code that builds output stop the test builds:
+// a group closed that was never opened, a derived span id that the context
+// never made.
+TEST(Builder, UnbalancedGroupsAndForeignSpanIdsAssert) {
+  EXPECT_DEATH(
+      {
+        Ctx ctx;
+        Builder(ctx).code("a )");
+      },
+      "assertion failed");
+  EXPECT_DEATH(
+      {
+        Ctx ctx;
+        (void)ctx.location_of(kDerivedSpan | 3);
+      },
+      "assertion failed");
+  EXPECT_DEATH(
+      {
+        Ctx ctx;
+        (void)ctx.located(kDerivedSpan, 5);
+      },
+      "assertion failed");
+}
+#endif
+
 // A template is lexed once per thread and replayed afterwards; past the
 // room of that table, templates are lexed on every call. Either way a call
 // yields the same tokens, with the span of that call, `self` resolving at
