@@ -163,7 +163,10 @@ fn required(name: &str) -> String {
         Some(value) => value,
         None => fail(
             "",
-            &concat(&[name, " is not set: run the build script through Cargo"]),
+            &concat(&[
+                name,
+                " is not set (or not Unicode): run the build script through Cargo",
+            ]),
         ),
     }
 }
