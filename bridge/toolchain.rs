@@ -18,8 +18,11 @@ const GNU_FLAGS: &[&str] = &[
     "-std=c++17",
     "-fno-exceptions",
     "-fno-rtti",
-    // `decode` in flubbox-codec checks every record of the engine's output,
-    // so the engine need not check them once more before handing them over.
+    // The engine's own check of its output records is left out: `decode` in
+    // flubbox-codec checks what it needs of each record it turns into a
+    // token (kind, delimiter, text in range and UTF-8, punctuation, literal
+    // syntax, span and origin ids in range, a copy equal to its origin, group
+    // ends within their parent), so nothing malformed reaches the compiler.
     "-DFB_CALLER_CHECKS_OUTPUT",
     "-fvisibility=hidden",
 ];
