@@ -3,9 +3,12 @@
 //! set for C++ builds. Kept apart from `build.rs` so that they can be
 //! tested (the `build_commands` test target), and free of side effects:
 //! the build script does the reading, printing and running.
-
-use std::ffi::OsString;
-use std::path::Path;
+//!
+//! Every build of the macro compiles this file first, so it is written to
+//! compile quickly: plain loops over bytes and `String`s, no generic
+//! helpers, closures or iterator adapters (each is compiled anew for its
+//! types), and command lines as `String`s (the paths come from UTF-8
+//! variables).
 
 /// The file that includes the engine's sources, relative to the package.
 pub const ENGINE: &str = "bridge/engine.cc";
@@ -15,8 +18,11 @@ const GNU_FLAGS: &[&str] = &[
     "-std=c++17",
     "-fno-exceptions",
     "-fno-rtti",
-    // `decode` in flubbox-codec checks every record of the engine's output,
-    // so the engine need not check them once more before handing them over.
+    // The engine's own check of its output records is left out: `decode` in
+    // flubbox-codec checks what it needs of each record it turns into a
+    // token (kind, delimiter, text in range and UTF-8, punctuation, literal
+    // syntax, span and origin ids in range, a copy equal to its origin, group
+    // ends within their parent), so nothing malformed reaches the compiler.
     "-DFB_CALLER_CHECKS_OUTPUT",
     "-fvisibility=hidden",
 ];
@@ -42,6 +48,10 @@ const LAUNCHERS: &[&str] = &[
     "buildcache",
 ];
 
+/// Names of GNU-style drivers: a compiler whose name holds one of them
+/// takes GNU flags even for an MSVC target.
+const GNU_DRIVERS: &[&str] = &["gcc", "g++", "clang", "c++", "icpx", "icpc"];
+
 /// What Cargo says of the build.
 pub struct Build {
     pub target: String,
@@ -62,24 +72,32 @@ impl Build {
     /// underscores>`, `HOST_CXX` (`TARGET_CXX` when cross-compiling), `CXX`.
     pub fn var_names(&self, base: &str) -> [String; 4] {
         let kind = if self.target == self.host {
-            "HOST"
+            "HOST_"
         } else {
-            "TARGET"
+            "TARGET_"
         };
+        let mut underscored = concat(&[base, "_"]);
+        for c in self.target.chars() {
+            underscored.push(if c == '-' { '_' } else { c });
+        }
         [
-            format!("{base}_{}", self.target),
-            format!("{base}_{}", underscored(&self.target)),
-            format!("{kind}_{base}"),
+            concat(&[base, "_", &self.target]),
+            underscored,
+            concat(&[kind, base]),
             base.to_owned(),
         ]
     }
 
     /// The value of the first of `var_names(base)` that is set and not blank.
     pub fn lookup(&self, base: &str, get: &dyn Fn(&str) -> Option<String>) -> Option<String> {
-        self.var_names(base)
-            .iter()
-            .filter_map(|name| get(name))
-            .find(|value| !value.trim().is_empty())
+        for name in &self.var_names(base) {
+            if let Some(value) = get(name) {
+                if !trim(value.as_str()).is_empty() {
+                    return Some(value);
+                }
+            }
+        }
+        None
     }
 
     /// The name of the archive the target's linker looks for.
@@ -103,16 +121,14 @@ impl Tool {
     /// Splits `value` on whitespace, unless the whole of it names a file
     /// (a path with spaces in it).
     pub fn parse(value: &str, is_file: &dyn Fn(&str) -> bool) -> Tool {
-        let value = value.trim();
-        if value.split_whitespace().nth(1).is_some() && is_file(value) {
+        let value = trim(value);
+        let (program, rest) = next_word(value);
+        if !trim(rest).is_empty() && is_file(value) {
             return Tool::new(value);
         }
-        let mut words = value.split_whitespace().map(str::to_owned);
-        let program = words.next().unwrap_or_default();
-        Tool {
-            program,
-            args: words.collect(),
-        }
+        let mut tool = Tool::new(program);
+        push_words(&mut tool.args, rest);
+        tool
     }
 
     pub fn new(program: &str) -> Tool {
@@ -125,12 +141,11 @@ impl Tool {
     /// The compiler's file name without `.exe`, in lower case: the word
     /// after a launcher, else the program.
     fn compiler_name(&self) -> String {
-        let mut words = std::iter::once(&self.program).chain(&self.args);
-        let mut word = words.next().expect("a program");
-        if LAUNCHERS.contains(&stem(word).as_str()) {
-            word = words.next().unwrap_or(word);
+        let name = stem(&self.program);
+        if !self.args.is_empty() && is_one_of(&name, LAUNCHERS) {
+            return stem(&self.args[0]);
         }
-        stem(word)
+        name
     }
 
     /// Whether the compiler takes cl.exe's flags: cl and clang-cl by name,
@@ -141,36 +156,136 @@ impl Tool {
         if name == "cl" || name.starts_with("clang-cl") {
             return true;
         }
-        let gnu = ["gcc", "g++", "clang", "c++", "icpx", "icpc"];
-        build.msvc && !gnu.iter().any(|g| contains(&name, g))
+        if !build.msvc {
+            return false;
+        }
+        for driver in GNU_DRIVERS {
+            if contains(&name, driver) {
+                return false;
+            }
+        }
+        true
     }
 }
 
 /// Whether `text` holds `part` (without the generic searchers of `str`,
 /// which would double the build script's compile time).
 pub fn contains(text: &str, part: &str) -> bool {
-    text.as_bytes()
-        .windows(part.len())
-        .any(|w| w == part.as_bytes())
+    let (text, part) = (text.as_bytes(), part.as_bytes());
+    let mut at = 0;
+    while at + part.len() <= text.len() {
+        if &text[at..at + part.len()] == part {
+            return true;
+        }
+        at += 1;
+    }
+    false
 }
 
-/// `text` with `_` for each `-`.
-fn underscored(text: &str) -> String {
-    let mut out = String::with_capacity(text.len());
-    for c in text.chars() {
-        out.push(if c == '-' { '_' } else { c });
+/// Whether `word` is one of `words`.
+fn is_one_of(word: &str, words: &[&str]) -> bool {
+    for w in words {
+        if word == *w {
+            return true;
+        }
+    }
+    false
+}
+
+/// The pieces, one after another.
+pub fn concat(pieces: &[&str]) -> String {
+    let mut out = String::new();
+    for piece in pieces {
+        out.push_str(piece);
     }
     out
 }
 
+/// `text` without the whitespace it starts or ends with.
+pub fn trim(text: &str) -> &str {
+    let mut start = text.len();
+    let mut end = 0;
+    let mut at = 0;
+    for c in text.chars() {
+        let next = at + c.len_utf8();
+        if !c.is_whitespace() {
+            if start > at {
+                start = at;
+            }
+            end = next;
+        }
+        at = next;
+    }
+    if start < end {
+        &text[start..end]
+    } else {
+        ""
+    }
+}
+
+/// The first word of `text` (words are split on whitespace), and the text
+/// after it.
+fn next_word(text: &str) -> (&str, &str) {
+    let mut start = None;
+    let mut at = 0;
+    for c in text.chars() {
+        let space = c.is_whitespace();
+        match start {
+            None if !space => start = Some(at),
+            Some(start) if space => return (&text[start..at], &text[at..]),
+            _ => {}
+        }
+        at += c.len_utf8();
+    }
+    match start {
+        Some(start) => (&text[start..], ""),
+        None => ("", ""),
+    }
+}
+
+/// Appends the words of `text` to `out`.
+fn push_words(out: &mut Vec<String>, text: &str) {
+    let mut rest = text;
+    loop {
+        let (word, after) = next_word(rest);
+        if word.is_empty() {
+            return;
+        }
+        out.push(word.to_owned());
+        rest = after;
+    }
+}
+
+/// The first line of `text`, without its `\n` or `\r\n`, and the text
+/// after it (as `str::lines` splits, without its generic searcher).
+pub fn next_line(text: &str) -> (&str, &str) {
+    let bytes = text.as_bytes();
+    let mut end = 0;
+    while end < bytes.len() && bytes[end] != b'\n' {
+        end += 1;
+    }
+    if end == bytes.len() {
+        return (text, "");
+    }
+    let rest = &text[end + 1..];
+    if end > 0 && bytes[end - 1] == b'\r' {
+        end -= 1;
+    }
+    (&text[..end], rest)
+}
+
 /// `path`'s file name, without `.exe`, in lower case.
 fn stem(path: &str) -> String {
-    let start = path.rfind(['/', '\\']).map_or(0, |i| i + 1);
-    let name = path[start..].to_ascii_lowercase();
-    match name.strip_suffix(".exe") {
-        Some(stem) => stem.to_owned(),
-        None => name,
+    let bytes = path.as_bytes();
+    let mut start = bytes.len();
+    while start > 0 && bytes[start - 1] != b'/' && bytes[start - 1] != b'\\' {
+        start -= 1;
     }
+    let mut name = path[start..].to_ascii_lowercase();
+    if name.len() >= 4 && &name.as_bytes()[name.len() - 4..] == b".exe" {
+        name.truncate(name.len() - 4);
+    }
+    name
 }
 
 /// How many units `cxx` compiles the engine in, by the jobs Cargo allows:
@@ -180,23 +295,29 @@ fn stem(path: &str) -> String {
 /// four to eight units clang saves a tenth of a second of wall time or
 /// nothing at all, so it stops at four; g++ saves a quarter of a second.
 pub fn unit_count(num_jobs: Option<&str>, cxx: &Tool) -> u32 {
-    let digits = num_jobs.unwrap_or("").trim();
-    if digits.is_empty() || !digits.bytes().all(|b| b.is_ascii_digit()) {
+    let digits = match num_jobs {
+        Some(text) => trim(text).as_bytes(),
+        None => b"",
+    };
+    if digits.is_empty() {
         return 1;
     }
-    let units = match digits.trim_start_matches('0').len() {
-        0 | 1 => match digits.as_bytes()[digits.len() - 1] {
-            b'0'..=b'1' => 1,
-            b'2'..=b'3' => 2,
-            b'4'..=b'7' => 4,
-            _ => 8,
-        },
+    // The jobs, counted up to 8.
+    let mut jobs = 0;
+    for &b in digits {
+        if !b.is_ascii_digit() {
+            return 1;
+        }
+        if jobs < 8 {
+            jobs = jobs * 10 + u32::from(b - b'0');
+        }
+    }
+    match jobs {
+        0..=1 => 1,
+        2..=3 => 2,
+        4..=7 => 4,
+        _ if contains(&cxx.compiler_name(), "clang") => 4,
         _ => 8,
-    };
-    if units == 8 && contains(&cxx.compiler_name(), "clang") {
-        4
-    } else {
-        units
     }
 }
 
@@ -206,6 +327,32 @@ pub fn parts_mask(unit: u32, units: u32) -> u32 {
     ((1u32 << per) - 1) << (unit * per)
 }
 
+/// `n` in decimal.
+pub fn decimal(mut n: u32) -> String {
+    let mut digits = [0u8; 10];
+    let mut at = digits.len();
+    loop {
+        at -= 1;
+        digits[at] = b'0' + (n % 10) as u8;
+        n /= 10;
+        if n == 0 {
+            break;
+        }
+    }
+    let mut out = String::new();
+    for &d in &digits[at..] {
+        out.push(char::from(d));
+    }
+    out
+}
+
+/// Appends each of `items` to `args`.
+fn push_all(args: &mut Vec<String>, items: &[&str]) {
+    for item in items {
+        args.push((*item).to_owned());
+    }
+}
+
 /// The compiler's arguments (after `cxx.program`) for one unit: `parts`
 /// of the engine into `object`, with the sources under `src`, the user's
 /// `flags` last but for the file names.
@@ -213,17 +360,12 @@ pub fn compile_args(
     cxx: &Tool,
     build: &Build,
     flags: &str,
-    src: &Path,
+    src: &str,
     parts: u32,
-    object: &Path,
-) -> Vec<OsString> {
-    let mut args: Vec<OsString> = cxx.args.iter().map(OsString::from).collect();
-    let flags = flags.split_whitespace().map(OsString::from);
-    let cat = |a: &str, b: &dyn AsRef<std::ffi::OsStr>| {
-        let mut s = OsString::from(a);
-        s.push(b);
-        s
-    };
+    object: &str,
+) -> Vec<String> {
+    let mut args = copy(&cxx.args);
+    let parts = decimal(parts);
     // Cargo's level for the build script: a proc macro follows the profile's
     // build-override settings (opt-level 0 by default, in release too),
     // which keeps a clean build cheap. No debug info even when Cargo asks
@@ -236,46 +378,41 @@ pub fn compile_args(
         _ => "-O2",
     };
     if cxx.is_cl(build) {
-        args.extend(MSVC_FLAGS.iter().map(OsString::from));
+        push_all(&mut args, MSVC_FLAGS);
         if build.msvc {
             // The C runtime Rust links: its DLL unless `crt-static`.
-            args.push((if build.crt_static { "/MT" } else { "/MD" }).into());
-            args.push("/std:c++17".into());
+            let crt = if build.crt_static { "/MT" } else { "/MD" };
             let opt = match build.opt_level.as_str() {
                 "0" | "" => "/Od",
                 "1" | "s" | "z" => "/O1",
                 _ => "/O2",
             };
-            args.push(opt.into());
+            push_all(&mut args, &[crt, "/std:c++17", opt]);
         } else {
             // clang-cl for another target: no C runtime named in the
             // objects (the linker would look for it), and in clang's
             // spelling what that target needs (it leaves /std: and /O unused).
-            args.push("/Zl".into());
-            for flag in ["-std=c++17", "-fPIC", "-fvisibility=hidden", gnu_opt] {
-                args.push(cat("/clang:", &flag));
+            args.push("/Zl".to_owned());
+            for flag in &["-std=c++17", "-fPIC", "-fvisibility=hidden", gnu_opt] {
+                args.push(concat(&["/clang:", flag]));
             }
         }
-        args.push(cat("/I", &src));
-        args.push(format!("/DFB_PARTS={parts}").into());
-        args.extend(flags);
+        args.push(concat(&["/I", src]));
+        args.push(concat(&["/DFB_PARTS=", &parts]));
+        push_words(&mut args, flags);
         // A relative path: on Unix an absolute one would read as an option.
-        args.push("/c".into());
-        args.push(ENGINE.into());
-        args.push(cat("/Fo", &object));
+        push_all(&mut args, &["/c", ENGINE]);
+        args.push(concat(&["/Fo", object]));
     } else {
-        args.extend(GNU_FLAGS.iter().map(OsString::from));
+        push_all(&mut args, GNU_FLAGS);
         if !build.windows {
-            args.push("-fPIC".into());
+            args.push("-fPIC".to_owned());
         }
-        args.push(gnu_opt.into());
-        args.push(cat("-I", &src));
-        args.push(format!("-DFB_PARTS={parts}").into());
-        args.extend(flags);
-        args.push("-c".into());
-        args.push(ENGINE.into());
-        args.push("-o".into());
-        args.push(object.into());
+        args.push(gnu_opt.to_owned());
+        args.push(concat(&["-I", src]));
+        args.push(concat(&["-DFB_PARTS=", &parts]));
+        push_words(&mut args, flags);
+        push_all(&mut args, &["-c", ENGINE, "-o", object]);
     }
     args
 }
@@ -295,20 +432,28 @@ pub fn default_archiver(build: &Build, cxx: &Tool) -> Tool {
 
 /// The archiver's arguments to put `objects` into `archive`, in lib.exe's
 /// spelling for lib and llvm-lib, in ar's for every other archiver.
-pub fn archive_args(ar: &Tool, archive: &Path, objects: &[std::path::PathBuf]) -> Vec<OsString> {
-    let mut args: Vec<OsString> = ar.args.iter().map(OsString::from).collect();
+pub fn archive_args(ar: &Tool, archive: &str, objects: &[String]) -> Vec<String> {
+    let mut args = copy(&ar.args);
     let name = stem(&ar.program);
     if name == "lib" || name.starts_with("llvm-lib") {
-        args.push("/NOLOGO".into());
-        let mut out = OsString::from("/OUT:");
-        out.push(archive);
-        args.push(out);
+        args.push("/NOLOGO".to_owned());
+        args.push(concat(&["/OUT:", archive]));
     } else {
-        args.push("crs".into());
-        args.push(archive.into());
+        push_all(&mut args, &["crs", archive]);
     }
-    args.extend(objects.iter().map(OsString::from));
+    for object in objects {
+        args.push(object.clone());
+    }
     args
+}
+
+/// A copy of `words` (without the generic `Vec::clone`).
+fn copy(words: &[String]) -> Vec<String> {
+    let mut out = Vec::new();
+    for word in words {
+        out.push(word.clone());
+    }
+    out
 }
 
 #[cfg(test)]
@@ -328,12 +473,8 @@ mod tests {
         }
     }
 
-    fn words(args: &[OsString]) -> String {
-        let words: Vec<_> = args
-            .iter()
-            .map(|a| a.to_string_lossy().into_owned())
-            .collect();
-        words.join(" ")
+    fn words(args: &[String]) -> String {
+        args.join(" ")
     }
 
     #[test]
@@ -399,8 +540,8 @@ mod tests {
         let msvc = build("x86_64-pc-windows-msvc");
         let mingw = build("x86_64-pc-windows-gnu");
         let no_file = |_: &str| false;
-        let src = Path::new("/p/src");
-        let obj = Path::new("/o/e_0.o");
+        let src = "/p/src";
+        let obj = "/o/e_0.o";
         let gnu_tail =
             "-std=c++17 -fno-exceptions -fno-rtti -DFB_CALLER_CHECKS_OUTPUT -fvisibility=hidden";
         let cl_flags = "/nologo /TP /EHs-c- /GR- /DFB_CALLER_CHECKS_OUTPUT";
@@ -500,14 +641,7 @@ mod tests {
         for (level, gnu, cl) in cases {
             b.opt_level = level.to_owned();
             for (cxx, want) in [("g++", gnu), ("cl", cl)] {
-                let args = words(&compile_args(
-                    &Tool::new(cxx),
-                    &b,
-                    "",
-                    Path::new("s"),
-                    1,
-                    Path::new("o"),
-                ));
+                let args = words(&compile_args(&Tool::new(cxx), &b, "", "s", 1, "o"));
                 assert!(
                     args.split(' ').any(|a| a == want),
                     "{cxx} at {level}: {args}"
@@ -519,7 +653,7 @@ mod tests {
 
     #[test]
     fn archiver_command_lines() {
-        let objects = [PathBuf::from("/o/e_0.obj"), PathBuf::from("/o/e_1.obj")];
+        let objects = ["/o/e_0.obj".to_owned(), "/o/e_1.obj".to_owned()];
         let msvc = build("x86_64-pc-windows-msvc");
         let linux = build("x86_64-unknown-linux-gnu");
         let cases: &[(&Build, Option<&str>, &str, &str)] = &[
@@ -560,7 +694,7 @@ mod tests {
                 || default_archiver(build, &cxx),
                 |a| Tool::parse(a, &|_| false),
             );
-            let archive = Path::new("/o").join(build.archive_name());
+            let archive = concat(&["/o/", build.archive_name()]);
             assert_eq!(ar.program, *program);
             assert_eq!(words(&archive_args(&ar, &archive, &objects)), *args);
         }
@@ -594,6 +728,49 @@ mod tests {
                 8,
                 "{masks:?}"
             );
+        }
+    }
+
+    #[test]
+    fn text_helpers() {
+        for (n, want) in [
+            (0, "0"),
+            (7, "7"),
+            (10, "10"),
+            (240, "240"),
+            (u32::MAX, "4294967295"),
+        ] {
+            assert_eq!(decimal(n), want);
+        }
+        for (text, want) in [
+            ("", ""),
+            (" \t\n", ""),
+            ("  g++ ", "g++"),
+            ("\u{a0}clang++\u{3000}", "clang++"),
+            ("a b", "a b"),
+        ] {
+            assert_eq!(trim(text), want, "{text:?}");
+        }
+        let mut words = Vec::new();
+        push_words(&mut words, " -O1\t-g\n\u{a0}-Wall  ");
+        assert_eq!(words, ["-O1", "-g", "-Wall"]);
+        for text in ["", "a", "a\n", "a\r\nb\n\nc", "\n\r\n", "a\rb\r"] {
+            let mut lines = Vec::new();
+            let mut rest = text;
+            while !rest.is_empty() {
+                let (line, after) = next_line(rest);
+                lines.push(line);
+                rest = after;
+            }
+            assert_eq!(lines, text.lines().collect::<Vec<_>>(), "{text:?}");
+        }
+        for (text, part, want) in [
+            ("clang++-14", "clang", true),
+            ("cl", "clang", false),
+            ("", "", true),
+            ("gcc", "", true),
+        ] {
+            assert_eq!(contains(text, part), want, "{text} {part}");
         }
     }
 

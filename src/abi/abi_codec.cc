@@ -306,8 +306,9 @@ bool encode(const syntax::Ctx& ctx, const TokenStream& s, const fb_input& in, fb
     pairs[2 * i + 1] = derived[i].at;
   }
   // What leaves the engine obeys the same rules as what enters it. The
-  // macro's bridge checks every record it turns into a compiler token all
-  // the same and builds without this check (FB_CALLER_CHECKS_OUTPUT),
+  // macro's bridge checks each record it turns into a compiler token for
+  // what it relies on (kind, text, ids, groups) and builds without this
+  // check (FB_CALLER_CHECKS_OUTPUT),
   // which is an eighth of an expansion's cost; the tests, the tool and the
   // fuzz targets keep it.
 #ifndef FB_CALLER_CHECKS_OUTPUT

@@ -247,23 +247,35 @@ impl Lexer<'_> {
             self.at += n + close.len();
         } else {
             self.bump();
-            loop {
-                match self.peek() {
-                    None => return Err(format!("unterminated string at byte {start}")),
-                    Some('"') => break,
-                    Some('\\') => {
-                        self.bump();
-                        self.bump();
-                    }
-                    Some(_) => self.bump(),
-                }
-            }
-            self.bump();
+            self.quoted_rest('"', "string", start)?;
         }
+        self.literal_suffix(start);
+        Ok(())
+    }
+
+    /// The rest of a quoted literal after its opening quote: up to and past
+    /// the closing `close`, stepping over escapes.
+    fn quoted_rest(&mut self, close: char, what: &str, start: usize) -> Result<(), String> {
+        loop {
+            match self.peek() {
+                None => return Err(format!("unterminated {what} at byte {start}")),
+                Some(c) if c == close => break,
+                Some('\\') => {
+                    self.bump();
+                    self.bump();
+                }
+                Some(_) => self.bump(),
+            }
+        }
+        self.bump();
+        Ok(())
+    }
+
+    /// A literal's suffix, then the literal from `start` pushed.
+    fn literal_suffix(&mut self, start: usize) {
         self.eat_while(ident_continue);
         let text = self.src[start..self.at].to_owned();
         self.push(Kind::Literal, start, &text);
-        Ok(())
     }
 
     /// Digits, letters and underscores, with one fraction and a signed
@@ -307,21 +319,8 @@ impl Lexer<'_> {
             self.push(Kind::Ident { raw }, ident, &text);
             return Ok(());
         }
-        loop {
-            match self.peek() {
-                None => return Err(format!("unterminated character at byte {start}")),
-                Some('\'') => break,
-                Some('\\') => {
-                    self.bump();
-                    self.bump();
-                }
-                Some(_) => self.bump(),
-            }
-        }
-        self.bump();
-        self.eat_while(ident_continue);
-        let text = self.src[start..self.at].to_owned();
-        self.push(Kind::Literal, start, &text);
+        self.quoted_rest('\'', "character", start)?;
+        self.literal_suffix(start);
         Ok(())
     }
 }

@@ -9,16 +9,7 @@ use std::io;
 
 use flubbox::Error;
 
-/// The message of an error followed by those of its sources.
-fn chain(error: &(dyn StdError + 'static)) -> Vec<String> {
-    let mut out = vec![error.to_string()];
-    let mut next = error.source();
-    while let Some(source) = next {
-        out.push(source.to_string());
-        next = source.source();
-    }
-    out
-}
+use flubbox_e2e::chain;
 
 fn io_error(message: &str) -> io::Error {
     io::Error::new(io::ErrorKind::NotFound, message.to_string())

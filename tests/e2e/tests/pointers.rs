@@ -15,16 +15,7 @@ use std::sync::Arc;
 
 use flubbox::Error;
 
-/// The message of an error followed by those of its sources.
-fn chain(error: &dyn StdError) -> Vec<String> {
-    let mut out = vec![error.to_string()];
-    let mut next = error.source();
-    while let Some(source) = next {
-        out.push(source.to_string());
-        next = source.source();
-    }
-    out
-}
+use flubbox_e2e::chain;
 
 #[derive(Debug)]
 struct Leaf(&'static str);
