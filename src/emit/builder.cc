@@ -82,7 +82,7 @@ Token template_token(Str s, const TemplateStep& st) {
 }
 
 // The tokens of every template met, lexed once per thread: templates are
-// static text, so the address and size of one name it for good. A cached_template
+// static text, so the address and size of one name it for good. A cached
 // template is its tokens in order, each with a mark: a plain token takes
 // the builder's span as it is copied out, `self` the span resolving at the
 // call site, and the delimiters open and close groups through the builder.
@@ -114,7 +114,7 @@ thread_local TemplateCache t_templates;
 
 Token* template_tokens() { return reinterpret_cast<Token*>(t_templates.tokens); }
 
-// The cached_template tokens of `s`, lexed now when it is new; null when they do
+// The cached tokens of `s`, lexed now when it is new; null when they do
 // not fit.
 const TemplateSlot* cached_template(Str s) {
   TemplateCache& c = t_templates;
