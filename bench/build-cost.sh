@@ -68,8 +68,8 @@ UNIT_COUNTS=${UNIT_COUNTS:-1 2 4 8}
 # when set, its crates are packed too, into a registry of their own, and
 # built as one more variant, "base".
 BASE_TREE=${BASE_TREE-}
-# The sections to run, of: clean engine expand.
-SECTIONS=${SECTIONS:-clean engine expand}
+# The sections to run, of: clean serde engine expand.
+SECTIONS=${SECTIONS:-clean serde engine expand}
 # Debian's directory registry, where librust-derive-more-dev installs.
 DEBIAN_REGISTRY=${DEBIAN_REGISTRY:-/usr/share/cargo/registry}
 # -------------------------------------------------------------------------
@@ -231,12 +231,30 @@ if [ -n "$BASE_TREE" ]; then
   sed "s|$registry|$work/registry-base|" "$CARGO_HOME/config.toml" >"$work/cargo-home-base/config.toml"
 fi
 
-have_dm=0
-if compgen -G "$DEBIAN_REGISTRY/derive_more-*" >/dev/null; then
+# has CRATE: whether Debian's registry holds CRATE (any version).
+has() { compgen -G "$DEBIAN_REGISTRY/$1-[0-9]*" >/dev/null; }
+have_dm=0 have_serde=0 have_snafu=0
+! has derive_more || have_dm=1
+! { has serde && has serde_derive; } || have_serde=1
+! has snafu || have_snafu=1
+if [ "$have_dm$have_serde$have_snafu" != 000 ]; then
   for d in "$DEBIAN_REGISTRY"/*/; do ln -s "${d%/}" "$registry/"; done
-  have_dm=1
-else
-  note "no derive_more in $DEBIAN_REGISTRY (apt-get install librust-derive-more-dev): its row stays empty"
+fi
+# The base registry serves the same crates but flubbox's own.
+if [ -n "$BASE_TREE" ]; then
+  for d in "$registry"/*; do
+    case ${d##*/} in
+      flubbox-*) ;;
+      *) ln -s "$d" "$work/registry-base/" ;;
+    esac
+  done
+fi
+[ "$have_dm" = 1 ] ||
+  note "no derive_more in $DEBIAN_REGISTRY (apt-get install librust-derive-more-dev): its rows stay empty"
+if want serde; then
+  [ "$have_serde" = 1 ] ||
+    die "no serde in $DEBIAN_REGISTRY for the serde section (apt-get install librust-serde-dev librust-serde-derive-dev)"
+  [ "$have_snafu" = 1 ] || note "no snafu in $DEBIAN_REGISTRY (apt-get install librust-snafu-dev): its row stays empty"
 fi
 
 # ------------------------------------------------------ 1. the tiny crates
@@ -310,6 +328,93 @@ if want clean; then
           [ "$v" != base ] ||
             rec "ratio.pair.$m.$q" "$(awk -v a="${round[ours.$q]}" -v b="${round[base.$q]}" 'BEGIN { printf "%.4f\n", a / b }')"
         done
+      done
+    done
+  done
+fi
+
+# ------------------------------------- 1b. beside serde's derive (syn built)
+# serde_crate NAME DEPENDENCY-LINE DERIVES ATTRIBUTE: a library crate with
+# serde's derive on a struct and one error derive on an enum.
+serde_crate() {
+  mkdir -p "$work/$1/src"
+  manifest "$1" "serde = { version = \"1\", features = [\"derive\"] }
+$2" >"$work/$1/Cargo.toml"
+  cat >"$work/$1/src/lib.rs" <<RS
+use serde::{Deserialize, Serialize};
+
+#[derive(Debug, Serialize, Deserialize)]
+pub struct Settings {
+    pub name: String,
+    pub port: u16,
+    pub tags: Vec<String>,
+}
+
+#[derive(Debug, $3)]
+pub enum OpenError {
+    $4
+    Open { path: String },
+}
+RS
+}
+# units_of HTML: the units of a --timings report, one a line:
+# NAME<TAB>VERSION<TAB>TARGET<TAB>SECONDS (TARGET empty for a library).
+units_of() {
+  awk '
+    /const UNIT_DATA = \[/ { on = 1; next }
+    on && /^\];/ { exit }
+    function value(key,   x) { x = $0; sub(".*\"" key "\": \"?", "", x); sub(/[",].*/, "", x); return x }
+    on && /"name":/ { n = value("name") }
+    on && /"version":/ { v = value("version") }
+    on && /"target":/ { t = value("target"); sub(/^ /, "", t) }
+    on && /"duration":/ { printf "%s\t%s\t%s\t%s\n", n, v, t, value("duration") }
+  ' "$1"
+}
+# own_units UNITS FLOOR-UNITS: the units of the packages that the floor does
+# not build, but the measured crate's own.
+own_units() {
+  awk -F'\t' 'NR == FNR { floor[$1 "\t" $2] = 1; next } !(($1 "\t" $2) in floor) && $2 != "0.0.0"' "$2" "$1"
+}
+if want serde; then
+  sv=(sfloor sours)
+  serde_crate sfloor 'noop-derive = "=0.0.0"' noop_derive::Error '#[error("could not open {path}")]'
+  serde_crate sours "flubbox = \"=$version\"" flubbox::Error '#[error("could not open {path}")]'
+  if [ -n "$BASE_TREE" ]; then
+    serde_crate sbase "flubbox = \"=$version\"" flubbox::Error '#[error("could not open {path}")]'
+    sv+=(sbase)
+  fi
+  if [ "$have_dm" = 1 ]; then
+    serde_crate sdm 'derive_more = { version = "0.99", default-features = false, features = ["display", "error"] }' \
+      'derive_more::Display, derive_more::Error' '#[display(fmt = "could not open {}", path)]'
+    sv+=(sdm)
+  fi
+  if [ "$have_snafu" = 1 ]; then
+    snafu_version=$(compgen -G "$DEBIAN_REGISTRY/snafu-[0-9]*" | sed 's/.*snafu-//' | sort -V | tail -1)
+    serde_crate ssnafu "snafu = \"=$snafu_version\"" snafu::Snafu '#[snafu(display("could not open {path}"))]'
+    sv+=(ssnafu)
+  fi
+  mkdir -p "$work/timings"
+  # serde_build VARIANT MODE ROUND: one clean build with --timings; its
+  # units go to $work/timings/VARIANT.MODE.ROUND.
+  serde_build() {
+    local v=$1 prefix=() env=()
+    [ "$v" != sbase ] || env=(CARGO_HOME="$work/cargo-home-base")
+    [ "$2" = all ] || prefix=(taskset -c "$two_cpus")
+    rm -rf "$work/$v/target"
+    timed "serde.$v.$2" "$work/$v" "${prefix[@]}" env "${env[@]}" CARGO_TARGET_DIR="$work/$v/target" \
+      cargo build --offline -q --timings
+    units_of "$work/$v/target/cargo-timings/cargo-timing.html" >"$work/timings/$v.$2.$3"
+    [ -s "$work/timings/$v.$2.$3" ] || die "no units in the --timings report of $v"
+  }
+  for v in "${sv[@]}"; do serde_build "$v" all 0; done
+  rm -f "$work"/samples/serde.*
+  for r in $(seq "$RUNS"); do
+    note "builds beside serde's derive, round $r of $RUNS"
+    for m in all two; do
+      for v in $(rotate "$r" "${sv[@]}"); do serde_build "$v" "$m" "$r"; done
+      for v in "${sv[@]}"; do
+        rec "serde.$v.$m.own" "$(own_units "$work/timings/$v.$m.$r" "$work/timings/sfloor.$m.$r" |
+          awk -F'\t' '{ s += $4 } END { printf "%.2f\n", s }')"
       done
     done
   done
@@ -875,7 +980,11 @@ label_of() {
     path) echo "flubbox (path dependency)" ;;
     dm) echo "derive_more 0.99 (registry)" ;;
     floor) echo "floor (registry)" ;;
-    base) echo "flubbox (registry), $(basename "$BASE_TREE")" ;;
+    base | sbase) echo "flubbox (registry), $(basename "$BASE_TREE")" ;;
+    sours) echo "flubbox (registry)" ;;
+    sdm) echo "derive_more 0.99 (registry)" ;;
+    ssnafu) echo "snafu $snafu_version (registry)" ;;
+    sfloor) echo "floor (registry)" ;;
   esac
 }
 if want clean; then
@@ -906,6 +1015,46 @@ if want clean; then
         "$(times "$(med "ratio.pair.$m.cpu")")" \
         "$(num "$(lo "ratio.pair.$m.wall")")-$(num "$(hi "ratio.pair.$m.wall")"); $(num "$(lo "ratio.pair.$m.cpu")")-$(num "$(hi "ratio.pair.$m.cpu")")"
     fi
+  done
+fi
+if want serde; then
+  echo
+  echo "clean build of a library crate with serde's derive and one error derive, from a fresh"
+  echo "target directory; fastest of $RUNS; +: over the floor; own: the sum of the units of"
+  echo "the packages the floor does not build (cargo --timings)"
+  srow() { printf '  %-34s %7s %7s %7s %7s %7s\n' "$@" | sed 's/ *$//'; }
+  for m in all two; do
+    echo
+    if [ "$m" = all ]; then
+      srow "default jobs ($cores)" "wall s" "cpu s" "+wall s" "+cpu s" "own s"
+    else
+      srow "2 cores (taskset -c $two_cpus)" "wall s" "cpu s" "+wall s" "+cpu s" "own s"
+    fi
+    fw=$(lo "serde.sfloor.$m.wall") fc=$(lo "serde.sfloor.$m.cpu")
+    for v in "${sv[@]}"; do
+      w=$(lo "serde.$v.$m.wall") c=$(lo "serde.$v.$m.cpu")
+      if [ "$v" = sfloor ]; then
+        srow "$(label_of "$v")" "$(num "$w")" "$(num "$c")"
+      else
+        srow "$(label_of "$v")" "$(num "$w")" "$(num "$c")" "$(awk -v a="$w" -v b="$fw" 'BEGIN { printf "%+.2f", a - b }')" \
+          "$(awk -v a="$c" -v b="$fc" 'BEGIN { printf "%+.2f", a - b }')" "$(num "$(lo "serde.$v.$m.own")")"
+      fi
+    done
+  done
+  echo
+  echo "own units on 2 cores, in the round of the smallest sum (seconds)"
+  for v in "${sv[@]}"; do
+    [ "$v" != sfloor ] || continue
+    best=$(for r in $(seq "$RUNS"); do
+      own_units "$work/timings/$v.two.$r" "$work/timings/sfloor.two.$r" |
+        awk -F'\t' -v r="$r" '{ s += $4 } END { printf "%.4f %s\n", s, r }'
+    done | sort -g | head -1 | cut -d' ' -f2)
+    echo "  $(label_of "$v")"
+    own_units "$work/timings/$v.two.$best" "$work/timings/sfloor.two.$best" |
+      awk -F'\t' '{
+        sub(/^build-script$/, "build script, compile", $3); sub(/^build-script \(run\)$/, "build script, run", $3)
+        printf "    %-44s %5.2f\n", $1 ($3 == "" ? "" : ", " $3), $4; s += $4 }
+        END { printf "    %-44s %5.2f\n", "sum", s }'
   done
 fi
 if want engine; then
