@@ -172,6 +172,8 @@ enum ReportedVariants {
     Marked(#[source] #[backtrace] Report),
     #[error("optional")]
     Optional(#[source] #[backtrace] Option<Report>),
+    #[error("boxed")]
+    Boxed(#[source] #[backtrace] Box<dyn StdError + Send + Sync>),
 }
 
 #[test]
@@ -188,4 +190,7 @@ fn a_report_source_forwards_the_backtrace_behind_it() {
     let (r, trace) = report();
     assert_eq!(provided(&ReportedVariants::Optional(Some(r))), Some(trace));
     assert_eq!(provided(&ReportedVariants::Optional(None)), None);
+    let inner = Box::new(with_backtrace());
+    let trace: *const Backtrace = &inner.backtrace;
+    assert_eq!(provided(&ReportedVariants::Boxed(inner)), Some(trace));
 }
