@@ -75,8 +75,9 @@ constexpr const char* kHelp =
     "    I kind=K flags=F delim=D len=L span=S open=O close=C origin=X text=START:LEN \"TEXT\"\n"
     "    derived I resolve=S at=S\n"
     "or the line  error \"MESSAGE\"  for an internal error. Span ids are the lexer's,\n"
-    "dI for derived pair I; origin - for none; text escapes \", \\ and bytes outside\n"
-    "printable ASCII as \\xNN. Exit status 0, 1 on an internal error, 2 as above.\n";
+    "dI for derived pair I, mixed for the macro's mixed site; origin - for none;\n"
+    "text escapes \", \\ and bytes outside printable ASCII as \\xNN. Exit status 0,\n"
+    "1 on an internal error, 2 as above.\n";
 
 bool stdin_is_terminal() {
 #ifdef _WIN32
