@@ -1,5 +1,8 @@
 // flubbox-expand: shows what `#[derive(Error)]` generates for the items of a
 // Rust source file.
+#ifdef _MSC_VER
+#define _CRT_SECURE_NO_WARNINGS  // fopen and strerror, which MSVC deprecates
+#endif
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
