@@ -362,9 +362,7 @@ rust_test() {
 }
 
 rust_bootstrap_test() {
-  # The cfg lets the documentation's backtrace example compile there.
-  RUSTC_BOOTSTRAP=1 RUSTDOCFLAGS="--cfg error_generic_member_access" CARGO_TARGET_DIR=target/bootstrap \
-    cargo test --offline -p flubbox -p flubbox-e2e
+  RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR=target/bootstrap cargo test --offline -p flubbox -p flubbox-e2e
 }
 
 # A package holds only the files under its own folder: the three crates

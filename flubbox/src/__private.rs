@@ -6,9 +6,9 @@
 //! field or on the binding of a field: `self.cause.as_dyn_error()`,
 //! `source.as_dyn_error()`, `path.as_display()`.
 //!
-//! `AsDynError` is implemented only for the types that are errors, so the
-//! compiler's method lookup walks the field's deref chain until it finds
-//! one: a `Box<dyn Error + Send + Sync>`, an `Rc<E>`,
+//! `AsDynError` (and `FlubboxProvide`) are implemented only for the types
+//! that are errors, so the compiler's method lookup walks the field's deref
+//! chain until it finds one: a `Box<dyn Error + Send + Sync>`, an `Rc<E>`,
 //! a custom smart pointer to an error, or a report type that is no error
 //! itself but derefs to `dyn Error + Send + Sync` all serve as the error
 //! they point to. A field that is no error anywhere on its chain is then a
@@ -19,10 +19,6 @@
 //! the field's type and `std::error::Error`. On the binding of an enum
 //! variant's field, a reference, the compiler keeps its own wording, which
 //! names the field's type behind the reference and lists the failed bound.
-//! A generated `provide()` asks a source the same way,
-//! `source.as_dyn_error().provide(request)`: the unstable API is used in the
-//! crate with the derive, which enables it, and never in this one, which
-//! thus builds alike on every compiler.
 //!
 //! `AsDisplay` needs no deref walk beyond paths, which its impls cover
 //! one by one, so every type has the method and what the method needs of
@@ -242,8 +238,73 @@ where
     }
 }
 
+/// Forwards a request for provided values (such as a backtrace) to a
+/// source error.
+#[cfg(error_generic_member_access)]
+pub trait FlubboxProvide {
+    fn flubbox_provide<'a>(&'a self, request: &mut std::error::Request<'a>);
+}
+
+#[cfg(error_generic_member_access)]
+impl<T: Error + ?Sized> FlubboxProvide for T {
+    #[inline]
+    fn flubbox_provide<'a>(&'a self, request: &mut std::error::Request<'a>) {
+        self.provide(request);
+    }
+}
+
+/// Without the unstable `provide` API (a stable or beta compiler, no
+/// `RUSTC_BOOTSTRAP`), no crate can implement `Error::provide`, so a
+/// generated `provide()` never compiles: the compiler reports the use of
+/// the unstable feature there. This stand-in lets the forwarding call in
+/// it resolve, so that the compiler's report is the only error, and never
+/// runs.
+#[cfg(not(any(error_generic_member_access, flubbox_provide_unavailable)))]
+pub trait FlubboxProvide {
+    fn flubbox_provide<R: ?Sized>(&self, request: &mut R);
+}
+
+#[cfg(not(any(error_generic_member_access, flubbox_provide_unavailable)))]
+impl<T: ?Sized> FlubboxProvide for T {
+    #[inline]
+    fn flubbox_provide<R: ?Sized>(&self, _request: &mut R) {}
+}
+
+/// The unstable `provide` API may be open to the crate using the derive but
+/// was not to this one (a nightly compiler on which the build script's
+/// probe failed, or `RUSTC_BOOTSTRAP` naming other crates): forwarding a
+/// source's backtrace is then a compile error, not a silent no-op.
+///
+/// The bound is on the trait's parameter rather than on `Self`, so that the
+/// compiler points at the call's method name, which carries the span of
+/// the source field, rather than at the generated receiver.
+#[cfg(all(not(error_generic_member_access), flubbox_provide_unavailable))]
+pub trait FlubboxProvide<T: ?Sized = Self> {
+    fn flubbox_provide<R: ?Sized>(&self, request: &mut R)
+    where
+        T: ProvideUnavailable;
+}
+
+#[cfg(all(not(error_generic_member_access), flubbox_provide_unavailable))]
+impl<T: ?Sized> FlubboxProvide<T> for T {
+    #[inline]
+    fn flubbox_provide<R: ?Sized>(&self, _request: &mut R)
+    where
+        T: ProvideUnavailable,
+    {
+    }
+}
+
+#[cfg(all(not(error_generic_member_access), flubbox_provide_unavailable))]
+#[diagnostic::on_unimplemented(
+    message = "flubbox was built without the unstable `error_generic_member_access` API, so it cannot forward the backtrace of a source",
+    label = "this source's backtrace cannot be forwarded",
+    note = "the `flubbox` crate must be built with unstable features allowed too: a nightly compiler, or `RUSTC_BOOTSTRAP` covering `flubbox`"
+)]
+pub trait ProvideUnavailable {}
+
 // The calls below have the shapes of the generated code: `source()` bodies,
-// transparent forwarding and display arguments.
+// transparent forwarding, display arguments and provide forwarding.
 #[cfg(test)]
 mod tests {
     use super::{AsDisplay as _, AsDynError as _};
@@ -527,5 +588,92 @@ mod tests {
             borrowed_buf = borrowed_buf.as_display(),
         );
         assert_eq!(shown, "/tmp/a b|/tmp/a b|/tmp/a b|/tmp/a b");
+    }
+
+    #[cfg(error_generic_member_access)]
+    #[test]
+    fn provide_forwards_to_the_source() {
+        use super::FlubboxProvide as _;
+        use std::error::Request;
+
+        #[derive(Debug)]
+        struct Tagged;
+
+        impl fmt::Display for Tagged {
+            fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+                f.write_str("tagged")
+            }
+        }
+
+        impl Error for Tagged {
+            fn provide<'a>(&'a self, request: &mut Request<'a>) {
+                request.provide_value::<u32>(42);
+            }
+        }
+
+        #[derive(Debug)]
+        struct Outer {
+            sized: Tagged,
+            boxed: Box<dyn Error + Send + Sync>,
+            optional: Option<Tagged>,
+        }
+
+        impl fmt::Display for Outer {
+            fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+                f.write_str("outer")
+            }
+        }
+
+        struct BySized(Outer);
+        struct ByBox(Outer);
+        struct ByOption(Outer);
+
+        impl Error for Outer {}
+
+        macro_rules! wrapper {
+            ($name:ident, |$s:ident, $request:ident| $body:block) => {
+                impl fmt::Debug for $name {
+                    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+                        f.write_str(stringify!($name))
+                    }
+                }
+                impl fmt::Display for $name {
+                    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+                        f.write_str(stringify!($name))
+                    }
+                }
+                impl Error for $name {
+                    fn provide<'a>(&'a self, $request: &mut Request<'a>) {
+                        let $s = &self.0;
+                        $body
+                    }
+                }
+            };
+        }
+        wrapper!(BySized, |s, request| {
+            s.sized.flubbox_provide(request);
+        });
+        wrapper!(ByBox, |s, request| {
+            s.boxed.flubbox_provide(request);
+        });
+        wrapper!(ByOption, |s, request| {
+            if let Some(source) = &s.optional {
+                source.flubbox_provide(request);
+            }
+        });
+
+        let outer = || Outer {
+            sized: Tagged,
+            boxed: Box::new(Tagged),
+            optional: Some(Tagged),
+        };
+        let wrappers: [Box<dyn Error>; 3] = [
+            Box::new(BySized(outer())),
+            Box::new(ByBox(outer())),
+            Box::new(ByOption(outer())),
+        ];
+        for w in &wrappers {
+            assert_eq!(std::error::request_value::<u32>(&**w), Some(42), "{w}");
+        }
     }
 }

@@ -57,16 +57,14 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
 }
 
 // Asks the bound field `source` for what it provides; the tokens point at
-// `span`, the bindings `source` and `request` and the method `provide` keep
-// the call-site span (see provide_body in expand_struct.cc).
+// `span`, the bindings `source` and `request` keep the call-site span.
 void write_source_provide(Builder& b, const syntax::Type& ty, Span span, const Token& request) {
   b.set_span(span);
   if (type_is_option(ty)) {
     b.code("if let ::core::option::Option::Some(source) =").ident("source", kCallSite);
-    b.code("{ source.as_dyn_error().").ident("provide", kCallSite).code("(").token(request).code("); }");
+    b.code("{ source.flubbox_provide(").token(request).code("); }");
   } else {
-    b.ident("source", kCallSite).code(".as_dyn_error().").ident("provide", kCallSite).code("(").token(request);
-    b.code(");");
+    b.ident("source", kCallSite).code(".flubbox_provide(").token(request).code(");");
   }
   b.set_span(kCallSite);
 }
@@ -96,14 +94,14 @@ void write_provide_arm(Builder& b, const Enum& input, const Variant& v, const To
   switch (codegen::provide_decision(codegen::ProvideItem::EnumArm, source, backtrace)) {
     case codegen::Provide::Source:
       b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": source, .. } =>");
-      b.code("{ use flubbox::__private::AsDynError as _;");
+      b.code("{ use flubbox::__private::FlubboxProvide as _;");
       write_source_provide(b, *source->ty, member_span(backtrace->member), request);
       b.code("}");
       break;
     case codegen::Provide::SourceThenBacktrace:
       b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": backtrace,");
       b.tokens(member_tokens(ctx, source->member)).code(": source, .. } =>");
-      b.code("{ use flubbox::__private::AsDynError as _;");
+      b.code("{ use flubbox::__private::FlubboxProvide as _;");
       write_source_provide(b, *source->ty, member_span(source->member), request);
       write_self_provide(b, *backtrace->ty, request);
       b.code("}");

@@ -44,26 +44,20 @@ TokenStream source_body(syntax::Ctx& ctx, const Struct& input, const Field* sour
 }
 
 // The body of `provide()`: the source is asked first, then the struct's own
-// backtrace is offered unless the source field is the backtrace field. The
-// source is asked through `dyn Error`, in the user's crate, so only that
-// crate needs the unstable API. `provide` keeps the call-site span: without
-// the API the compiler reports its use there, and that report is the one
-// of the generated method itself.
+// backtrace is offered unless the source field is the backtrace field.
 TokenStream provide_body(syntax::Ctx& ctx, const Field* source, const Field& backtrace) {
   const codegen::Provide decision = codegen::provide_decision(codegen::ProvideItem::Struct, source, &backtrace);
   Builder b(ctx);
   TokenStream bt = member_tokens(ctx, backtrace.member);
   if (decision == codegen::Provide::Source || decision == codegen::Provide::SourceThenBacktrace) {
     TokenStream src = member_tokens(ctx, source->member);
-    b.code("use flubbox::__private::AsDynError as _;");
+    b.code("use flubbox::__private::FlubboxProvide as _;");
     b.set_span(member_span(source->member));
     if (type_is_option(*source->ty)) {
       b.code("if let ::core::option::Option::Some(source) = &self.").tokens(src);
-      b.code("{ source.as_dyn_error().").ident("provide", kCallSite).code("(").ident("request", kCallSite);
-      b.code("); }");
+      b.code("{ source.flubbox_provide(").ident("request", kCallSite).code("); }");
     } else {
-      b.code("self.").tokens(src).code(".as_dyn_error().").ident("provide", kCallSite).code("(");
-      b.ident("request", kCallSite).code(");");
+      b.code("self.").tokens(src).code(".flubbox_provide(").ident("request", kCallSite).code(");");
     }
     b.set_span(kCallSite);
     if (decision == codegen::Provide::Source) return b.take();

@@ -67,12 +67,11 @@ TEST(ExpansionSpans, PointIntoTheUsersAttributesAndFields) {
         "fmt ( & self . [inner] inner [] , __formatter )"}},
       // An optional source: `self.` and `.as_dyn_error()` point at the
       // `source` attribute, `.as_ref()?` at the field; the `provide` parts
-      // for the source point at the field, the method `provide` and
-      // `request` stay at the call site.
+      // for the source point at the field, `request` stays at the call site.
       {"#[error(\"x\")] struct S { #[source] cause: Option<E>, trace: Backtrace }",
        {"Some ( [source] self . [cause] cause . as_ref ( ) ? [source] . as_dyn_error ( ) [] )",
         "[cause] if let : : core : : option : : Option : : Some ( source ) = & self . cause { source . "
-        "as_dyn_error ( ) . [] provide [cause] ( [] request [cause] ) ; } [] request . provide_ref",
+        "flubbox_provide ( [] request [cause] ) ; } [] request . provide_ref",
         "write_str ( [\"x\"] \"x\" [] )"}},
       // Without the attribute the source span is the field's name.
       {"#[error(\"x\")] struct S { source: E }", {"Some ( [source] self . source . as_dyn_error ( ) [] )"}},
@@ -109,10 +108,9 @@ TEST(ExpansionSpans, EnumArmsPointIntoTheUsersVariants) {
       "Some ( source [cause] . as_ref ( ) ? [source] . as_dyn_error ( ) [] ) ,",
       // Provide arms: the source is asked at the source field.
       "[trace] trace [] : backtrace , [cause] cause [] : source , . . } = > { use flubbox : : __private : : "
-      "AsDynError as _ ; source [cause] . as_dyn_error ( ) . [] provide [cause] ( [] request [cause] ) ; [] request "
-      ". provide_ref",
+      "FlubboxProvide as _ ; source [cause] . flubbox_provide ( [] request [cause] ) ; [] request . provide_ref",
       "[cause] if let : : core : : option : : Option : : Some ( source ) = [] source [cause] { source . "
-      "as_dyn_error ( ) . [] provide [cause] ( [] request [cause] ) ; } [] request",
+      "flubbox_provide ( [] request [cause] ) ; } [] request",
       // Display arms bind and forward under the members' spans.
       "[Fwd] Fwd [] { [inner] inner [] } = > : : core : : fmt : : Display : : fmt ( [inner] inner [] , __formatter "
       ") ,",

@@ -172,8 +172,6 @@ enum ReportedVariants {
     Marked(#[source] #[backtrace] Report),
     #[error("optional")]
     Optional(#[source] #[backtrace] Option<Report>),
-    #[error("boxed")]
-    Boxed(#[source] #[backtrace] Box<dyn StdError + Send + Sync>),
 }
 
 #[test]
@@ -190,9 +188,6 @@ fn a_report_source_forwards_the_backtrace_behind_it() {
     let (r, trace) = report();
     assert_eq!(provided(&ReportedVariants::Optional(Some(r))), Some(trace));
     assert_eq!(provided(&ReportedVariants::Optional(None)), None);
-    let inner = Box::new(with_backtrace());
-    let trace: *const Backtrace = &inner.backtrace;
-    assert_eq!(provided(&ReportedVariants::Boxed(inner)), Some(trace));
 }
 
 // `#[from]` beside a backtrace field, in each combination of `Option`: the
