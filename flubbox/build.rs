@@ -2,99 +2,99 @@
 //! of `std::error::Error` (`provide` and `std::error::Request`) in this
 //! crate, and sets `cfg(error_generic_member_access)` when it does: on a
 //! nightly compiler, or on any compiler when `RUSTC_BOOTSTRAP` allows
-//! unstable features.
+//! unstable features. The probe (`probe.rs`) is compiled to metadata only,
+//! with the flags and the target of this crate's own compile, so that it
+//! succeeds exactly when the crate may enable the feature.
 //!
 //! When it does not, but another crate of the build may still have the
-//! API (a nightly compiler, or `RUSTC_BOOTSTRAP` naming crates), it sets
+//! API (a compiler that allows unstable features but not this one, or
+//! `RUSTC_BOOTSTRAP` naming crates), it sets
 //! `cfg(flubbox_provide_unavailable)`, under which forwarding a source's
 //! backtrace is a compile error rather than a no-op.
+//!
+//! Every clean build compiles this script, so it is kept to one child
+//! process and the few calls of std that it needs.
 
-use std::env;
-use std::fs;
-use std::path::PathBuf;
+use std::env::var_os;
+use std::mem::{forget, ManuallyDrop};
 use std::process::{Command, Stdio};
 
-const PROBE: &str = r#"
-#![feature(error_generic_member_access)]
-use std::error::{Error, Request};
-use std::fmt;
-
-#[derive(Debug)]
-struct Probe;
-
-impl fmt::Display for Probe {
-    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
-        f.write_str("probe")
-    }
-}
-
-impl Error for Probe {
-    fn provide<'a>(&'a self, request: &mut Request<'a>) {
-        request.provide_ref::<Probe>(self);
-    }
-}
-
-pub fn probe(e: &dyn Error) -> Option<&Probe> {
-    std::error::request_ref::<Probe>(e)
-}
-"#;
-
 fn main() {
-    println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP");
-    println!("cargo::rustc-check-cfg=cfg(error_generic_member_access)");
-    println!("cargo::rustc-check-cfg=cfg(flubbox_provide_unavailable)");
-    if probe() {
-        println!("cargo:rustc-cfg=error_generic_member_access");
-    } else if unstable_elsewhere() {
-        println!("cargo:rustc-cfg=flubbox_provide_unavailable");
+    let mut said = String::from(
+        "cargo:rerun-if-changed=build.rs\n\
+         cargo:rerun-if-changed=probe.rs\n\
+         cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP\n\
+         cargo::rustc-check-cfg=cfg(error_generic_member_access)\n\
+         cargo::rustc-check-cfg=cfg(flubbox_provide_unavailable)\n",
+    );
+    match probe() {
+        Some(true) => said.push_str("cargo:rustc-cfg=error_generic_member_access\n"),
+        Some(false) => said.push_str("cargo:rustc-cfg=flubbox_provide_unavailable\n"),
+        None => {}
     }
+    print!("{said}");
 }
 
-/// Whether some crate of the build may use unstable features although this
-/// one cannot: `RUSTC_BOOTSTRAP` set to crate names (`-1` forbids them
-/// everywhere), or a nightly or development compiler.
-fn unstable_elsewhere() -> bool {
-    match env::var("RUSTC_BOOTSTRAP") {
-        Ok(v) if v.trim() == "-1" => return false,
-        Ok(v) if !v.trim().is_empty() => return true,
-        _ => {}
+/// Whether the probe compiles (`Some(true)`); else whether a crate of the
+/// build other than this one may still have the API (`Some(false)`), or
+/// not (`None`).
+fn probe() -> Option<bool> {
+    let (Some(dir), Some(out_dir), Some(target)) =
+        (var_os("CARGO_MANIFEST_DIR"), var_os("OUT_DIR"), var_os("TARGET"))
+    else {
+        return None;
+    };
+    let mut file = std::path::PathBuf::from(dir);
+    file.push("probe.rs");
+    // Neither the command nor an error is dropped: their drop code (the
+    // environment map's, for one) would be a good part of this script's
+    // compile time, for a few bytes left to the process's end.
+    let mut cmd = ManuallyDrop::new(Command::new(var_os("RUSTC").unwrap_or_else(|| "rustc".into())));
+    // The flags of the real compile, `-Z allow-features` for one, in
+    // Cargo's encoding: separated by 0x1f.
+    if let Some(flags) = var_os("CARGO_ENCODED_RUSTFLAGS") {
+        if let Some(flags) = flags.to_str() {
+            for flag in flags.split('\x1f') {
+                if !flag.is_empty() {
+                    cmd.arg(flag);
+                }
+            }
+        }
     }
-    let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
-    Command::new(rustc)
-        .arg("-vV")
-        .stderr(Stdio::null())
-        .output()
-        .ok()
-        .and_then(|out| String::from_utf8(out.stdout).ok())
-        .and_then(|text| {
-            text.lines()
-                .find_map(|l| l.strip_prefix("release:").map(|r| r.trim().to_owned()))
-        })
-        .is_some_and(|release| release.contains("-nightly") || release.contains("-dev"))
-}
-
-fn probe() -> bool {
-    let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
-    let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
-    let file = out_dir.join("probe.rs");
-    if fs::write(&file, PROBE).is_err() {
-        return false;
-    }
-    let mut cmd = Command::new(rustc);
+    // Named as this crate, so that `RUSTC_BOOTSTRAP=flubbox` lets it in;
+    // RUSTC_BOOTSTRAP reaches it through the inherited environment. Lints
+    // capped: a `-D warnings` in the flags must not fail it.
     cmd.arg("--edition=2021")
-        // Named as this crate, so that `RUSTC_BOOTSTRAP=flubbox` lets it in.
         .arg("--crate-name=flubbox")
         .arg("--crate-type=lib")
         .arg("--emit=metadata")
+        .arg("--cap-lints=allow")
+        .arg("--target")
+        .arg(target)
         .arg("--out-dir")
-        .arg(&out_dir)
-        .arg(&file)
-        .stdout(Stdio::null())
-        .stderr(Stdio::null());
-    if let Ok(target) = env::var("TARGET") {
-        cmd.arg("--target").arg(target);
+        .arg(out_dir)
+        .arg(file)
+        .stdin(Stdio::null())
+        .stdout(Stdio::null());
+    let out = match cmd.output() {
+        Ok(out) => ManuallyDrop::new(out),
+        Err(e) => {
+            forget(e);
+            return None;
+        }
+    };
+    if out.status.success() {
+        return Some(true);
     }
-    // RUSTC_BOOTSTRAP reaches the child through the inherited environment.
-    cmd.status().is_ok_and(|s| s.success())
+    // E0554: no `#![feature]` on this release channel (stable, beta, or
+    // RUSTC_BOOTSTRAP=-1). Then only crates that RUSTC_BOOTSTRAP names may
+    // have the API. Any other failure comes from a compiler that allows
+    // unstable features, in some crate at least.
+    if !out.stderr.windows(5).any(|w| w == b"E0554") {
+        return Some(false);
+    }
+    match var_os("RUSTC_BOOTSTRAP") {
+        Some(v) if !v.is_empty() && v != "-1" => Some(false),
+        _ => None,
+    }
 }

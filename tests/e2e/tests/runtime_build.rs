@@ -1,0 +1,50 @@
+//! The runtime crate's build script decides from the flags the crate is
+//! compiled with: where unstable features are allowed but not the `provide`
+//! API (`-Z allow-features=` without it), the crate must still build, with
+//! forwarding a source's backtrace a compile error rather than a no-op.
+
+use std::env;
+use std::fs;
+use std::path::{Path, PathBuf};
+use std::process::Command;
+
+#[test]
+fn builds_where_the_provide_api_is_not_allowed() {
+    let root = Path::new(env!("CARGO_MANIFEST_DIR")).join("../..");
+    let target = PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("features-closed");
+    let out = Command::new(env::var_os("CARGO").unwrap_or_else(|| "cargo".into()))
+        .current_dir(&root)
+        .args(["build", "--offline", "-p", "flubbox"])
+        .env("RUSTC_BOOTSTRAP", "1")
+        .env("RUSTFLAGS", "-Zallow-features=")
+        .env_remove("CARGO_ENCODED_RUSTFLAGS")
+        .env("CARGO_TARGET_DIR", &target)
+        .output()
+        .expect("run cargo build");
+    assert!(
+        out.status.success(),
+        "cargo build -p flubbox with -Zallow-features= failed:\n{}",
+        String::from_utf8_lossy(&out.stderr)
+    );
+
+    // What the build script told Cargo.
+    let mut said = String::new();
+    for entry in fs::read_dir(target.join("debug/build")).expect("the build directory") {
+        let dir = entry.unwrap().path();
+        let name = dir.file_name().unwrap().to_string_lossy().into_owned();
+        let is_runtime = name
+            .strip_prefix("flubbox-")
+            .is_some_and(|hash| hash.bytes().all(|b| b.is_ascii_hexdigit()));
+        if is_runtime {
+            said += &fs::read_to_string(dir.join("output")).unwrap_or_default();
+        }
+    }
+    assert!(
+        said.contains("cargo:rustc-cfg=flubbox_provide_unavailable"),
+        "the build script said:\n{said}"
+    );
+    assert!(
+        !said.contains("cargo:rustc-cfg=error_generic_member_access"),
+        "the build script said:\n{said}"
+    );
+}
