@@ -1,7 +1,5 @@
 #include "emit/builder.h"
 
-#include <cstring>
-
 #include "tokens/lexical.h"
 
 namespace fb::syntax {
@@ -123,7 +121,7 @@ const TemplateSlot* cached_template(Str s) {
   // narrower than a pointer.
   uint64_t at = 0;
   const char* text = s.data();
-  std::memcpy(&at, &text, sizeof text < sizeof at ? sizeof text : sizeof at);
+  FB_MEMCPY(&at, &text, sizeof text < sizeof at ? sizeof text : sizeof at);
   size_t i = static_cast<size_t>((at ^ (at >> 17) ^ s.size()) * 0x9E37'79B9u) & (kTemplateSlots - 1);
   for (;; i = (i + 1) & (kTemplateSlots - 1)) {
     TemplateSlot& slot = c.slots[i];
@@ -147,7 +145,7 @@ const TemplateSlot* cached_template(Str s) {
       t = template_token(s, st);
       if (st.kind == kStepSelf) m = kMarkSelf;
     }
-    new (template_tokens() + n) Token(t);
+    new (fb::place, template_tokens() + n) Token(t);
     c.marks[n++] = m;
   }
   TemplateSlot& slot = c.slots[i];
