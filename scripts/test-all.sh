@@ -11,7 +11,10 @@
 #   2. the same unit tests built with clang++ in Debug under AddressSanitizer
 #      and UndefinedBehaviorSanitizer, when clang++ is installed; then
 #      flubbox-expand --records of both builds over the fixtures, which must
-#      print the same bytes, and the same from run to run;
+#      print the same bytes, and the same from run to run; the unit tests
+#      once more as a 32-bit program, g++ -m32 with GoogleTest built for it
+#      from /usr/src/googletest ($BUILD_DIR-m32), when g++-multilib is
+#      installed;
 #   3. a short fuzzing run, scripts/fuzz.sh --ci: every fuzz target built
 #      with libFuzzer and the sanitizers ($BUILD_DIR-fuzz), all fuzzed side
 #      by side for 20 s from their seeds with a fixed seed, when clang's
@@ -25,8 +28,10 @@
 #   7. the derive in rust-analyzer's proc-macro server, for each toolchain
 #      that ships one: its expansions must equal flubbox-expand's;
 #   8. clippy over the workspace with warnings denied, when it is installed;
-#   9. portability of the macro's build: g++ and clang++ in C++17; MSVC's
-#      dialect under clang-cl-14 /Zs, and the build script's MSVC target
+#   9. portability of the macro's build: g++ and clang++ in C++17; no
+#      system header in what the macro compiles, every source and unit
+#      under g++ and clang++ -nostdinc; MSVC's dialect under clang-cl-14
+#      /Zs /X, and the build script's MSVC target
 #      build (clang-cl, llvm-lib, lld-link), when LLVM 14's tools are
 #      installed; a cross build with HOST_CXX and CXX_<host>; a launcher;
 #      the default compiler and its fallback; the build script's reruns
