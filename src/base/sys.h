@@ -91,9 +91,9 @@ namespace fb {
 struct Place {};
 inline constexpr Place place{};
 
-/* An alignment that malloc's memory has and that every scalar type needs
- * at most: alignof(max_align_t) where that is a union of the same types
- * (it is a struct of <cstddef>'s own, which cannot be declared twice). */
+/* The largest alignment a scalar type needs, which malloc's memory always
+ * has: what the heap's elements are checked against. (<cstddef>'s
+ * max_align_t is a struct of its own, which cannot be declared again.) */
 union MaxAlign {
   long long i;
   long double d;
