@@ -128,7 +128,7 @@ Token* template_tokens() { return reinterpret_cast<Token*>(t_templates.tokens); 
 // Whether the template at `slot` still holds the bytes that were lexed.
 bool cached_bytes_unchanged(const TemplateCache& c, size_t slot, Str s) {
   const uint32_t at = c.copy_at[slot];
-  return at == kNoCopy || std::memcmp(c.bytes + at, s.data(), s.size()) == 0;
+  return at == kNoCopy || FB_MEMCMP(c.bytes + at, s.data(), s.size()) == 0;
 }
 
 void keep_bytes(TemplateCache& c, size_t slot, Str s) {
@@ -136,7 +136,7 @@ void keep_bytes(TemplateCache& c, size_t slot, Str s) {
     c.copy_at[slot] = kNoCopy;
     return;
   }
-  std::memcpy(c.bytes + c.used_bytes, s.data(), s.size());
+  FB_MEMCPY(c.bytes + c.used_bytes, s.data(), s.size());
   c.copy_at[slot] = c.used_bytes;
   c.used_bytes += static_cast<uint32_t>(s.size());
 }
