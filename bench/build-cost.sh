@@ -19,6 +19,18 @@
 #     default number of jobs and on two cores (taskset). The variants of a
 #     round run one after another, their order rotating from round to round;
 #     each figure is the median over rounds of that round's ratio to the floor.
+#  1b. The same beside serde's derive, which most crates build and which
+#     brings syn (section "serde"; Debian's librust-serde-dev and
+#     librust-serde-derive-dev): a library crate with serde's derive on a
+#     struct and one error derive on an enum, for each variant: flubbox, and,
+#     when Debian has them, derive_more 0.99 and snafu, against a floor of
+#     serde with the zero-dependency derive. Clean builds with
+#     `cargo build --timings`, at the default jobs and on two cores; for each
+#     variant the fastest of the rounds (noise only adds time): wall and CPU
+#     time, their margin over the floor's fastest, and the sum of the
+#     variant's own units, those of the packages that the floor does not
+#     build (the crate itself left out); then those units, each, on two
+#     cores, from the round of the smallest sum.
 #  2. The engine's compile, per compiler (g++, clang++) and per number of
 #     units (1, 2, 4, 8, compiled in parallel as the build script does), with
 #     the flags the build script passes (recorded from a clean build: CXX
@@ -36,7 +48,8 @@
 #     derive; the rebuild after `touch src/lib.rs`; the full rebuild of just
 #     that crate (`cargo clean -p`, dependencies already built).
 #
-# Figures of 2 and 3 are medians of the rounds, the variants alternating.
+# Figures of 2 and 3 are medians of the rounds, the variants alternating;
+# BASE_TREE adds its own variant to sections 1 and 1b.
 # Progress goes to stderr, the table to stdout.
 #
 # Usage: bench/build-cost.sh [--quick | --long] [--runs N] [--items N] [--keep] [RUNS]
@@ -45,7 +58,7 @@
 #   --runs N   rounds of each measurement (default 5; also a bare number)
 #   --items N  enums, and as many structs, in the generated crate (default 500)
 #   --keep     keep the work directory (target/build-cost)
-# Environment: SECTIONS (default "clean engine expand") picks the sections;
+# Environment: SECTIONS (default "clean serde engine expand") picks the sections;
 # BASE_TREE adds another checkout as a variant; GXX, CLANGXX, UNIT_COUNTS,
 # ENGINE_FLAGS as set at the top.
 set -euo pipefail
@@ -70,7 +83,8 @@ UNIT_COUNTS=${UNIT_COUNTS:-1 2 4 8}
 BASE_TREE=${BASE_TREE-}
 # The sections to run, of: clean serde engine expand.
 SECTIONS=${SECTIONS:-clean serde engine expand}
-# Debian's directory registry, where librust-derive-more-dev installs.
+# Debian's directory registry, where librust-derive-more-dev, librust-serde-dev,
+# librust-serde-derive-dev and librust-snafu-dev install.
 DEBIAN_REGISTRY=${DEBIAN_REGISTRY:-/usr/share/cargo/registry}
 # -------------------------------------------------------------------------
 
