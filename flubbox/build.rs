@@ -13,26 +13,26 @@
 //! backtrace is a compile error rather than a no-op.
 //!
 //! Every clean build compiles this script, so it is kept to one child
-//! process and the few calls of std that it needs.
+//! process and the few calls of std that it needs, in plain loops: each
+//! generic of std it uses is compiled into it.
 
 use std::env::var_os;
 use std::mem::{forget, ManuallyDrop};
 use std::process::{Command, Stdio};
 
 fn main() {
-    let mut said = String::from(
+    println!(
         "cargo:rerun-if-changed=build.rs\n\
          cargo:rerun-if-changed=probe.rs\n\
          cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP\n\
          cargo::rustc-check-cfg=cfg(error_generic_member_access)\n\
-         cargo::rustc-check-cfg=cfg(flubbox_provide_unavailable)\n",
+         cargo::rustc-check-cfg=cfg(flubbox_provide_unavailable)"
     );
     match probe() {
-        Some(true) => said.push_str("cargo:rustc-cfg=error_generic_member_access\n"),
-        Some(false) => said.push_str("cargo:rustc-cfg=flubbox_provide_unavailable\n"),
+        Some(true) => println!("cargo:rustc-cfg=error_generic_member_access"),
+        Some(false) => println!("cargo:rustc-cfg=flubbox_provide_unavailable"),
         None => {}
     }
-    print!("{said}");
 }
 
 /// Whether the probe compiles (`Some(true)`); else whether a crate of the
@@ -44,8 +44,8 @@ fn probe() -> Option<bool> {
     else {
         return None;
     };
-    let mut file = std::path::PathBuf::from(dir);
-    file.push("probe.rs");
+    let mut file = dir;
+    file.push("/probe.rs");
     // Neither the command nor an error is dropped: their drop code (the
     // environment map's, for one) would be a good part of this script's
     // compile time, for a few bytes left to the process's end.
@@ -54,9 +54,14 @@ fn probe() -> Option<bool> {
     // Cargo's encoding: separated by 0x1f.
     if let Some(flags) = var_os("CARGO_ENCODED_RUSTFLAGS") {
         if let Some(flags) = flags.to_str() {
-            for flag in flags.split('\x1f') {
-                if !flag.is_empty() {
-                    cmd.arg(flag);
+            let b = flags.as_bytes();
+            let mut start = 0;
+            for k in 0..=b.len() {
+                if k == b.len() || b[k] == 0x1f {
+                    if k > start {
+                        cmd.arg(&flags[start..k]);
+                    }
+                    start = k + 1;
                 }
             }
         }
@@ -70,10 +75,10 @@ fn probe() -> Option<bool> {
         .arg("--emit=metadata")
         .arg("--cap-lints=allow")
         .arg("--target")
-        .arg(target)
+        .arg(&target)
         .arg("--out-dir")
-        .arg(out_dir)
-        .arg(file)
+        .arg(&out_dir)
+        .arg(&file)
         .stdin(Stdio::null())
         .stdout(Stdio::null());
     let out = match cmd.output() {
@@ -90,7 +95,12 @@ fn probe() -> Option<bool> {
     // RUSTC_BOOTSTRAP=-1). Then only crates that RUSTC_BOOTSTRAP names may
     // have the API. Any other failure comes from a compiler that allows
     // unstable features, in some crate at least.
-    if !out.stderr.windows(5).any(|w| w == b"E0554") {
+    let e = out.stderr.as_slice();
+    let mut k = 0;
+    while k + 5 <= e.len() && &e[k..k + 5] != b"E0554" {
+        k += 1;
+    }
+    if k + 5 > e.len() {
         return Some(false);
     }
     match var_os("RUSTC_BOOTSTRAP") {
