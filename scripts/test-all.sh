@@ -231,14 +231,17 @@ unity_check() {
   "${CXX:-c++}" -std=c++17 -Wall -Wextra -Werror -Isrc -fsyntax-only "$unity"
 }
 
-# Each golden file's expansion, then the tool's exit status on a clean file
-# (0) and on a union, which the derive refuses (1).
+# Each golden file's expansion (those in tests/golden/core_error with the
+# option of the core-error feature), then the tool's exit status on a clean
+# file (0) and on a union, which the derive refuses (1).
 expand_checks() {
   local tool=$build/flubbox-expand out=$build/golden.out
-  local rs status bad=0
-  for rs in tests/golden/*.rs; do
+  local rs status bad=0 option
+  for rs in tests/golden/*.rs tests/golden/core_error/*.rs; do
+    option=
+    case $rs in tests/golden/core_error/*) option=--core-error ;; esac
     status=0
-    "$tool" "$rs" >"$out" || status=$?
+    "$tool" $option "$rs" >"$out" || status=$?
     if [ "$status" -ne 0 ]; then
       echo "FAILED: $rs: flubbox-expand exited with status $status"
       bad=1
@@ -698,7 +701,7 @@ msvc_target() {
     fi
   done
   lld-link-14 /dll /noentry /nodefaultlib /force:unresolved /out:"$out/engine.dll" \
-    /export:fb_abi_version /export:fb_derive_error /export:fb_output_free \
+    /export:fb_abi_version /export:fb_derive_error /export:fb_derive_error_with /export:fb_output_free \
     "$out/flubbox_engine.lib" >"$out/link.out" 2>&1 || { cat "$out/link.out"; return 1; }
   local missing
   missing=$(sed -n 's/.*undefined symbol: \([^ ]*\).*/\1/p' "$out/link.out" | sort -u)

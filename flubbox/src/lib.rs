@@ -121,6 +121,7 @@
 //! `std::backtrace::Backtrace` by their `std` paths, so the crate using the
 //! derive must link `std`.
 
+#![cfg_attr(not(feature = "std"), no_std)]
 #![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
 
 /// Derives `std::error::Error`, and `Display` and `From` as the attributes
