@@ -37,10 +37,8 @@ fn compile_fail_cases() {
     for name in &cases {
         let source = fs::read_to_string(ui.join(format!("{name}.rs"))).expect("read the case");
         if let Ok(d) = Directives::of(&source) {
-            if !libs.contains_key(&d.features) {
-                let lib = build_flubbox(&root, d.features.as_deref(), &scratch);
-                libs.insert(d.features, lib);
-            }
+            libs.entry(d.features)
+                .or_insert_with_key(|f| build_flubbox(&root, f.as_deref(), &scratch));
         }
     }
     let update = env::var_os("UPDATE_EXPECTED").is_some_and(|v| !v.is_empty() && v != "0");

@@ -9,21 +9,11 @@
 use core::error::Error;
 use std::path::PathBuf;
 
+use flubbox_e2e::chain;
 use flubbox_nostd::{
-    parse_channel, send_frame, BadRegister, Busy, Custom, DriverError, FlushError, FrameError, LinkError, Opaque,
-    StepError, Unexpected,
+    parse_channel, send_frame, BadRegister, Busy, Custom, DriverError, FlushError, FrameError,
+    LinkError, Opaque, StepError, Unexpected,
 };
-
-/// The message of an error followed by those of its sources.
-fn chain(error: &dyn Error) -> Vec<String> {
-    let mut out = vec![error.to_string()];
-    let mut next = error.source();
-    while let Some(source) = next {
-        out.push(source.to_string());
-        next = source.source();
-    }
-    out
-}
 
 #[test]
 fn messages_and_chains() {
@@ -33,22 +23,52 @@ fn messages_and_chains() {
         value: 5,
         expected: Some(4),
     };
-    let step = StepError { step: 3, cause: Busy };
+    let step = StepError {
+        step: 3,
+        cause: Busy,
+    };
     let cases: Vec<(&dyn Error, &[&str])> = vec![
         (&Busy, &["the device is busy"]),
-        (&register, &["register ctrl at 0x001f holds 00000101, expected Some(4)"]),
-        (&FrameError(2, 5, Busy), &["frame 2 of 5 failed (3 left)", "the device is busy"]),
-        (&FlushError { source: Some(Busy) }, &["flush failed", "the device is busy"]),
+        (
+            &register,
+            &["register ctrl at 0x001f holds 00000101, expected Some(4)"],
+        ),
+        (
+            &FrameError(2, 5, Busy),
+            &["frame 2 of 5 failed (3 left)", "the device is busy"],
+        ),
+        (
+            &FlushError { source: Some(Busy) },
+            &["flush failed", "the device is busy"],
+        ),
         (&FlushError { source: None }, &["flush failed"]),
         (&step, &["step 3: the device is busy", "the device is busy"]),
         // Transparent: the message of the field, and the field's source.
-        (&Opaque(FrameError(0, 1, Busy)), &["frame 0 of 1 failed (1 left)", "the device is busy"]),
-        (&Unexpected { reply: [1u8, 2] }, &["unexpected reply [1, 2]"]),
+        (
+            &Opaque(FrameError(0, 1, Busy)),
+            &["frame 0 of 1 failed (1 left)", "the device is busy"],
+        ),
+        (
+            &Unexpected { reply: [1u8, 2] },
+            &["unexpected reply [1, 2]"],
+        ),
         (&Custom { code: -2 }, &["custom error -2"]),
         (&LinkError::<Busy>::Down, &["link error"]),
-        (&LinkError::Inner(Busy), &["link error", "the device is busy"]),
-        (&DriverError::Timeout { ms: 250, channel: 7 }, &["timed out after 250 ms on channel 7"]),
-        (&DriverError::Maybe { cause: Some(Busy) }, &["optional cause", "the device is busy"]),
+        (
+            &LinkError::Inner(Busy),
+            &["link error", "the device is busy"],
+        ),
+        (
+            &DriverError::Timeout {
+                ms: 250,
+                channel: 7,
+            },
+            &["timed out after 250 ms on channel 7"],
+        ),
+        (
+            &DriverError::Maybe { cause: Some(Busy) },
+            &["optional cause", "the device is busy"],
+        ),
         (&DriverError::Maybe { cause: None }, &["optional cause"]),
         (&DriverError::Stopped, &["stopped"]),
     ];
@@ -70,9 +90,23 @@ fn conversions_through_question_mark() {
     // Into the transparent variant: its message and its source are those
     // of the frame error.
     let e = send_frame(4, 4).unwrap_err();
-    assert_eq!(chain(&e), ["frame 4 of 4 failed (0 left)", "the device is busy"]);
-    let e: DriverError = StepError { step: 1, cause: Busy }.into();
-    assert_eq!(chain(&e), ["step failed", "step 1: the device is busy", "the device is busy"]);
+    assert_eq!(
+        chain(&e),
+        ["frame 4 of 4 failed (0 left)", "the device is busy"]
+    );
+    let e: DriverError = StepError {
+        step: 1,
+        cause: Busy,
+    }
+    .into();
+    assert_eq!(
+        chain(&e),
+        [
+            "step failed",
+            "step 1: the device is busy",
+            "the device is busy"
+        ]
+    );
 }
 
 #[test]
@@ -88,7 +122,10 @@ fn sources_are_the_fields_themselves() {
 #[derive(flubbox::Error, Debug)]
 enum AppError {
     #[error("cannot open {path}")]
-    Open { path: PathBuf, source: std::io::Error },
+    Open {
+        path: PathBuf,
+        source: std::io::Error,
+    },
     #[error("driver")]
     Driver(#[from] DriverError),
     #[error(transparent)]
@@ -103,9 +140,15 @@ fn std_crates_derive_beside_it() {
     };
     assert_eq!(chain(&e), ["cannot open /dev/spi0", "no such device"]);
     let e: AppError = parse_channel(b"x").unwrap_err().into();
-    assert_eq!(chain(&e), ["driver", "not a number", "invalid digit found in string"]);
+    assert_eq!(
+        chain(&e),
+        ["driver", "not a number", "invalid digit found in string"]
+    );
     let e = AppError::Other(Box::new(FrameError(0, 2, Busy)));
-    assert_eq!(chain(&e), ["frame 0 of 2 failed (2 left)", "the device is busy"]);
+    assert_eq!(
+        chain(&e),
+        ["frame 0 of 2 failed (2 left)", "the device is busy"]
+    );
     // `std::error::Error` is the same trait.
     let boxed: Box<dyn std::error::Error> = Box::new(e);
     assert_eq!(boxed.source().unwrap().to_string(), "the device is busy");
