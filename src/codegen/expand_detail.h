@@ -12,16 +12,16 @@
 namespace fb::codegen {
 
 // The tokens of a template (see Builder::code), with the call-site span.
-syntax::TokenStream tokens_of(syntax::Ctx& ctx, Str static_template);
+syntax::TokenStream tokens_of(syntax::Ctx& ctx, syntax::Template t);
 
 // The paths that generated code names the error trait, its request type and
 // the backtrace type by: `std`'s by default, `::core::error` and the
 // runtime's backtrace with the `core_error` option. Every template that
-// names one of them takes it from here. The texts are static templates.
+// names one of them takes it from here.
 struct ErrorPaths {
-  Str error;      // `std::error::Error`
-  Str request;    // `std::error::Request`
-  Str backtrace;  // `std::backtrace::Backtrace`
+  syntax::Template error;      // `std::error::Error`
+  syntax::Template request;    // `std::error::Request`
+  syntax::Template backtrace;  // `std::backtrace::Backtrace`
 };
 const ErrorPaths& error_paths(const syntax::Ctx& ctx);
 

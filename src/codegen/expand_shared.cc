@@ -100,9 +100,9 @@ TokenStream error_bound(syntax::Ctx& ctx, bool is_static) {
   return b.take();
 }
 
-TokenStream tokens_of(syntax::Ctx& ctx, Str static_template) {
+TokenStream tokens_of(syntax::Ctx& ctx, syntax::Template t) {
   Builder b(ctx);
-  b.code(static_template);
+  b.code(t);
   return b.take();
 }
 

@@ -8,11 +8,15 @@
 use std::os::raw::c_int;
 use std::sync::atomic::{AtomicBool, Ordering};
 
-pub const FB_ABI_VERSION: u32 = 4;
+pub const FB_ABI_VERSION: u32 = 5;
 
 /// The option of `fb_derive_error_with` that makes the generated code name
 /// `::core::error::Error`, for crates without `std`.
 pub const FB_OPTION_CORE_ERROR: u32 = 1;
+
+/// The span id of the macro's mixed site, which a derived span may resolve
+/// like.
+pub const FB_MIXED_SITE: u32 = 0x7FFF_FFFF;
 
 /// `origin` of a record that copies no input record.
 pub const FB_NO_ORIGIN: u32 = u32::MAX;

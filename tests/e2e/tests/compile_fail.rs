@@ -11,7 +11,10 @@
 //!
 //! A case may start with directives:
 //! `//@ rustc-env: NAME=VALUE` sets a variable for its compiler run (for
-//! example `RUSTC_BOOTSTRAP=1` to reach syntax behind a feature gate);
+//! example `RUSTC_BOOTSTRAP=1` to reach syntax behind a feature gate).
+//! `//@ suggestions` lists under each error the replacements the compiler
+//! suggests, one line each, `  help: MESSAGE: LINE:COL-LINE:COL => TEXT`
+//! (the text with its newlines as `\n`), in the compiler's order.
 //! `//@ flubbox-features: A,B` compiles it against `flubbox` built with
 //! those features instead of the default ones (`core-error` alone builds it
 //! without `std`).
@@ -105,6 +108,7 @@ struct Lib {
 /// What the `//@` lines at the top of a case ask for.
 struct Directives {
     env: Vec<(String, String)>,
+    suggestions: bool,
     /// `None` for flubbox's default features.
     features: Option<String>,
 }
@@ -113,6 +117,7 @@ impl Directives {
     fn of(source: &str) -> Result<Directives, String> {
         let mut d = Directives {
             env: Vec::new(),
+            suggestions: false,
             features: None,
         };
         for line in source.lines() {
@@ -120,7 +125,9 @@ impl Directives {
                 break;
             };
             let directive = directive.trim();
-            if let Some((k, v)) = directive
+            if directive == "suggestions" {
+                d.suggestions = true;
+            } else if let Some((k, v)) = directive
                 .strip_prefix("rustc-env:")
                 .and_then(|kv| kv.trim().split_once('='))
             {
@@ -238,8 +245,14 @@ fn run_case(
     for line in stderr.lines() {
         match json::parse(line) {
             Ok(d) => {
-                if let Some(e) = error_line(&d) {
-                    actual.push(e);
+                if let Some((line, col, mut text)) = error_line(&d) {
+                    if directives.suggestions {
+                        for s in suggestion_lines(&d) {
+                            text += "\n";
+                            text += &s;
+                        }
+                    }
+                    actual.push((line, col, text));
                 }
             }
             Err(_) => unparsed.push(line),
@@ -249,7 +262,10 @@ fn run_case(
     actual.sort_by_key(|(line, col, _)| (*line, *col));
     let actual: Vec<String> = actual
         .into_iter()
-        .map(|(line, col, msg)| format!("{line}:{col}: {msg}"))
+        .flat_map(|(line, col, msg)| {
+            let text = format!("{line}:{col}: {msg}");
+            text.lines().map(str::to_owned).collect::<Vec<_>>()
+        })
         .collect();
     // A crash of the compiler is never an expected outcome.
     if out.status.code() != Some(0) && out.status.code() != Some(1) {
@@ -325,6 +341,39 @@ fn error_line(d: &json::Value) -> Option<(u64, u64, String)> {
         None => (0, 0),
     };
     Some((line, col, first))
+}
+
+/// The replacements that an error's children suggest, as
+/// `  help: MESSAGE: LINE:COL-LINE:COL => TEXT`.
+fn suggestion_lines(d: &json::Value) -> Vec<String> {
+    let mut out = Vec::new();
+    let children = d
+        .get("children")
+        .and_then(json::Value::as_array)
+        .unwrap_or(&[]);
+    for c in children {
+        let level = c.get("level").and_then(json::Value::as_str).unwrap_or("");
+        let message = c.get("message").and_then(json::Value::as_str).unwrap_or("");
+        let spans = c
+            .get("spans")
+            .and_then(json::Value::as_array)
+            .unwrap_or(&[]);
+        for s in spans {
+            let Some(text) = s.get("suggested_replacement").and_then(json::Value::as_str) else {
+                continue;
+            };
+            let at = |k: &str| s.get(k).and_then(json::Value::as_u64).unwrap_or(0);
+            out.push(format!(
+                "  {level}: {message}: {}:{}-{}:{} => {}",
+                at("line_start"),
+                at("column_start"),
+                at("line_end"),
+                at("column_end"),
+                text.replace('\n', "\\n")
+            ));
+        }
+    }
+    out
 }
 
 /// A line diff by longest common subsequence: ` ` kept, `-` only
