@@ -290,19 +290,28 @@ pub struct OpenError {
 }
 RS
 }
-tiny ours "flubbox = \"=$version\"" flubbox::Error '#[error("could not open {path}")]'
+# make_variants MAKER PREFIX: through MAKER (tiny or serde_crate), the crates
+# of the variants that both clean-build sections have, each named PREFIX and
+# the variant's name: the floor, flubbox, BASE_TREE's flubbox, derive_more.
+# Their names in $made.
+make_variants() {
+  local make=$1 p=$2 message='#[error("could not open {path}")]'
+  made=("${p}floor" "${p}ours")
+  $make "${p}floor" 'noop-derive = "=0.0.0"' noop_derive::Error "$message"
+  $make "${p}ours" "flubbox = \"=$version\"" flubbox::Error "$message"
+  if [ -n "$BASE_TREE" ]; then
+    $make "${p}base" "flubbox = \"=$version\"" flubbox::Error "$message"
+    made+=("${p}base")
+  fi
+  if [ "$have_dm" = 1 ]; then
+    $make "${p}dm" 'derive_more = { version = "0.99", default-features = false, features = ["display", "error"] }' \
+      'derive_more::Display, derive_more::Error' '#[display(fmt = "could not open {}", path)]'
+    made+=("${p}dm")
+  fi
+}
+make_variants tiny ""
 tiny path "flubbox = { path = \"$root/flubbox\" }" flubbox::Error '#[error("could not open {path}")]'
-tiny floor 'noop-derive = "=0.0.0"' noop_derive::Error '#[error("could not open {path}")]'
-variants=(floor ours gxx path)
-if [ -n "$BASE_TREE" ]; then
-  tiny base "flubbox = \"=$version\"" flubbox::Error '#[error("could not open {path}")]'
-  variants+=(base)
-fi
-if [ "$have_dm" = 1 ]; then
-  tiny dm 'derive_more = { version = "0.99", default-features = false, features = ["display", "error"] }' \
-    'derive_more::Display, derive_more::Error' '#[display(fmt = "could not open {}", path)]'
-  variants+=(dm)
-fi
+variants=("${made[@]:0:2}" gxx path "${made[@]:2}")
 
 # timed KEY DIR CMD...: measures CMD run in DIR, as samples KEY.wall, KEY.cpu;
 # the figures are left in $w and $c too.
@@ -390,18 +399,8 @@ own_units() {
   awk -F'\t' 'NR == FNR { floor[$1 "\t" $2] = 1; next } !(($1 "\t" $2) in floor) && $2 != "0.0.0"' "$2" "$1"
 }
 if want serde; then
-  sv=(sfloor sours)
-  serde_crate sfloor 'noop-derive = "=0.0.0"' noop_derive::Error '#[error("could not open {path}")]'
-  serde_crate sours "flubbox = \"=$version\"" flubbox::Error '#[error("could not open {path}")]'
-  if [ -n "$BASE_TREE" ]; then
-    serde_crate sbase "flubbox = \"=$version\"" flubbox::Error '#[error("could not open {path}")]'
-    sv+=(sbase)
-  fi
-  if [ "$have_dm" = 1 ]; then
-    serde_crate sdm 'derive_more = { version = "0.99", default-features = false, features = ["display", "error"] }' \
-      'derive_more::Display, derive_more::Error' '#[display(fmt = "could not open {}", path)]'
-    sv+=(sdm)
-  fi
+  make_variants serde_crate s
+  sv=("${made[@]}")
   if [ "$have_snafu" = 1 ]; then
     snafu_version=$(compgen -G "$DEBIAN_REGISTRY/snafu-[0-9]*" | sed 's/.*snafu-//' | sort -V | tail -1)
     serde_crate ssnafu "snafu = \"=$snafu_version\"" snafu::Snafu '#[snafu(display("could not open {path}"))]'
@@ -1001,6 +1000,8 @@ label_of() {
     sfloor) echo "floor (registry)" ;;
   esac
 }
+# mode_label all|two: the heading of a table's rows at the default jobs or on two cores.
+mode_label() { if [ "$1" = all ]; then echo "default jobs ($cores)"; else echo "2 cores (taskset -c $two_cpus)"; fi; }
 if want clean; then
   echo
   echo "clean build of a library crate with one derive, from a fresh target directory;"
@@ -1009,11 +1010,7 @@ if want clean; then
   crow() { printf '  %-34s %7s %7s %8s %8s  %s\n' "$@" | sed 's/ *$//'; }
   for m in all two; do
     echo
-    if [ "$m" = all ]; then
-      crow "default jobs ($cores)" "wall s" "cpu s" "wall x" "cpu x" "range of the ratios (wall; cpu)"
-    else
-      crow "2 cores (taskset -c $two_cpus)" "wall s" "cpu s" "wall x" "cpu x" "range of the ratios (wall; cpu)"
-    fi
+    crow "$(mode_label "$m")" "wall s" "cpu s" "wall x" "cpu x" "range of the ratios (wall; cpu)"
     for v in "${variants[@]}"; do
       wall=$(num "$(med "tiny.$v.$m.wall")") cpu=$(num "$(med "tiny.$v.$m.cpu")")
       if [ "$v" = floor ]; then
@@ -1039,11 +1036,7 @@ if want serde; then
   srow() { printf '  %-34s %7s %7s %7s %7s %7s\n' "$@" | sed 's/ *$//'; }
   for m in all two; do
     echo
-    if [ "$m" = all ]; then
-      srow "default jobs ($cores)" "wall s" "cpu s" "+wall s" "+cpu s" "own s"
-    else
-      srow "2 cores (taskset -c $two_cpus)" "wall s" "cpu s" "+wall s" "+cpu s" "own s"
-    fi
+    srow "$(mode_label "$m")" "wall s" "cpu s" "+wall s" "+cpu s" "own s"
     fw=$(lo "serde.sfloor.$m.wall") fc=$(lo "serde.sfloor.$m.cpu")
     for v in "${sv[@]}"; do
       w=$(lo "serde.$v.$m.wall") c=$(lo "serde.$v.$m.cpu")
