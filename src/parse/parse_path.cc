@@ -1,5 +1,6 @@
 // Identifiers, paths and generic arguments.
 #include "parse/parse_detail.h"
+#include "parse/scan_expr.h"
 
 namespace fb::syntax {
 namespace detail {
@@ -16,9 +17,11 @@ bool is_plain_ident(const Token& t) {
   return t.is_ident() && (t.raw || !is_keyword(t.text)) && t.text != "$crate" && t.text != "_";
 }
 
+// The compiler has checked every name against its crate's edition, so a
+// name that is a keyword only from 2018 on comes from a 2015 crate.
 Result<const Token*> parse_ident(Cursor& c) {
   const Token* t = c.peek();
-  if (t && is_plain_ident(*t)) return c.next();
+  if (t && (is_plain_ident(*t) || (t->is_ident() && is_keyword_since_2018(t->text)))) return c.next();
   Lookahead1 l(c);
   l.peek(false, "identifier");
   return l.error();
@@ -56,6 +59,23 @@ bool eat_const_arg(Cursor& c) {
 }
 
 Status parse_segment_into(Cursor& c, Path& p, PathStyle style);
+
+// An argument in an invisible group, as a macro fragment arrives (`W<$n>`,
+// `Tr<C = $n>`): a type when the group holds one (`$t:ty`, or an `$e:expr`
+// that is a plain path, which reads the same either way), else a constant.
+// Returns whether it was a type, which then is the last of `ty`. Kept out
+// of parse_generic_arg, whose frame every level of nesting pays.
+FB_NOINLINE Result<bool> parse_invisible_arg(Cursor& c, Vec<Type>& ty) {
+  Cursor f = c.fork();
+  Status as_type = parse_type_in(f, ty.emplace_back(), true);
+  if (as_type.ok()) {
+    c.advance_to(f);
+    return true;
+  }
+  ty.pop_back();
+  if (eat_const_fragment(c)) return false;
+  return as_type.error();
+}
 
 // `(A, B) -> C`, after an optional `::`.
 Status parse_paren_args(Cursor& c, PathSegment& seg) {
@@ -100,6 +120,9 @@ FB_NOINLINE Status parse_named_arg(Cursor& c, GenericArg& a, const Token* begin)
     a.ident = seg.ident;
     if (eat_const_arg(c)) {
       a.kind = GenericArg::Kind::AssocConst;
+    } else if (c.peek_group(Delim::None)) {
+      FB_ASSIGN(bool is_type, parse_invisible_arg(c, a.ty));
+      a.kind = is_type ? GenericArg::Kind::AssocType : GenericArg::Kind::AssocConst;
     } else {
       a.kind = GenericArg::Kind::AssocType;
       FB_TRY(parse_type_in(c, a.ty.emplace_back(), true));
@@ -130,6 +153,9 @@ Status parse_generic_arg(Cursor& c, GenericArg& a) {
     a.kind = GenericArg::Kind::Lifetime;
   } else if (eat_const_arg(c)) {
     a.kind = GenericArg::Kind::Const;
+  } else if (c.peek_group(Delim::None)) {
+    FB_ASSIGN(bool is_type, parse_invisible_arg(c, a.ty));
+    a.kind = is_type ? GenericArg::Kind::Type : GenericArg::Kind::Const;
   } else if (c.peek() && is_plain_ident(*c.peek())) {
     FB_TRY(parse_named_arg(c, a, begin));
   } else {
@@ -153,6 +179,14 @@ Status parse_segment_into(Cursor& c, Path& p, PathStyle style) {
 }
 
 }  // namespace
+
+bool eat_const_fragment(Cursor& c) {
+  if (!c.peek_group(Delim::None)) return false;
+  Cursor in = Cursor::inside(*c.peek());
+  if (in.eof() || !scan_expr(in).ok() || !in.eof()) return false;
+  c.next();
+  return true;
+}
 
 Status parse_angle_args(Cursor& c, PathSegment& seg) {
   const Token* begin = c.pos();

@@ -69,12 +69,7 @@ class Lexer {
   bool has(size_t k) const { return k < src_.size(); }
   // Length of the whitespace character at k, or 0.
   size_t space_len(size_t k) const;
-  // Non-ASCII characters count as identifier characters, except the
-  // whitespace ones and U+FEFF (a byte order mark, allowed only first).
-  bool non_ascii_ident(size_t k) const {
-    return static_cast<unsigned char>(src_[k]) >= 0x80 && space_len(k) == 0 && src_.substr(k, 3) != "\xEF\xBB\xBF";
-  }
-  bool ident_start(size_t k) const { return has(k) && (is_ident_start_ascii(src_[k]) || non_ascii_ident(k)); }
+  bool ident_start(size_t k) const { return ident_char_len(src_, k, true) != 0; }
   // End of the identifier characters from k.
   size_t ident_end(size_t k) const;
 
@@ -116,17 +111,8 @@ size_t Lexer::space_len(size_t k) const {
 }
 
 size_t Lexer::ident_end(size_t k) const {
-  while (has(k)) {
-    unsigned char b = static_cast<unsigned char>(src_[k]);
-    if (is_ident_continue_ascii(static_cast<char>(b))) {
-      ++k;
-    } else if (non_ascii_ident(k)) {
-      k += utf8_len(b);
-    } else {
-      break;
-    }
-  }
-  return k < src_.size() ? k : src_.size();
+  while (size_t w = ident_char_len(src_, k, false)) k += w;
+  return k;
 }
 
 // Positions are found by walking forward from the last one asked for; an
