@@ -714,7 +714,7 @@ Expansion expand_source(const std::string& file, std::string_view src) {
   return result;
 }
 
-ParseCheck parse_items(const std::string& file, std::string_view src) {
+ParseCheck parse_items(const std::string& file, std::string_view src, bool before_2021) {
   ParseCheck check;
   SpanTable spans;
   TokenStream tokens;
@@ -723,7 +723,7 @@ ParseCheck parse_items(const std::string& file, std::string_view src) {
     check.refusals += file + ":" + std::to_string(e.start.line) + ":" + std::to_string(e.start.col) + ": " +
                       std::string(message) + "\n";
   };
-  fb::syntax::Result<TokenStream> lexed = fb::syntax::lex(src, spans);
+  fb::syntax::Result<TokenStream> lexed = fb::syntax::lex(src, spans, before_2021);
   if (!lexed.ok()) {
     check.lexed = false;
     refusal(lexed.error().start, lexed.error().message);

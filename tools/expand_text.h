@@ -42,7 +42,7 @@ Expansion expand_records(const std::string& file, std::string_view src);
 // For checking the parser over real code: every struct, enum and union of
 // `src`, found as expand_source finds items but whether or not it derives
 // anything, parsed as a derive input (the engine's parser alone, no
-// expansion).
+// expansion). `before_2021`: lexed as the 2015 and 2018 editions lex.
 struct ParseCheck {
   size_t structs = 0, enums = 0, unions = 0;
   size_t refused = 0;
@@ -51,7 +51,7 @@ struct ParseCheck {
   std::string refusals;
   bool lexed = true;
 };
-ParseCheck parse_items(const std::string& file, std::string_view src);
+ParseCheck parse_items(const std::string& file, std::string_view src, bool before_2021 = false);
 
 // A place in the source: line and column from 1, columns in characters.
 // Line 0 is no place.

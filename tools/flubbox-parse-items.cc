@@ -12,12 +12,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: flubbox-parse-items FILE...\n"
+    "usage: flubbox-parse-items [--edition YEAR] FILE...\n"
     "\n"
     "Parses every struct, enum and union of each FILE as the input of a derive,\n"
     "whether or not it derives anything: those at the top level, in inline modules\n"
     "and in any block or body, #[cfg] not evaluated. Items inside macro invocations\n"
     "and macro_rules! definitions are not items and are not looked at.\n"
+    "--edition 2015 or 2018 lexes the files as those editions do (a name may run\n"
+    "into # and quotes, as in quote!{ #a#b }); the default is 2021 and later.\n"
     "Prints one line FILE:LINE:COL: MESSAGE for each item the parser refuses and\n"
     "for each file that does not lex, then the line\n"
     "  parsed: N items (S structs, E enums, U unions), R refused, F files, L not lexed\n"
@@ -33,11 +35,21 @@ int main(int argc, char** argv) {
   }
   size_t structs = 0, enums = 0, unions = 0, refused = 0, files = 0, unlexed = 0;
   int status = 0;
+  bool before_2021 = false;
   for (int i = 1; i < argc; ++i) {
     const std::string path = argv[i];
     if (path == "--help" || path == "-h") {
       std::cout << kUsage;
       return 0;
+    }
+    if (path == "--edition" && i + 1 < argc) {
+      const std::string year = argv[++i];
+      if (year != "2015" && year != "2018" && year != "2021" && year != "2024") {
+        std::cerr << "flubbox-parse-items: unknown edition " << year << "\n" << kUsage;
+        return 2;
+      }
+      before_2021 = year < "2021";
+      continue;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -46,7 +58,7 @@ int main(int argc, char** argv) {
       continue;
     }
     const std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const fb::tool::ParseCheck c = fb::tool::parse_items(path, src);
+    const fb::tool::ParseCheck c = fb::tool::parse_items(path, src, before_2021);
     ++files;
     structs += c.structs;
     enums += c.enums;

@@ -53,7 +53,7 @@ class Lexer {
  public:
   // Room for about one token per four bytes of source, so that growing the
   // token and span vectors is rare.
-  Lexer(Str src, SpanTable& spans) : src_(src), spans_(spans) {
+  Lexer(Str src, SpanTable& spans, bool before_2021) : src_(src), spans_(spans), before_2021_(before_2021) {
     out_.reserve(src.size() / 4 + 16);
     spans_.entries.reserve(spans_.entries.size() + src.size() / 4 + 16);
   }
@@ -92,6 +92,7 @@ class Lexer {
 
   Str src_;
   SpanTable& spans_;
+  bool before_2021_;
   size_t i_ = 0;
   TokenStream out_;
   Vec<Open> stack_;
@@ -299,12 +300,13 @@ Status Lexer::ident_or_prefixed() {
   if (c == 'b' && c1 == '"') return quoted(lo, lo + 1, Quoted::ByteStr, LitKind::ByteStr);
   if (c == 'b' && c1 == 'r' && (c2 == '#' || c2 == '"'))
     return raw_quoted(lo, lo + 2, Quoted::ByteStr, LitKind::RawByteStr);
-  if (c == 'c' && c1 == '"') return quoted(lo, lo + 1, Quoted::CStr, LitKind::CStr);
-  if (c == 'c' && c1 == 'r' && (c2 == '#' || c2 == '"')) return raw_quoted(lo, lo + 2, Quoted::CStr, LitKind::RawCStr);
+  if (!before_2021_ && c == 'c' && c1 == '"') return quoted(lo, lo + 1, Quoted::CStr, LitKind::CStr);
+  if (!before_2021_ && c == 'c' && c1 == 'r' && (c2 == '#' || c2 == '"'))
+    return raw_quoted(lo, lo + 2, Quoted::CStr, LitKind::RawCStr);
 
   const size_t end = ident_end(lo);
   const char next = at(end);
-  if (next == '#' || next == '"' || next == '\'')
+  if (!before_2021_ && (next == '#' || next == '"' || next == '\''))
     return error(lo, end, "prefix `" + String(src_.substr(lo, end - lo)) + "` is unknown");
   out_.push_back(make_ident(src_.substr(lo, end - lo), add_span(lo, end)));
   i_ = end;
@@ -465,6 +467,6 @@ Status Lexer::quote() {
 
 }  // namespace
 
-Result<TokenStream> lex(Str src, SpanTable& spans) { return Lexer(src, spans).run(); }
+Result<TokenStream> lex(Str src, SpanTable& spans, bool before_2021) { return Lexer(src, spans, before_2021).run(); }
 
 }  // namespace fb::syntax

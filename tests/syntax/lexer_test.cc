@@ -269,6 +269,17 @@ INSTANTIATE_TEST_SUITE_P(Characters, LexErrors, testing::Values(
     ErrorCase{"/// a\rb", "bare CR not allowed in doc-comment", 1, 6},
     ErrorCase{"/** a\rb */", "bare CR not allowed in block doc-comment", 1, 6}));
 
+// What 2021 reserves, a name right before `#`, `"` or `'` and C strings,
+// lexes as separate tokens in the editions before it.
+TEST(LexBefore2021, NamesRunIntoQuotesAndHashes) {
+  SpanTable spans;
+  auto r = lex("quote! { impl#g #a#b } x\"s\" y'z' c\"c\" cr\"r\" 'a", spans, true);
+  ASSERT_TRUE(r.ok()) << std::string(r.error().message);
+  EXPECT_EQ(dump(*r), "quote ! {impl # g # a # b} x Str:\"s\" y Char:'z' c Str:\"c\" cr Str:\"r\" 'a");
+  SpanTable again;
+  EXPECT_FALSE(lex("impl#g", again).ok());
+}
+
 INSTANTIATE_TEST_SUITE_P(LiteralBodies, LexErrors, testing::Values(
     ErrorCase{"''", "empty character literal", 1, 2},
     ErrorCase{"'ab'", "character literal may only contain one codepoint", 1, 2},
