@@ -11,6 +11,7 @@
 
 #include "base/str.h"
 #include "base/string.h"
+#include "../../fuzz/fragments.h"
 #include "emit/printer.h"
 #include "parse/parse.h"
 #include "tokens/lexer.h"
@@ -89,26 +90,7 @@ inline TokenStream invisible(const Token* begin, const Token* end) {
   return out;
 }
 
-// `tokens` with each `$(...)` made an invisible group of the parentheses'
-// contents, at any depth: `W<$(5)>` is `W<$n>` after `$n:literal` took 5.
-inline TokenStream fragments(const Token* begin, const Token* end) {
-  TokenStream out;
-  for (const Token* t = begin; t < end; t = next_tree(t)) {
-    const bool fragment = t->is_punct('$') && t + 1 < end && t[1].is_group(Delim::Paren);
-    if (fragment) ++t;
-    if (t->is_group()) {
-      TokenStream inner = fragments(t + 1, t + 1 + t->len);
-      push_group(out, fragment ? Delim::None : t->delim, inner, t->span);
-      if (!fragment) {
-        out[out.size() - inner.size() - 1].open = t->open;
-        out[out.size() - inner.size() - 1].close = t->close;
-      }
-    } else {
-      out.push_back(*t);
-    }
-  }
-  return out;
-}
-inline TokenStream fragments(const TokenStream& s) { return fragments(s.data(), s.data() + s.size()); }
+// `$(...)` as an invisible group (fuzz/fragments.h).
+using fuzz::fragments;
 
 }  // namespace fb::syntax::testing
