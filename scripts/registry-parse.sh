@@ -2,8 +2,9 @@
 # The derive's parser over real code: every struct, enum and union in the
 # sources of Debian's packaged Rust crates (librust-*-dev, whose sources
 # land in /usr/share/cargo/registry), parsed as a derive input by
-# flubbox-parse-items, each crate lexed by its own edition. Every item that
-# the compiler accepts must parse.
+# flubbox-parse-items, each crate lexed by its own edition, and each that
+# parses expanded as if it derived Error. Every item that the compiler
+# accepts must parse, and no expansion may end in an internal error.
 #
 #   bash scripts/registry-parse.sh [--install] [--small | LIST]
 #
@@ -16,9 +17,10 @@
 # few minutes). Files listed in scripts/registry-parse.skip, which are not
 # Rust, and every crate's debian/ folder are left out.
 #
-# Prints each refusal as FILE:LINE:COL: MESSAGE, then the line
-#   registry-parse: C crates (M not installed), F files, N items (S structs, E enums, U unions), R refused, L not lexed
-# and exits with status 1 when an item was refused or a file did not lex.
+# Prints each refusal and internal error as FILE:LINE:COL: MESSAGE, then
+#   registry-parse: C crates (M not installed), F files, N items (S structs, E enums, U unions), R refused, I internal errors, L not lexed
+# and exits with status 1 when an item was refused, an expansion ended in an
+# internal error or a file did not lex.
 # The tool is $BUILD_DIR/flubbox-parse-items (default build/), built when
 # it is missing.
 set -euo pipefail
@@ -89,9 +91,9 @@ done
 
 grep -v '^parsed: ' "$out" || true
 awk -v crates="${#dirs[@]}" -v missing="$((${#pkgs[@]} - installed))" '
-  /^parsed: / { n += $2; s += substr($4, 2); e += $6; u += $8; r += $10; f += $12; l += $14 }
+  /^parsed: / { n += $2; s += substr($4, 2); e += $6; u += $8; r += $10; i += $12; f += $14; l += $16 }
   END {
-    printf "registry-parse: %d crates (%d not installed), %d files, %d items (%d structs, %d enums, %d unions), %d refused, %d not lexed\n",
-      crates, missing, f, n, s, e, u, r, l
-    exit (r > 0 || l > 0) ? 1 : 0
+    printf "registry-parse: %d crates (%d not installed), %d files, %d items (%d structs, %d enums, %d unions), %d refused, %d internal errors, %d not lexed\n",
+      crates, missing, f, n, s, e, u, r, i, l
+    exit (r > 0 || i > 0 || l > 0) ? 1 : 0
   }' "$out"

@@ -136,10 +136,10 @@ count_determinism() { count_checks "$1" "files"; }
 count_fuzz() { count_checks "$1" "targets"; }
 count_analyzer() { count_checks "$1" "checks"; }
 count_registry() {
-  # "registry-parse: 7 crates (0 not installed), 352 files, 890 items (...), 0 refused, 0 not lexed"
-  awk '/^registry-parse: / { n = $9; r = $(NF - 4); l = $(NF - 2); seen = 1 }
+  # "registry-parse: 7 crates (0 not installed), 352 files, 890 items (...), 0 refused, 0 internal errors, 0 not lexed"
+  awk '/^registry-parse: / { n = $9; r = $(NF - 7); i = $(NF - 5); l = $(NF - 2); seen = 1 }
        END { if (!seen) { print "0 0 0 "; exit }
-             printf "%d %d 0 %d items, %d refused\n", n - r, r + l, n, r }' "$1"
+             printf "%d %d 0 %d items, %d refused\n", n - r - i, r + i + l, n, r }' "$1"
 }
 count_unity() { awk '/^sources: / { n = $2 } END { printf "0 0 0 %d sources\n", n }' "$1"; }
 

@@ -748,6 +748,12 @@ ParseCheck parse_items(const std::string& file, std::string_view src, bool befor
       case fb::syntax::DeriveInput::Data::Enum: ++check.enums; break;
       case fb::syntax::DeriveInput::Data::Union: ++check.unions; break;
     }
+    fb::syntax::Ctx ctx;
+    fb::derive_error(ctx, item);
+    if (ctx.failed()) {
+      ++check.internal;
+      refusal(item[0].span, "internal error: " + fb::String(ctx.failure()));
+    }
   }
   return check;
 }

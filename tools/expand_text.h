@@ -41,11 +41,14 @@ Expansion expand_records(const std::string& file, std::string_view src);
 
 // For checking the parser over real code: every struct, enum and union of
 // `src`, found as expand_source finds items but whether or not it derives
-// anything, parsed as a derive input (the engine's parser alone, no
-// expansion). `before_2021`: lexed as the 2015 and 2018 editions lex.
+// anything, parsed as a derive input; each that parses is then expanded as
+// if it derived Error, which must end in output or a compile error, never
+// in an internal error. `before_2021`: lexed as the 2015 and 2018 editions
+// lex.
 struct ParseCheck {
   size_t structs = 0, enums = 0, unions = 0;
   size_t refused = 0;
+  size_t internal = 0;  // expansions that ended in an internal error, in `refusals` too
   // One line for each item refused, `FILE:LINE:COL: MESSAGE`, at the error;
   // or for a source that does not lex, the lexer's error the same way.
   std::string refusals;

@@ -20,10 +20,12 @@ constexpr const char* kUsage =
     "and macro_rules! definitions are not items and are not looked at.\n"
     "--edition 2015 or 2018 lexes the files as those editions do (a name may run\n"
     "into # and quotes, as in quote!{ #a#b }); the default is 2021 and later.\n"
-    "Prints one line FILE:LINE:COL: MESSAGE for each item the parser refuses and\n"
-    "for each file that does not lex, then the line\n"
-    "  parsed: N items (S structs, E enums, U unions), R refused, F files, L not lexed\n"
-    "Exit status: 0 when every item parsed and every file lexed, 1 otherwise,\n"
+    "Each item that parses is then expanded as if it derived Error, which must give\n"
+    "output or a compile error, never an internal error.\n"
+    "Prints one line FILE:LINE:COL: MESSAGE for each item the parser refuses, each\n"
+    "internal error and each file that does not lex, then the line\n"
+    "  parsed: N items (S structs, E enums, U unions), R refused, I internal, F files, L not lexed\n"
+    "Exit status: 0 when every item parsed and expanded and every file lexed, 1 otherwise,\n"
     "2 for a file that cannot be read or a wrong command line.\n";
 
 }  // namespace
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  size_t structs = 0, enums = 0, unions = 0, refused = 0, files = 0, unlexed = 0;
+  size_t structs = 0, enums = 0, unions = 0, refused = 0, internal = 0, files = 0, unlexed = 0;
   int status = 0;
   bool before_2021 = false;
   for (int i = 1; i < argc; ++i) {
@@ -64,12 +66,13 @@ int main(int argc, char** argv) {
     enums += c.enums;
     unions += c.unions;
     refused += c.refused;
+    internal += c.internal;
     if (!c.lexed) ++unlexed;
     std::cout << c.refusals;
-    if (status == 0 && (c.refused > 0 || !c.lexed)) status = 1;
+    if (status == 0 && (c.refused > 0 || c.internal > 0 || !c.lexed)) status = 1;
   }
   std::cout << "parsed: " << structs + enums + unions + refused << " items (" << structs << " structs, " << enums
-            << " enums, " << unions << " unions), " << refused << " refused, " << files << " files, " << unlexed
-            << " not lexed\n";
+            << " enums, " << unions << " unions), " << refused << " refused, " << internal << " internal, " << files
+            << " files, " << unlexed << " not lexed\n";
   return status;
 }
