@@ -61,20 +61,24 @@ bool eat_const_arg(Cursor& c) {
 Status parse_segment_into(Cursor& c, Path& p, PathStyle style);
 
 // An argument in an invisible group, as a macro fragment arrives (`W<$n>`,
-// `Tr<C = $n>`): a type when the group holds one (`$t:ty`, or an `$e:expr`
-// that is a plain path, which reads the same either way), else a constant.
-// Returns whether it was a type, which then is the last of `ty`. Kept out
-// of parse_generic_arg, whose frame every level of nesting pays.
+// `Tr<C = $n>`): a constant when it starts as only a constant can (a
+// literal, `-`, a block, `true`, `false`: what `$n:literal` and the
+// `$n:expr` the compiler takes there hold), else a type (`$t:ty`, or an
+// `$n:expr` that is a path, which reads the same either way). Told by the
+// first token, so that nothing is read twice: a type tried first and
+// failing deep inside would be read again as an expression, level after
+// level. Returns whether it was a type, which then is the last of `ty`.
+// Kept out of parse_generic_arg, whose frame every level of nesting pays.
 FB_NOINLINE Result<bool> parse_invisible_arg(Cursor& c, Vec<Type>& ty) {
-  Cursor f = c.fork();
-  Status as_type = parse_type_in(f, ty.emplace_back(), true);
-  if (as_type.ok()) {
-    c.advance_to(f);
-    return true;
-  }
-  ty.pop_back();
-  if (eat_const_fragment(c)) return false;
-  return as_type.error();
+  const Token* t = c.peek();
+  const Token* end = c.end();
+  while (t + 1 < end && t->is_group(Delim::None) && t->len > 0) ++t;
+  const bool constant = t->is_literal() || t->is_punct('-') || t->is_group(Delim::Brace) || t->is_ident("true") ||
+                        t->is_ident("false");
+  // A constant that does not scan is reported as the type it is not.
+  if (constant && eat_const_fragment(c)) return false;
+  FB_TRY(parse_type_in(c, ty.emplace_back(), true));
+  return true;
 }
 
 // `(A, B) -> C`, after an optional `::`.
