@@ -7,7 +7,8 @@
 #      a check that the engine's sources compile as one translation unit
 #      (the bridge's build script compiles them so);
 #      then the flubbox-expand tool over the golden fixtures of tests/golden
-#      (its output must equal each NAME.expanded) and two exit-status checks;
+#      (its output must equal each NAME.expanded) and its exit statuses (a
+#      clean file, a refused item, what it cannot read, a wrong option);
 #      then the parser over every struct, enum and union of a handful of
 #      Debian's packaged crates (scripts/registry-parse.sh --small), when
 #      they are installed;
@@ -240,8 +241,27 @@ unity_check() {
   "${CXX:-c++}" -std=c++17 -Wall -Wextra -Werror -Isrc -fsyntax-only "$unity"
 }
 
+# expand_fails WHAT PATTERN ARGS...: flubbox-expand ARGS exits with status
+# 2, prints nothing on standard output, and its whole standard error
+# matches the extended regular expression PATTERN, anchored at both ends.
+expand_fails() {
+  local what=$1 pattern=$2 status=0 err
+  shift 2
+  err=$("$build/flubbox-expand" "$@" 2>&1 >"$build/expand.out") || status=$?
+  if [ "$status" -eq 2 ] && [ ! -s "$build/expand.out" ] && [[ $err =~ ^${pattern}$ ]]; then
+    echo "ok: flubbox-expand on $what exits with status 2"
+    return 0
+  fi
+  echo "FAILED: flubbox-expand on $what: exit status $status (expected 2), standard error:"
+  printf '%s\n' "$err"
+  return 1
+}
+
 # Each golden file's expansion, then the tool's exit status on a clean file
-# (0) and on a union, which the derive refuses (1).
+# (0), on a union, which the derive refuses (1), and on what it cannot read
+# or a wrong command line (2, with a message and nothing on standard
+# output; for a wrong option the usage line and a pointer to --help, not
+# the whole help).
 expand_checks() {
   local tool=$build/flubbox-expand out=$build/golden.out
   local rs status bad=0
@@ -274,6 +294,17 @@ expand_checks() {
     echo "FAILED: flubbox-expand tests/ui/union_refused.rs: exit status $status, expected 1"
     bad=1
   fi
+  # A line of any text; the usage line and the pointer to --help.
+  local nl=$'\n' line usage
+  line="[^$nl]*"
+  usage="${nl}usage: flubbox-expand $line${nl}$line--help$line"
+  expand_fails "a directory" "flubbox-expand: cannot read tests: $line" tests || bad=1
+  expand_fails "a missing file" "flubbox-expand: cannot read tests/none.rs: $line" tests/none.rs || bad=1
+  expand_fails "a directory as standard input" "flubbox-expand: cannot read standard input: $line" - <tests || bad=1
+  expand_fails "an unknown option" "flubbox-expand: unknown option --recrods$usage" \
+    --recrods tests/golden/enum_source.rs || bad=1
+  expand_fails "two files" "flubbox-expand: one FILE at most$usage" \
+    tests/golden/enum_source.rs tests/golden/enum_source.rs || bad=1
   return "$bad"
 }
 

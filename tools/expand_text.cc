@@ -592,6 +592,7 @@ void append_quoted(std::string& out, std::string_view text) {
 }
 
 std::string span_text(uint32_t id) {
+  if (id == fb::syntax::kMixedSite) return "mixed";
   if ((id & fb::syntax::kDerivedSpan) == 0) return std::to_string(id);
   std::string text = "d";
   text += std::to_string(id & ~fb::syntax::kDerivedSpan);

@@ -179,7 +179,12 @@ class Checker {
   size_t derived_;
   size_t origins_;
 
-  FB_INLINE bool span_ok(uint32_t id) const { return (id & syntax::kDerivedSpan) == 0 || (id & ~syntax::kDerivedSpan) < derived_; }
+  // An input id, or a derived one that exists; the mixed site is only
+  // ever what a derived span resolves like.
+  FB_INLINE bool span_ok(uint32_t id) const {
+    if ((id & syntax::kDerivedSpan) == 0) return id != syntax::kMixedSite;
+    return (id & ~syntax::kDerivedSpan) < derived_;
+  }
 };
 
 FB_INLINE uint32_t kind_code(Kind k) {

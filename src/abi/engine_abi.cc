@@ -11,6 +11,7 @@ static_assert(static_cast<uint32_t>(fb::syntax::Delim::Paren) == FB_PAREN);
 static_assert(static_cast<uint32_t>(fb::syntax::Delim::Brace) == FB_BRACE);
 static_assert(static_cast<uint32_t>(fb::syntax::Delim::Bracket) == FB_BRACKET);
 static_assert(static_cast<uint32_t>(fb::syntax::Delim::None) == FB_NONE);
+static_assert(fb::syntax::kMixedSite == FB_MIXED_SITE);
 
 namespace {
 

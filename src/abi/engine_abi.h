@@ -22,14 +22,16 @@
  *   - `span` is an id into a span table that the caller owns; id 0 is the
  *     call site. A group carries its whole span in `span` and the spans of
  *     its opening and closing delimiters in `open` and `close`; these two
- *     are 0 for other kinds. Input ids stay below 0x80000000. Every id in
- *     the output is 0, an id of the input, or a derived span: an id with
- *     the top bit set whose low bits index the output's `derived` pairs.
- *     Pair i is (resolve, at), two ids of the input or 0, and stands for
- *     `resolve.located_at(at)`: a span that resolves names as `resolve`
- *     does and points where `at` points. Generated code such as `self`, or
- *     a field's local name, must resolve like other tokens than the ones
- *     that errors about it should point at.
+ *     are 0 for other kinds. Input ids stay below FB_MIXED_SITE. Every id
+ *     in the output is 0, an id of the input, or a derived span: an id
+ *     with the top bit set whose low bits index the output's `derived`
+ *     pairs. Pair i is (resolve, at), two ids of the input or 0, and stands
+ *     for `resolve.located_at(at)`: a span that resolves names as `resolve`
+ *     does and points where `at` points; `resolve` may also be
+ *     FB_MIXED_SITE, the macro's mixed site (`Span::mixed_site()`).
+ *     Generated code such as `self`, or a field's local name, must resolve
+ *     like other tokens than the ones that errors about it should point
+ *     at.
  *
  *   - `origin` lets the caller reuse its own tokens. The engine ignores it
  *     in the input (the bridge writes FB_NO_ORIGIN there). In the output, a
@@ -62,11 +64,14 @@ extern "C" {
 #endif
 
 /* Bumped whenever the layout of the records below changes. */
-#define FB_ABI_VERSION 3u
+#define FB_ABI_VERSION 4u
 
 enum { FB_IDENT = 0, FB_PUNCT = 1, FB_LITERAL = 2, FB_GROUP = 3 };
 enum { FB_PAREN = 0, FB_BRACE = 1, FB_BRACKET = 2, FB_NONE = 3 };
 enum { FB_FLAG_JOINT = 1, FB_FLAG_RAW = 2 };
+/* The span id that stands for the macro's mixed site, as the `resolve`
+ * of a derived pair only. */
+#define FB_MIXED_SITE 0x7FFFFFFFu
 /* `origin` of a record that copies no input record. */
 #define FB_NO_ORIGIN 0xFFFFFFFFu
 

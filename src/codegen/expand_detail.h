@@ -12,7 +12,7 @@
 namespace fb::codegen {
 
 // The tokens of a template (see Builder::code), with the call-site span.
-syntax::TokenStream tokens_of(syntax::Ctx& ctx, Str static_template);
+syntax::TokenStream tokens_of(syntax::Ctx& ctx, syntax::Template t);
 
 // `#[allow(unused_qualifications)] #[automatically_derived]`, which precedes
 // every generated implementation.

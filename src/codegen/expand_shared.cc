@@ -86,9 +86,9 @@ TokenStream fields_pat(syntax::Ctx& ctx, const Vec<Field>& fields) {
 
 namespace codegen {
 
-TokenStream tokens_of(syntax::Ctx& ctx, Str static_template) {
+TokenStream tokens_of(syntax::Ctx& ctx, syntax::Template t) {
   Builder b(ctx);
-  b.code(static_template);
+  b.code(t);
   return b.take();
 }
 

@@ -14,4 +14,10 @@ inline constexpr Span kCallSite = 0;
 // core/context.h).
 inline constexpr Span kDerivedSpan = 0x8000'0000u;
 
+// The macro's mixed site: names resolve as in the expansion's own code
+// (local variables hygienic, items as at the call site). It stands only as
+// what a derived span resolves like, never as a token's span or an input
+// id, so it names no location.
+inline constexpr Span kMixedSite = 0x7FFF'FFFFu;
+
 }  // namespace fb::syntax

@@ -159,6 +159,8 @@ TEST(Abi, RefusesMalformedRecords) {
        "token 2: span id out of range"},
       {"close span with the resolution bit", [](fb_token* t, size_t&) { t[1].close = 0x80000001u; },
        "token 1: span id out of range"},
+      {"the mixed site as a token's span", [](fb_token* t, size_t&) { t[2].span = FB_MIXED_SITE; },
+       "token 2: span id out of range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,7 +8,11 @@
 use std::os::raw::c_int;
 use std::sync::atomic::{AtomicBool, Ordering};
 
-pub const FB_ABI_VERSION: u32 = 3;
+pub const FB_ABI_VERSION: u32 = 4;
+
+/// The span id of the macro's mixed site, which a derived span may resolve
+/// like.
+pub const FB_MIXED_SITE: u32 = 0x7FFF_FFFF;
 
 /// `origin` of a record that copies no input record.
 pub const FB_NO_ORIGIN: u32 = u32::MAX;

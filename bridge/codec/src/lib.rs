@@ -261,10 +261,15 @@ fn derived_spans<'a>(pairs: &[u32], input: &'a [Span]) -> Spans<'a> {
     let mut k = 0;
     while k < n {
         let (resolve, at) = (pairs[2 * k] as usize, pairs[2 * k + 1] as usize);
-        if resolve >= input.len() || at >= input.len() {
+        if at >= input.len() || (resolve >= input.len() && resolve != abi::FB_MIXED_SITE as usize) {
             malformed("derived span names an unknown span");
         }
-        derived.push(input[resolve].located_at(input[at]));
+        let resolve = if resolve == abi::FB_MIXED_SITE as usize {
+            Span::mixed_site()
+        } else {
+            input[resolve]
+        };
+        derived.push(resolve.located_at(input[at]));
         k += 1;
     }
     Spans { derived, input }

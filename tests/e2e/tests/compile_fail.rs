@@ -12,6 +12,9 @@
 //! A case may start with directives:
 //! `//@ rustc-env: NAME=VALUE` sets a variable for its compiler run (for
 //! example `RUSTC_BOOTSTRAP=1` to reach syntax behind a feature gate).
+//! `//@ suggestions` lists under each error the replacements the compiler
+//! suggests, one line each, `  help: MESSAGE: LINE:COL-LINE:COL => TEXT`
+//! (the text with its newlines as `\n`), in the compiler's order.
 
 use std::collections::BTreeMap;
 use std::env;
@@ -174,12 +177,17 @@ fn run_case(
     for d in &lib.deps {
         cmd.arg("-L").arg(format!("dependency={}", d.display()));
     }
+    let mut suggestions = false;
     for line in source.lines() {
         let Some(directive) = line.strip_prefix("//@") else {
             break;
         };
+        let directive = directive.trim();
+        if directive == "suggestions" {
+            suggestions = true;
+            continue;
+        }
         match directive
-            .trim()
             .strip_prefix("rustc-env:")
             .and_then(|kv| kv.trim().split_once('='))
         {
@@ -196,8 +204,14 @@ fn run_case(
     for line in stderr.lines() {
         match json::parse(line) {
             Ok(d) => {
-                if let Some(e) = error_line(&d) {
-                    actual.push(e);
+                if let Some((line, col, mut text)) = error_line(&d) {
+                    if suggestions {
+                        for s in suggestion_lines(&d) {
+                            text += "\n";
+                            text += &s;
+                        }
+                    }
+                    actual.push((line, col, text));
                 }
             }
             Err(_) => unparsed.push(line),
@@ -207,7 +221,10 @@ fn run_case(
     actual.sort_by_key(|(line, col, _)| (*line, *col));
     let actual: Vec<String> = actual
         .into_iter()
-        .map(|(line, col, msg)| format!("{line}:{col}: {msg}"))
+        .flat_map(|(line, col, msg)| {
+            let text = format!("{line}:{col}: {msg}");
+            text.lines().map(str::to_owned).collect::<Vec<_>>()
+        })
         .collect();
     // A crash of the compiler is never an expected outcome.
     if out.status.code() != Some(0) && out.status.code() != Some(1) {
@@ -283,6 +300,39 @@ fn error_line(d: &json::Value) -> Option<(u64, u64, String)> {
         None => (0, 0),
     };
     Some((line, col, first))
+}
+
+/// The replacements that an error's children suggest, as
+/// `  help: MESSAGE: LINE:COL-LINE:COL => TEXT`.
+fn suggestion_lines(d: &json::Value) -> Vec<String> {
+    let mut out = Vec::new();
+    let children = d
+        .get("children")
+        .and_then(json::Value::as_array)
+        .unwrap_or(&[]);
+    for c in children {
+        let level = c.get("level").and_then(json::Value::as_str).unwrap_or("");
+        let message = c.get("message").and_then(json::Value::as_str).unwrap_or("");
+        let spans = c
+            .get("spans")
+            .and_then(json::Value::as_array)
+            .unwrap_or(&[]);
+        for s in spans {
+            let Some(text) = s.get("suggested_replacement").and_then(json::Value::as_str) else {
+                continue;
+            };
+            let at = |k: &str| s.get(k).and_then(json::Value::as_u64).unwrap_or(0);
+            out.push(format!(
+                "  {level}: {message}: {}:{}-{}:{} => {}",
+                at("line_start"),
+                at("column_start"),
+                at("line_end"),
+                at("column_end"),
+                text.replace('\n', "\\n")
+            ));
+        }
+    }
+    out
 }
 
 /// A line diff by longest common subsequence: ` ` kept, `-` only
