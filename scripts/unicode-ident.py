@@ -41,43 +41,46 @@ def ranges(prop):
 
 
 def table(name, rs):
-    rows = []
-    line = "   "
-    for lo, hi in rs:
-        item = " {0x%X, 0x%X}," % (lo, hi)
-        if len(line) + len(item) > 118:
-            rows.append(line)
-            line = "   "
-        line += item
-    rows.append(line)
-    return "constexpr Range %s[] = {\n%s\n};\n" % (name, "\n".join(rows))
+    # Each range as six bytes, its first and its last code point in three
+    # bytes each, most significant first: one string literal, which costs a
+    # compiler far less than an array of as many numbers.
+    data = "".join("\\x%02x\\x%02x\\x%02x\\x%02x\\x%02x\\x%02x" % (
+        lo >> 16, (lo >> 8) & 255, lo & 255, hi >> 16, (hi >> 8) & 255, hi & 255) for lo, hi in rs)
+    step = 6 * 4 * 4  # four ranges a line
+    lines = ['    "%s"' % data[k:k + step] for k in range(0, len(data), step)]
+    return "constexpr char %s[] =\n%s;\n" % (name, "\n".join(lines))
 
 
 start = ranges("XID_Start")
 cont = ranges("XID_Continue")
 out = f"""// Written by scripts/unicode-ident.py from DerivedCoreProperties.txt of
 // Unicode {version}; edit that script, not this file.
-// The non-ASCII characters of identifiers: XID_Start and XID_Continue, as
-// sorted, disjoint ranges of code points.
+// The non-ASCII characters of identifiers, XID_Start and XID_Continue: each
+// table holds sorted, disjoint ranges of code points, six bytes a range
+// (its first and its last code point, three bytes each, most significant
+// first).
 #include "tokens/lexical.h"
 
 namespace fb::syntax {{
 namespace {{
 
-struct Range {{
-  uint32_t lo, hi;  // inclusive
-}};
-
 {table("kXidStart", start)}
 {table("kXidContinue", cont)}
+// The code point of three bytes at `p`.
+uint32_t code_point_at(const char* p) {{
+  const auto b = [p](int i) {{ return static_cast<uint32_t>(static_cast<unsigned char>(p[i])); }};
+  return b(0) << 16 | b(1) << 8 | b(2);
+}}
+
+// Whether `cp` is in the ranges of `table`, by binary search.
 template <size_t N>
-bool in_ranges(const Range (&rs)[N], uint32_t cp) {{
-  size_t lo = 0, hi = N;
+bool in_ranges(const char (&table)[N], uint32_t cp) {{
+  size_t lo = 0, hi = (N - 1) / 6;
   while (lo < hi) {{
     const size_t mid = lo + (hi - lo) / 2;
-    if (cp < rs[mid].lo) {{
+    if (cp < code_point_at(table + 6 * mid)) {{
       hi = mid;
-    }} else if (cp > rs[mid].hi) {{
+    }} else if (cp > code_point_at(table + 6 * mid + 3)) {{
       lo = mid + 1;
     }} else {{
       return true;
