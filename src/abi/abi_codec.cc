@@ -1,8 +1,5 @@
 #include "abi/abi_codec.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "core/error.h"
 #include "tokens/lexical.h"
 
@@ -206,7 +203,7 @@ bool same_as_input(const Token& t, const fb_input& in) {
   if (t.kind == Kind::Ident && t.raw) flags = FB_FLAG_RAW;
   if (t.kind == Kind::Punct && t.joint()) flags = FB_FLAG_JOINT;
   if (r.flags != flags) return false;
-  return t.text.empty() || std::memcmp(in.text + r.text_start, t.text.data(), t.text.size()) == 0;
+  return t.text.empty() || FB_MEMCMP(in.text + r.text_start, t.text.data(), t.text.size()) == 0;
 }
 
 }  // namespace
@@ -296,7 +293,7 @@ bool encode(const syntax::Ctx& ctx, const TokenStream& s, const fb_input& in, fb
         break;
     }
     if (t.kind != Kind::Group && !t.text.empty()) {
-      std::memcpy(text + at, t.text.data(), t.text.size());
+      FB_MEMCPY(text + at, t.text.data(), t.text.size());
       r.text_start = static_cast<uint32_t>(at);
       r.text_len = static_cast<uint32_t>(t.text.size());
       at += t.text.size();

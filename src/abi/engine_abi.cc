@@ -1,8 +1,5 @@
 #include "abi/engine_abi.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "abi/abi_codec.h"
 #include "core/error.h"
 #include "driver/lib.h"
@@ -16,9 +13,9 @@ static_assert(fb::syntax::kMixedSite == FB_MIXED_SITE);
 namespace {
 
 void clear_buffers(fb_output* out) noexcept {
-  std::free(out->tokens);
-  std::free(out->text);
-  std::free(out->derived);
+  fb::free(out->tokens);
+  fb::free(out->text);
+  fb::free(out->derived);
   out->tokens = nullptr;
   out->token_count = 0;
   out->text = nullptr;
@@ -32,8 +29,8 @@ void set_error(fb_output* out, fb::Str prefix, fb::Str detail = {}) noexcept {
   clear_buffers(out);
   const size_t n = prefix.size() + detail.size();
   char* p = static_cast<char*>(fb::alloc(n));
-  if (!prefix.empty()) std::memcpy(p, prefix.data(), prefix.size());
-  if (!detail.empty()) std::memcpy(p + prefix.size(), detail.data(), detail.size());
+  if (!prefix.empty()) FB_MEMCPY(p, prefix.data(), prefix.size());
+  if (!detail.empty()) FB_MEMCPY(p + prefix.size(), detail.data(), detail.size());
   out->error = p;
   out->error_len = n;
 }
@@ -76,7 +73,7 @@ int fb_derive_error(const fb_input* input, fb_output* out) noexcept {
 void fb_output_free(fb_output* out) noexcept {
   if (!out) return;
   clear_buffers(out);
-  std::free(out->error);
+  fb::free(out->error);
   out->error = nullptr;
   out->error_len = 0;
 }

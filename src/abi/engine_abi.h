@@ -53,8 +53,7 @@
 #ifndef FLUBBOX_ENGINE_ABI_H
 #define FLUBBOX_ENGINE_ABI_H
 
-#include <stddef.h>
-#include <stdint.h>
+#include "base/sys.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,7 +1,7 @@
 // Span ids: what every token and error carries to say where it points.
 #pragma once
 
-#include <stdint.h>
+#include "base/sys.h"
 
 namespace fb::syntax {
 

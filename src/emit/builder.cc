@@ -1,7 +1,5 @@
 #include "emit/builder.h"
 
-#include <cstring>
-
 #include "tokens/lexical.h"
 
 namespace fb::syntax {
@@ -130,7 +128,7 @@ Token* template_tokens() { return reinterpret_cast<Token*>(t_templates.tokens); 
 // Whether the template at `slot` still holds the bytes that were lexed.
 bool cached_bytes_unchanged(const TemplateCache& c, size_t slot, Str s) {
   const uint32_t at = c.copy_at[slot];
-  return at == kNoCopy || std::memcmp(c.bytes + at, s.data(), s.size()) == 0;
+  return at == kNoCopy || FB_MEMCMP(c.bytes + at, s.data(), s.size()) == 0;
 }
 
 void keep_bytes(TemplateCache& c, size_t slot, Str s) {
@@ -138,7 +136,7 @@ void keep_bytes(TemplateCache& c, size_t slot, Str s) {
     c.copy_at[slot] = kNoCopy;
     return;
   }
-  std::memcpy(c.bytes + c.used_bytes, s.data(), s.size());
+  FB_MEMCPY(c.bytes + c.used_bytes, s.data(), s.size());
   c.copy_at[slot] = c.used_bytes;
   c.used_bytes += static_cast<uint32_t>(s.size());
 }
@@ -153,7 +151,7 @@ const TemplateSlot* cached_template(Str s) {
   // narrower than a pointer.
   uint64_t at = 0;
   const char* text = s.data();
-  std::memcpy(&at, &text, sizeof text < sizeof at ? sizeof text : sizeof at);
+  FB_MEMCPY(&at, &text, sizeof text < sizeof at ? sizeof text : sizeof at);
   size_t i = static_cast<size_t>((at ^ (at >> 17) ^ s.size()) * 0x9E37'79B9u) & (kTemplateSlots - 1);
   for (;; i = (i + 1) & (kTemplateSlots - 1)) {
     TemplateSlot& slot = c.slots[i];
@@ -182,7 +180,7 @@ const TemplateSlot* cached_template(Str s) {
       t = template_token(s, st);
       if (st.kind == kStepSelf) m = kMarkSelf;
     }
-    new (template_tokens() + n) Token(t);
+    new (fb::place, template_tokens() + n) Token(t);
     c.marks[n++] = m;
   }
   TemplateSlot& slot = c.slots[i];

@@ -52,7 +52,7 @@ Opt<uint32_t> decimal_u32(Str digits) {
   uint64_t v = 0;
   for (char c : digits) {
     v = v * 10 + static_cast<uint64_t>(c - '0');
-    if (v > UINT32_MAX) return none;
+    if (v > kMaxU32) return none;
   }
   return static_cast<uint32_t>(v);
 }
