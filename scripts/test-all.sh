@@ -24,9 +24,12 @@
 #      by side for 20 s from their seeds with a fixed seed, when clang's
 #      libFuzzer runtime is installed; any finding fails it;
 #   4. the Rust workspace tests: the runtime crate's unit tests and doctests,
-#      the end-to-end tests and the compile-fail cases of tests/ui;
-#   5. the same tests of flubbox and the end-to-end crate with the unstable
-#      error `provide` API enabled (RUSTC_BOOTSTRAP=1), which backtraces need;
+#      the end-to-end tests and the compile-fail cases of tests/ui; then
+#      tests/nostd: a #![no_std] library built with flubbox's core-error
+#      feature and without std, and its tests from a std crate;
+#   5. the same tests of flubbox, the end-to-end crate and tests/nostd with
+#      the unstable error `provide` API enabled (RUSTC_BOOTSTRAP=1), which
+#      backtraces need;
 #   6. the packages of the three crates: each builds from its package alone,
 #      and each carries its README and license files;
 #   7. the derive in rust-analyzer's proc-macro server, for each toolchain
@@ -262,17 +265,20 @@ expand_fails() {
   return 1
 }
 
-# Each golden file's expansion, then the tool's exit status on a clean file
-# (0), on a union, which the derive refuses (1), and on what it cannot read
+# Each golden file's expansion (those in tests/golden/core_error with the
+# option of the core-error feature), then the tool's exit status on a clean
+# file (0), on a union, which the derive refuses (1), and on what it cannot read
 # or a wrong command line (2, with a message and nothing on standard
 # output; for a wrong option the usage line and a pointer to --help, not
 # the whole help).
 expand_checks() {
   local tool=$build/flubbox-expand out=$build/golden.out
-  local rs status bad=0
-  for rs in tests/golden/*.rs; do
+  local rs status bad=0 option
+  for rs in tests/golden/*.rs tests/golden/core_error/*.rs; do
+    option=
+    case $rs in tests/golden/core_error/*) option=--core-error ;; esac
     status=0
-    "$tool" "$rs" >"$out" || status=$?
+    "$tool" $option "$rs" >"$out" || status=$?
     if [ "$status" -ne 0 ]; then
       echo "FAILED: $rs: flubbox-expand exited with status $status"
       bad=1
@@ -391,12 +397,25 @@ rust_test() {
 
 rust_bootstrap_test() {
   RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR=target/bootstrap cargo test --offline -p flubbox -p flubbox-e2e
+  RUSTC_BOOTSTRAP=1 cargo test --offline --manifest-path tests/nostd/Cargo.toml --target-dir target/bootstrap-nostd \
+    --features flubbox-nostd-check/provide
+}
+
+# tests/nostd, a workspace of its own so that its features stay out of the
+# main one: the #![no_std] library alone, which builds flubbox with
+# core-error and without std (so neither needs std or alloc), then its tests
+# from a std crate that also depends on flubbox with the default features,
+# in one build.
+nostd_test() {
+  cargo build --offline --manifest-path tests/nostd/Cargo.toml --target-dir target/nostd -p flubbox-nostd
+  cargo test --offline --manifest-path tests/nostd/Cargo.toml --target-dir target/nostd
 }
 
 # A package holds only the files under its own folder: the three crates
 # must build from their packages alone (flubbox-codec; flubbox-derive with
 # its C++ sources, against the packaged flubbox-codec; flubbox against the
-# packaged flubbox-derive). Packaged together, they verify through Cargo's
+# packaged flubbox-derive, with its default features and with core-error
+# alone). Packaged together, they verify through Cargo's
 # temporary local registry, which needs no registry index: a fresh
 # CARGO_HOME shows it. Each package carries its README and both license
 # files (flubbox/ and bridge/codec/ keep copies of the root's, which must not
@@ -406,6 +425,9 @@ packages() {
   home=$(mktemp -d)
   CARGO_HOME=$home cargo package --offline --allow-dirty -p flubbox-codec -p flubbox-derive -p flubbox ||
     { rm -rf "$home"; return 1; }
+  # Again with flubbox as a crate without std builds it: core-error alone.
+  CARGO_HOME=$home cargo package --offline --allow-dirty -p flubbox-codec -p flubbox-derive -p flubbox \
+    --no-default-features --features flubbox/core-error || { rm -rf "$home"; return 1; }
   rm -rf "$home"
   local crate readme list f dir bad=0
   for crate in flubbox-codec:README.md flubbox-derive:bridge/README.md flubbox:README.md; do
@@ -436,6 +458,8 @@ packages() {
 
 clippy() {
   cargo clippy --offline --workspace --all-targets -- -D warnings
+  cargo clippy --offline --manifest-path tests/nostd/Cargo.toml --target-dir target/nostd --workspace --all-targets \
+    -- -D warnings
 }
 
 # ---- portability: the engine as users' builds compile it ----
@@ -733,7 +757,7 @@ msvc_target() {
     fi
   done
   lld-link-14 /dll /noentry /nodefaultlib /force:unresolved /out:"$out/engine.dll" \
-    /export:fb_abi_version /export:fb_derive_error /export:fb_output_free \
+    /export:fb_abi_version /export:fb_derive_error /export:fb_derive_error_with /export:fb_output_free \
     "$out/flubbox_engine.lib" >"$out/link.out" 2>&1 || { cat "$out/link.out"; return 1; }
   local missing
   missing=$(sed -n 's/.*undefined symbol: \(__declspec(dllimport) \)\{0,1\}\([^ ]*\).*/\2/p' "$out/link.out" | sort -u)
@@ -927,6 +951,7 @@ else
   skip "Fuzz: every target from its seeds" "no libFuzzer runtime"
 fi
 run_step "Rust: workspace tests (unit, doc, e2e, compile-fail)" count_cargo rust_test
+run_step "Rust: a no_std crate with core-error, beside std crates" count_cargo nostd_test
 run_step "Rust: with the unstable provide API (RUSTC_BOOTSTRAP=1)" count_cargo rust_bootstrap_test
 run_step "Rust: packages are self-contained" count_packages packages
 if [ -n "$(analyzer_servers)" ]; then

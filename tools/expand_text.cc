@@ -654,7 +654,7 @@ bool lex_source(const std::string& file, std::string_view src, SpanTable& spans,
 
 }  // namespace
 
-Expansion expand_records(const std::string& file, std::string_view src) {
+Expansion expand_records(const std::string& file, std::string_view src, uint32_t options) {
   Expansion result;
   SpanTable spans;
   TokenStream tokens;
@@ -676,7 +676,7 @@ Expansion expand_records(const std::string& file, std::string_view src) {
     }
     const fb_input input{in.tokens, in.token_count, in.text, in.text_len};
     fb_output out{};
-    const int status = fb_derive_error(&input, &out);
+    const int status = fb_derive_error_with(&input, options, &out);
     result.text += "status " + std::to_string(status) + ", " + std::to_string(out.token_count) + " records, " +
                    std::to_string(out.text_len) + " text bytes, " + std::to_string(out.derived_count) +
                    " derived\n";
@@ -688,7 +688,7 @@ Expansion expand_records(const std::string& file, std::string_view src) {
   return result;
 }
 
-Expansion expand_source(const std::string& file, std::string_view src) {
+Expansion expand_source(const std::string& file, std::string_view src, uint32_t options) {
   Expansion result;
   SpanTable spans;
   TokenStream tokens;
@@ -698,7 +698,9 @@ Expansion expand_source(const std::string& file, std::string_view src) {
     // An error at the call site is shown on the derive's path, as rustc does.
     const Range derive = range_of(spans, nullptr, found.path_first->span, found.path_last->span);
     const TokenStream item = item_tokens(found);
-    fb::syntax::Ctx ctx;
+    fb::syntax::Options engine_options;
+    engine_options.core_error = (options & FB_OPTION_CORE_ERROR) != 0;
+    fb::syntax::Ctx ctx(engine_options);
     TokenStream out = fb::derive_error(ctx, item);
     if (ctx.failed()) {
       result.diagnostics += render_error(file, src, std::string(ctx.failure()), derive);

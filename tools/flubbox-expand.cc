@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "abi/engine_abi.h"
 #include "expand_text.h"
 
 // The crates' version, which CMake reads from the root Cargo.toml.
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: flubbox-expand [--records] [FILE]\n"
+    "usage: flubbox-expand [--records] [--core-error] [FILE]\n"
     "       flubbox-expand --help | --version\n"
     "\n"
     "Reads Rust source from FILE, or from standard input without FILE or with -\n"
@@ -80,7 +81,11 @@ constexpr const char* kHelp =
     "or the line  error \"MESSAGE\"  for an internal error. Span ids are the lexer's,\n"
     "dI for derived pair I, mixed for the macro's mixed site; origin - for none;\n"
     "text escapes \", \\ and bytes outside printable ASCII as \\xNN. Exit status 0,\n"
-    "1 on an internal error, 2 as above.\n";
+    "1 on an internal error, 2 as above.\n"
+    "\n"
+    "--core-error: expands as the macro does with the core-error feature of\n"
+    "flubbox: the code names ::core::error::Error and ::core::error::Request, and\n"
+    "the backtrace type as flubbox::__private::Backtrace.\n";
 
 // A wrong command line: what is wrong, the usage line (the help's first)
 // and where the rest is.
@@ -122,6 +127,7 @@ bool stdin_is_terminal() {
 int main(int argc, char** argv) {
   std::string path;
   bool records = false;
+  uint32_t options = 0;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -134,6 +140,10 @@ int main(int argc, char** argv) {
     }
     if (a == "--records") {
       records = true;
+      continue;
+    }
+    if (a == "--core-error") {
+      options |= FB_OPTION_CORE_ERROR;
       continue;
     }
     if (a.size() > 1 && a[0] == '-') return usage_error("unknown option " + std::string(a));
@@ -168,7 +178,8 @@ int main(int argc, char** argv) {
     }
     std::fclose(f);
   }
-  fb::tool::Expansion e = records ? fb::tool::expand_records(path, src) : fb::tool::expand_source(path, src);
+  fb::tool::Expansion e =
+      records ? fb::tool::expand_records(path, src, options) : fb::tool::expand_source(path, src, options);
   std::cout << e.text;
   std::cerr << e.diagnostics;
   return e.status;

@@ -35,7 +35,7 @@ void set_error(fb_output* out, fb::Str prefix, fb::Str detail = {}) noexcept {
   out->error_len = n;
 }
 
-void expand(const fb_input& input, fb_output* out) {
+void expand(const fb_input& input, fb::syntax::Options options, fb_output* out) {
   fb::syntax::TokenStream tokens;
   fb::String problem;
   if (!fb::abi::decode(input, tokens, problem)) {
@@ -44,7 +44,7 @@ void expand(const fb_input& input, fb_output* out) {
   }
   // Generated texts and derived spans live in the context until the
   // output has been copied out.
-  fb::syntax::Ctx ctx;
+  fb::syntax::Ctx ctx(options);
   fb::syntax::TokenStream result = fb::derive_error(ctx, tokens);
   if (ctx.failed()) {
     set_error(out, ctx.failure());
@@ -59,13 +59,19 @@ extern "C" {
 
 uint32_t fb_abi_version(void) noexcept { return FB_ABI_VERSION; }
 
-int fb_derive_error(const fb_input* input, fb_output* out) noexcept {
+int fb_derive_error(const fb_input* input, fb_output* out) noexcept { return fb_derive_error_with(input, 0, out); }
+
+int fb_derive_error_with(const fb_input* input, uint32_t options, fb_output* out) noexcept {
   if (!out) return 1;
   *out = fb_output{};
   if (!input) {
     set_error(out, "internal error: no input");
+  } else if ((options & ~static_cast<uint32_t>(FB_OPTION_CORE_ERROR)) != 0) {
+    set_error(out, "internal error: unknown options; rebuild flubbox-derive");
   } else {
-    expand(*input, out);
+    fb::syntax::Options o;
+    o.core_error = (options & FB_OPTION_CORE_ERROR) != 0;
+    expand(*input, o, out);
   }
   return out->error ? 1 : 0;
 }

@@ -62,8 +62,9 @@ extern "C" {
 #define FB_NOEXCEPT
 #endif
 
-/* Bumped whenever the layout of the records below changes. */
-#define FB_ABI_VERSION 4u
+/* Bumped whenever the layout of the records below or the entry points
+ * change. */
+#define FB_ABI_VERSION 5u
 
 enum { FB_IDENT = 0, FB_PUNCT = 1, FB_LITERAL = 2, FB_GROUP = 3 };
 enum { FB_PAREN = 0, FB_BRACE = 1, FB_BRACKET = 2, FB_NONE = 3 };
@@ -127,6 +128,21 @@ uint32_t fb_abi_version(void) FB_NOEXCEPT;
  * fb_output_free. Running out of memory aborts the process, as the
  * compiler's own allocator does. */
 int fb_derive_error(const fb_input* input, fb_output* out) FB_NOEXCEPT;
+
+/* Options of fb_derive_error_with, or-ed together. */
+enum {
+  /* The generated code names `::core::error::Error` and
+   * `::core::error::Request`, and the backtrace type through the runtime
+   * crate (`flubbox::__private::Backtrace`), so that a `#![no_std]` crate
+   * can use it. Without it they are named under `std`. */
+  FB_OPTION_CORE_ERROR = 1
+};
+
+/* fb_derive_error with `options`, a combination of FB_OPTION_* values;
+ * fb_derive_error is this call with 0. A bit that this engine does not know
+ * is an internal error, so that a bridge newer than its engine fails
+ * rather than losing the option. */
+int fb_derive_error_with(const fb_input* input, uint32_t options, fb_output* out) FB_NOEXCEPT;
 
 /* Releases the buffers of `out` and clears it; safe on a cleared output. */
 void fb_output_free(fb_output* out) FB_NOEXCEPT;

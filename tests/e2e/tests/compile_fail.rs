@@ -15,6 +15,9 @@
 //! `//@ suggestions` lists under each error the replacements the compiler
 //! suggests, one line each, `  help: MESSAGE: LINE:COL-LINE:COL => TEXT`
 //! (the text with its newlines as `\n`), in the compiler's order.
+//! `//@ flubbox-features: A,B` compiles it against `flubbox` built with
+//! those features instead of the default ones (`core-error` alone builds it
+//! without `std`).
 
 use std::collections::BTreeMap;
 use std::env;
@@ -32,8 +35,15 @@ fn compile_fail_cases() {
     let ui = root.join("tests/ui");
     let cases = cases(&ui);
     assert!(!cases.is_empty(), "no cases in {}", ui.display());
-    let lib = build_flubbox(&root);
     let scratch = PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("compile_fail");
+    let mut libs = BTreeMap::new();
+    for name in &cases {
+        let source = fs::read_to_string(ui.join(format!("{name}.rs"))).expect("read the case");
+        if let Ok(d) = Directives::of(&source) {
+            libs.entry(d.features)
+                .or_insert_with_key(|f| build_flubbox(&root, f.as_deref(), &scratch));
+        }
+    }
     let update = env::var_os("UPDATE_EXPECTED").is_some_and(|v| !v.is_empty() && v != "0");
 
     let next = AtomicUsize::new(0);
@@ -46,7 +56,7 @@ fn compile_fail_cases() {
             s.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::Relaxed);
                 let Some(name) = cases.get(i) else { break };
-                if let Err(report) = run_case(&root, &ui, name, &lib, &scratch, update) {
+                if let Err(report) = run_case(&root, &ui, name, &libs, &scratch, update) {
                     failures.lock().unwrap().insert(name.clone(), report);
                 }
             });
@@ -95,19 +105,59 @@ struct Lib {
     deps: Vec<PathBuf>,
 }
 
-fn build_flubbox(root: &Path) -> Lib {
+/// What the `//@` lines at the top of a case ask for.
+struct Directives {
+    env: Vec<(String, String)>,
+    suggestions: bool,
+    /// `None` for flubbox's default features.
+    features: Option<String>,
+}
+
+impl Directives {
+    fn of(source: &str) -> Result<Directives, String> {
+        let mut d = Directives {
+            env: Vec::new(),
+            suggestions: false,
+            features: None,
+        };
+        for line in source.lines() {
+            let Some(directive) = line.strip_prefix("//@") else {
+                break;
+            };
+            let directive = directive.trim();
+            if directive == "suggestions" {
+                d.suggestions = true;
+            } else if let Some((k, v)) = directive
+                .strip_prefix("rustc-env:")
+                .and_then(|kv| kv.trim().split_once('='))
+            {
+                d.env.push((k.to_owned(), v.to_owned()));
+            } else if let Some(features) = directive.strip_prefix("flubbox-features:") {
+                d.features = Some(features.trim().to_owned());
+            } else {
+                return Err(format!("unknown directive `{line}`"));
+            }
+        }
+        Ok(d)
+    }
+}
+
+/// `flubbox` built with its default features, or with `features` alone,
+/// its library kept in `scratch`.
+fn build_flubbox(root: &Path, features: Option<&str>, scratch: &Path) -> Lib {
     let cargo = env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
-    let out = Command::new(cargo)
-        .current_dir(root)
-        .args([
-            "build",
-            "--offline",
-            "-p",
-            "flubbox",
-            "--message-format=json",
-        ])
-        .output()
-        .expect("run cargo build");
+    let mut cmd = Command::new(cargo);
+    cmd.current_dir(root).args([
+        "build",
+        "--offline",
+        "-p",
+        "flubbox",
+        "--message-format=json",
+    ]);
+    if let Some(features) = features {
+        cmd.args(["--no-default-features", "--features", features]);
+    }
+    let out = cmd.output().expect("run cargo build");
     assert!(
         out.status.success(),
         "cargo build -p flubbox failed:\n{}",
@@ -140,23 +190,31 @@ fn build_flubbox(root: &Path) -> Lib {
             }
         }
     }
-    Lib {
-        rlib: rlib.expect("cargo build reported no flubbox rlib"),
-        deps,
-    }
+    let rlib = rlib.expect("cargo build reported no flubbox rlib");
+    // Cargo reports the library where it copies it out, the same file for
+    // every set of features: the next build would replace it.
+    let kept = scratch.join(format!(
+        "libflubbox-{}.rlib",
+        features.unwrap_or("default").replace(',', "-")
+    ));
+    fs::create_dir_all(scratch).expect("create the scratch directory");
+    fs::copy(&rlib, &kept).unwrap_or_else(|e| panic!("copy {}: {e}", rlib.display()));
+    Lib { rlib: kept, deps }
 }
 
 fn run_case(
     root: &Path,
     ui: &Path,
     name: &str,
-    lib: &Lib,
+    libs: &BTreeMap<Option<String>, Lib>,
     scratch: &Path,
     update: bool,
 ) -> Result<(), String> {
     let source_path = ui.join(format!("{name}.rs"));
     let source =
         fs::read_to_string(&source_path).map_err(|e| format!("cannot read the case: {e}"))?;
+    let directives = Directives::of(&source)?;
+    let lib = &libs[&directives.features];
     let out_dir = scratch.join(name);
     fs::create_dir_all(&out_dir).map_err(|e| e.to_string())?;
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
@@ -177,25 +235,8 @@ fn run_case(
     for d in &lib.deps {
         cmd.arg("-L").arg(format!("dependency={}", d.display()));
     }
-    let mut suggestions = false;
-    for line in source.lines() {
-        let Some(directive) = line.strip_prefix("//@") else {
-            break;
-        };
-        let directive = directive.trim();
-        if directive == "suggestions" {
-            suggestions = true;
-            continue;
-        }
-        match directive
-            .strip_prefix("rustc-env:")
-            .and_then(|kv| kv.trim().split_once('='))
-        {
-            Some((k, v)) => {
-                cmd.env(k, v);
-            }
-            None => return Err(format!("unknown directive `{line}`")),
-        }
+    for (k, v) in &directives.env {
+        cmd.env(k, v);
     }
     let out = cmd.output().map_err(|e| format!("cannot run rustc: {e}"))?;
     let stderr = String::from_utf8_lossy(&out.stderr);
@@ -205,7 +246,7 @@ fn run_case(
         match json::parse(line) {
             Ok(d) => {
                 if let Some((line, col, mut text)) = error_line(&d) {
-                    if suggestions {
+                    if directives.suggestions {
                         for s in suggestion_lines(&d) {
                             text += "\n";
                             text += &s;
