@@ -4,19 +4,25 @@
 //!
 //! The compiler, its flags and the archiver come from the variables the
 //! `cc` crate reads (see `toolchain.rs`): `CXX`, `CXXFLAGS` and `AR`, each
-//! also as `CXX_<target>`, `CXX_<target_with_underscores>` and `HOST_CXX`,
-//! which win in that order. A proc macro runs on the host, so a cross build
-//! that sets `CXX` for its target and `HOST_CXX` for the host compiles the
-//! engine with the host's compiler. `CXX` may start with a launcher
-//! (`ccache g++`). With none set: `cl.exe` for MSVC targets, `c++` for other
-//! Windows targets, else `clang++` (about half of g++'s compile time) when it
-//! is installed and builds the engine, else `c++`. `CXXSTDLIB` links a C++
-//! standard library all the same (for a `CXXFLAGS` that needs one, such as a
-//! sanitizer runtime's dependencies).
+//! also as `CXX_<target>`, `CXX_<target_with_underscores>` and `HOST_CXX`
+//! (for the tools the first set one wins, the flags add up). A proc macro
+//! runs on the host, so a cross build that sets `CXX` for its target and
+//! `HOST_CXX` for the host compiles the engine with the host's compiler.
+//! `CXX` may start with a launcher (`ccache g++`); a compiler cache that
+//! `RUSTC_WRAPPER` names launches it too. With none set: for MSVC the
+//! cl.exe of a Developer prompt, else that of the latest Visual Studio
+//! with the C++ tools; `c++` for other Windows targets; else `clang++`
+//! (about half of g++'s compile time) when it is installed and builds the
+//! engine, else `c++`. `CRATE_CC_NO_DEFAULTS` leaves out the optimisation
+//! and target flags. `CXXSTDLIB` links a C++ standard library all the same
+//! (for a `CXXFLAGS` that needs one, such as a sanitizer runtime's
+//! dependencies). Each object is checked to be native code for the host.
 //!
 //! `bridge/engine.cc` includes the sources in eight parts; they are compiled
-//! in 1, 2, 4 or 8 units side by side (child processes, waited for in turn),
-//! by the jobs Cargo allows (clang++ in at most 4).
+//! in 1, 2, 4 or 8 units side by side (child processes, read in turn), by
+//! the jobs Cargo allows (clang++ in at most 4) and, where Cargo's
+//! jobserver can be read, by the tokens free at the start: one unit when
+//! there are none.
 //!
 //! Every clean build compiles this script before anything of the engine can
 //! start, so, like `toolchain.rs`, it keeps to few non-generic functions:
@@ -25,15 +31,17 @@
 
 mod toolchain;
 
-use std::mem::ManuallyDrop;
+use std::fs::File;
+use std::io::{ErrorKind, Read, Write};
 use std::process::{exit, Child, Command, Stdio};
-use toolchain::{concat, Build, Tool};
+use toolchain::{concat, Build, MsvcLookup, Setting, System, Tool};
 
 fn main() {
+    let sys = Machine;
     let root = required("CARGO_MANIFEST_DIR");
     let out_dir = required("OUT_DIR");
+    let target = cfg("TARGET");
     let build = Build {
-        target: cfg("TARGET"),
         host: cfg("HOST"),
         msvc: cfg("CARGO_CFG_TARGET_ENV") == "msvc",
         windows: cfg("CARGO_CFG_TARGET_OS") == "windows",
@@ -42,6 +50,9 @@ fn main() {
             ",crt-static,",
         ),
         opt_level: cfg("OPT_LEVEL"),
+        no_defaults: var("CRATE_CC_NO_DEFAULTS").is_some(),
+        macos_min: toolchain::macos_min(&target, var("MACOSX_DEPLOYMENT_TARGET").as_deref()),
+        target,
     };
     // What Cargo is told, printed at the end (or before the error).
     // Cargo checks every file under a directory named here.
@@ -52,33 +63,66 @@ fn main() {
             say(&mut said, "rerun-if-env-changed=", name);
         }
     }
+    for name in &[
+        "CRATE_CC_NO_DEFAULTS",
+        "RUSTC_WRAPPER",
+        "MACOSX_DEPLOYMENT_TARGET",
+        "VCINSTALLDIR",
+        "VSCMD_ARG_TGT_ARCH",
+        "VCToolsVersion",
+    ] {
+        say(&mut said, "rerun-if-env-changed=", name);
+    }
 
+    let flags = build.flags("CXXFLAGS", &sys);
     let engine = Engine {
         build: &build,
         src: join(&root, "src"),
         root: &root,
         out_dir: &out_dir,
-        flags: build.lookup("CXXFLAGS", &var).unwrap_or_default(),
+        flags: match &flags {
+            Some(flags) => flags.value.clone(),
+            None => String::new(),
+        },
         jobs: var("NUM_JOBS"),
     };
     // clang++ compiles the engine in about half of g++'s time; when it is
     // missing or cannot build the engine (say, without a C++ library's
     // headers), `c++` does.
+    let wrapper = var("RUSTC_WRAPPER");
     let mut fallback = false;
-    let mut cxx = match build.lookup("CXX", &var) {
-        Some(cxx) => Tool::parse(&cxx, &is_file),
-        None if build.msvc => Tool::new("cl.exe"),
+    let mut msvc = None;
+    let chosen = build.lookup("CXX", &sys);
+    let mut cxx = match &chosen {
+        Some(cxx) => Tool::parse(&cxx.value, &sys),
+        None if build.msvc => {
+            match toolchain::find_msvc(&build.host, std::path::MAIN_SEPARATOR_STR, &sys) {
+                MsvcLookup::FromPath => Tool::new("cl.exe"),
+                MsvcLookup::Found(found) => {
+                    let mut cl = Tool::new(&found.cl);
+                    cl.path = Some(found.path.clone());
+                    msvc = Some(found);
+                    cl
+                }
+                MsvcLookup::Missing(why) => fail(&said, &why),
+            }
+        }
         // A clang++ on Windows may well make objects for MSVC.
         None if build.windows => Tool::new("c++"),
         None => {
             fallback = true;
             Tool::new("clang++")
         }
+    }
+    .through_cache(wrapper.as_deref());
+    let origin = Origin {
+        compiler: &chosen,
+        flags: &flags,
     };
-    let mut compiled = engine.compile(&cxx, &mut said);
+    let mut compiled = engine.compile(&cxx, &origin, &mut said);
     if fallback {
         if let Err(failure) = &compiled {
-            if !failure.missing {
+            if failure.kind == Kind::Failed {
                 let mut first = "";
                 let mut rest = failure.message.as_str();
                 while !rest.is_empty() {
@@ -96,8 +140,10 @@ fn main() {
                 ]);
                 say(&mut said, "warning=", &text);
             }
-            cxx = Tool::new("c++");
-            compiled = engine.compile(&cxx, &mut said);
+            if failure.kind != Kind::Fatal {
+                cxx = Tool::new("c++").through_cache(wrapper.as_deref());
+                compiled = engine.compile(&cxx, &origin, &mut said);
+            }
         }
     }
     let objects = match compiled {
@@ -107,12 +153,12 @@ fn main() {
 
     let archive = join(&out_dir, build.archive_name());
     let _ = std::fs::remove_file(&archive);
-    let ar = match build.lookup("AR", &var) {
-        Some(ar) => Tool::parse(&ar, &is_file),
-        None => toolchain::default_archiver(&build, &cxx),
+    let ar = match build.lookup("AR", &sys) {
+        Some(ar) => Tool::parse(&ar.value, &sys),
+        None => toolchain::default_archiver(&build, &cxx, msvc.as_ref(), &sys),
     };
     let args = toolchain::archive_args(&ar, &archive, &objects);
-    let archived = match start(&ar.program, &args, &root) {
+    let archived = match start(&ar, &args, &root) {
         Ok(child) => child.wait_with_output(),
         Err(e) => Err(e),
     };
@@ -141,10 +187,42 @@ fn main() {
 
     say(&mut said, "rustc-link-search=native=", &out_dir);
     said.push_str("cargo:rustc-link-lib=static=flubbox_engine\n");
-    if let Some(stdlib) = build.lookup("CXXSTDLIB", &var) {
-        say(&mut said, "rustc-link-lib=", toolchain::trim(&stdlib));
+    if let Some(stdlib) = build.lookup("CXXSTDLIB", &sys) {
+        say(&mut said, "rustc-link-lib=", toolchain::trim(&stdlib.value));
     }
     print!("{said}");
+}
+
+/// The machine the build script runs on.
+struct Machine;
+
+impl System for Machine {
+    fn var(&self, name: &str) -> Option<String> {
+        var(name)
+    }
+
+    fn is_file(&self, path: &str) -> bool {
+        std::path::Path::new(path).is_file()
+    }
+
+    fn read(&self, path: &str) -> Option<String> {
+        std::fs::read_to_string(path).ok()
+    }
+
+    fn run(&self, program: &str, args: &[&str]) -> Option<String> {
+        let mut words = Vec::new();
+        for arg in args {
+            words.push((*arg).to_owned());
+        }
+        let out = start(&Tool::new(program), &words, ".")
+            .ok()?
+            .wait_with_output()
+            .ok()?;
+        if !out.status.success() {
+            return None;
+        }
+        Some(String::from_utf8_lossy(&out.stdout).into_owned())
+    }
 }
 
 /// The variable `name`, when it is set (and Unicode).
@@ -171,10 +249,6 @@ fn required(name: &str) -> String {
     }
 }
 
-fn is_file(path: &str) -> bool {
-    std::path::Path::new(path).is_file()
-}
-
 /// `dir`/`name`, with the platform's separator.
 fn join(dir: &str, name: &str) -> String {
     let mut path = String::from(dir);
@@ -194,19 +268,34 @@ fn say(said: &mut String, key: &str, value: &str) {
     said.push('\n');
 }
 
-/// Starts `program` with `args` in `dir`, its output piped.
-fn start(program: &str, args: &[String], dir: &str) -> std::io::Result<Child> {
-    // Never dropped: the few commands of a build leak a few kilobytes until
-    // the script ends, where dropping one compiles the drop code of its
-    // environment map into the script (a twentieth of its compile time).
-    let mut cmd = ManuallyDrop::new(Command::new(program));
+/// Starts `tool`'s program with `args` in `dir`, with the tool's `PATH`,
+/// its output piped.
+fn start(tool: &Tool, args: &[String], dir: &str) -> std::io::Result<Child> {
+    let mut cmd = Command::new(&tool.program);
     for arg in args {
         cmd.arg(arg);
     }
+    if let Some(path) = &tool.path {
+        cmd.env("PATH", path);
+    }
     cmd.current_dir(dir)
+        .stdin(Stdio::null())
         .stdout(Stdio::piped())
         .stderr(Stdio::piped())
         .spawn()
+}
+
+/// Ends the children that were started: killed, their pipes closed (so
+/// that a compiler the driver started meets a closed pipe, not a full
+/// one), waited for.
+fn stop(children: &mut Vec<Child>) {
+    for child in children.iter_mut() {
+        let _ = child.kill();
+        child.stdout = None;
+        child.stderr = None;
+        let _ = child.wait();
+    }
+    children.clear();
 }
 
 /// The command line as `start` runs it in `dir`, quoted, and a line break.
@@ -238,19 +327,107 @@ struct Engine<'a> {
     jobs: Option<String>,
 }
 
-/// Why a compiler did not build the engine: it could not be started
-/// (`missing`), or it failed; `message` says what happened.
+/// Where the compiler and its flags came from: the variables that set
+/// them, for the message about objects that are not for the host.
+struct Origin<'a> {
+    compiler: &'a Option<Setting>,
+    flags: &'a Option<Setting>,
+}
+
+#[derive(PartialEq)]
+enum Kind {
+    /// The compiler could not be found.
+    Missing,
+    /// It failed.
+    Failed,
+    /// Something that another compiler would not mend: a compiler that
+    /// cannot be started for another reason than not being there, or
+    /// objects that are not native code for the host.
+    Fatal,
+}
+
+/// Why a compiler did not build the engine; `message` says what happened.
 struct Failure {
-    missing: bool,
+    kind: Kind,
     message: String,
 }
 
 impl Engine<'_> {
-    /// Compiles the units with `cxx` side by side, and the objects; adds
-    /// the compiler's warnings to `said` when all of them succeed.
-    fn compile(&self, cxx: &Tool, said: &mut String) -> Result<Vec<String>, Failure> {
+    /// Compiles the units with `cxx` side by side, as many as the
+    /// jobserver's free tokens allow, and checks the objects; adds the
+    /// compiler's warnings to `said` when all of them succeed.
+    fn compile(
+        &self,
+        cxx: &Tool,
+        origin: &Origin,
+        said: &mut String,
+    ) -> Result<Vec<String>, Failure> {
+        let mut units = toolchain::unit_count(self.jobs.as_deref(), cxx);
+        let mut tokens = Tokens::open();
+        if let Some(tokens) = &mut tokens {
+            tokens.take(units - 1);
+            units = toolchain::units_for_tokens(units, 1 + tokens.taken.len() as u32);
+            tokens.give_back(units as usize - 1);
+        }
+        let compiled = self.compile_units(cxx, units, said);
+        if let Some(tokens) = &mut tokens {
+            tokens.give_back(0);
+        }
+        let objects = compiled?;
+        for object in &objects {
+            let bytes = std::fs::read(object).unwrap_or_default();
+            if let Err(what) = toolchain::check_object(&bytes, &self.build.host) {
+                return Err(Failure {
+                    kind: Kind::Fatal,
+                    message: self.not_native(object, &what, cxx, origin),
+                });
+            }
+        }
+        Ok(objects)
+    }
+
+    /// The message about an object that is not native code for the host.
+    fn not_native(&self, object: &str, what: &str, cxx: &Tool, origin: &Origin) -> String {
+        let mut text = concat(&[
+            "the engine's object ",
+            object,
+            " is ",
+            what,
+            ", which the macro cannot be linked with. It was compiled by `",
+            &cxx.program,
+            "` (",
+        ]);
+        match origin.compiler {
+            Some(set) => text.push_str(&concat(&["from ", &set.name, ")"])),
+            None => text.push_str("the default)"),
+        }
+        match origin.flags {
+            Some(set) => text.push_str(&concat(&[
+                " with the flags of ",
+                &set.name,
+                " (`",
+                toolchain::trim(&set.value),
+                "`)",
+            ])),
+            None => text.push_str(" with no flags of CXXFLAGS"),
+        }
+        text.push_str(&concat(&[
+            ". Set HOST_CXX and HOST_CXXFLAGS to a compiler and flags for this host (",
+            &self.build.host,
+            "); flags for another machine belong in TARGET_CXXFLAGS or CXXFLAGS_<target>, which the host's build does not read",
+        ]));
+        text
+    }
+
+    /// Compiles the engine in `units` units side by side, reading each
+    /// compiler's output to its end.
+    fn compile_units(
+        &self,
+        cxx: &Tool,
+        units: u32,
+        said: &mut String,
+    ) -> Result<Vec<String>, Failure> {
         let ext = if cxx.is_cl(self.build) { ".obj" } else { ".o" };
-        let units = toolchain::unit_count(self.jobs.as_deref(), cxx);
         let mut running = Vec::new();
         let mut objects = Vec::new();
         let mut commands = Vec::new();
@@ -260,24 +437,34 @@ impl Engine<'_> {
             let parts = toolchain::parts_mask(unit, units);
             let args =
                 toolchain::compile_args(cxx, self.build, &self.flags, &self.src, parts, &object);
-            match start(&cxx.program, &args, self.root) {
+            match start(cxx, &args, self.root) {
                 Ok(child) => running.push(child),
                 Err(e) => {
-                    for child in &mut running {
-                        let _ = child.wait();
-                    }
+                    stop(&mut running);
+                    let missing = e.kind() == ErrorKind::NotFound;
                     let e = e.to_string();
-                    let message = concat(&[
-                        "cannot run the C++ compiler `",
-                        &cxx.program,
-                        "` (",
-                        &e,
-                        "); install a C++17 compiler or set CXX",
-                    ]);
-                    return Err(Failure {
-                        missing: true,
-                        message,
-                    });
+                    let message = if missing {
+                        concat(&[
+                            "cannot run the C++ compiler `",
+                            &cxx.program,
+                            "` (",
+                            &e,
+                            "); install a C++17 compiler or set CXX",
+                        ])
+                    } else {
+                        concat(&[
+                            "cannot start the C++ compiler `",
+                            &cxx.program,
+                            "` for unit ",
+                            &toolchain::decimal(unit + 1),
+                            " of ",
+                            &toolchain::decimal(units),
+                            " of the engine: ",
+                            &e,
+                        ])
+                    };
+                    let kind = if missing { Kind::Missing } else { Kind::Fatal };
+                    return Err(Failure { kind, message });
                 }
             }
             commands.push(shown(self.root, &cxx.program, &args));
@@ -321,7 +508,7 @@ impl Engine<'_> {
         }
         if !failed.is_empty() {
             return Err(Failure {
-                missing: false,
+                kind: Kind::Failed,
                 message: failed,
             });
         }
@@ -332,5 +519,107 @@ impl Engine<'_> {
             rest = after;
         }
         Ok(objects)
+    }
+}
+
+/// Tokens taken from Cargo's jobserver (each a byte read from its pipe,
+/// written back to give it back). Where the jobserver cannot be read
+/// without blocking (a Windows semaphore, inherited pipes outside Linux),
+/// there is none and `NUM_JOBS` alone decides.
+struct Tokens {
+    read: File,
+    write: File,
+    taken: Vec<u8>,
+}
+
+impl Tokens {
+    #[cfg(any(
+        target_os = "linux",
+        target_os = "android",
+        target_os = "macos",
+        target_os = "freebsd",
+        target_os = "netbsd",
+        target_os = "openbsd",
+        target_os = "dragonfly"
+    ))]
+    fn open() -> Option<Tokens> {
+        use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
+        #[cfg(any(target_os = "linux", target_os = "android"))]
+        const O_NONBLOCK: i32 = if cfg!(any(target_arch = "mips", target_arch = "mips64")) {
+            0x80
+        } else if cfg!(any(target_arch = "sparc", target_arch = "sparc64")) {
+            0x4000
+        } else {
+            0o4000
+        };
+        #[cfg(not(any(target_os = "linux", target_os = "android")))]
+        const O_NONBLOCK: i32 = 4;
+        let (read, write) = match toolchain::jobserver(&var("CARGO_MAKEFLAGS")?)? {
+            toolchain::Jobserver::Fifo(path) => (path.clone(), path),
+            // Opened anew, so that reading it without blocking leaves
+            // the pipe of Cargo and of every other job as it is.
+            toolchain::Jobserver::Fds(read, write)
+                if cfg!(any(target_os = "linux", target_os = "android")) =>
+            {
+                (
+                    concat(&["/proc/self/fd/", &toolchain::decimal(read)]),
+                    concat(&["/proc/self/fd/", &toolchain::decimal(write)]),
+                )
+            }
+            _ => return None,
+        };
+        let read = std::fs::OpenOptions::new()
+            .read(true)
+            .custom_flags(O_NONBLOCK)
+            .open(read)
+            .ok()?;
+        let write = std::fs::OpenOptions::new().write(true).open(write).ok()?;
+        if !read.metadata().ok()?.file_type().is_fifo()
+            || !write.metadata().ok()?.file_type().is_fifo()
+        {
+            return None;
+        }
+        Some(Tokens {
+            read,
+            write,
+            taken: Vec::new(),
+        })
+    }
+
+    #[cfg(not(any(
+        target_os = "linux",
+        target_os = "android",
+        target_os = "macos",
+        target_os = "freebsd",
+        target_os = "netbsd",
+        target_os = "openbsd",
+        target_os = "dragonfly"
+    )))]
+    fn open() -> Option<Tokens> {
+        None
+    }
+
+    /// Takes up to `more` tokens, those that are free now.
+    fn take(&mut self, more: u32) {
+        let mut byte = [0u8];
+        let mut left = more;
+        while left > 0 {
+            match self.read.read(&mut byte) {
+                Ok(1) => {
+                    self.taken.push(byte[0]);
+                    left -= 1;
+                }
+                Err(e) if e.kind() == ErrorKind::Interrupted => {}
+                _ => return,
+            }
+        }
+    }
+
+    /// Gives back the tokens beyond `keep`.
+    fn give_back(&mut self, keep: usize) {
+        while self.taken.len() > keep {
+            let byte = self.taken.pop().unwrap_or(b'+');
+            let _ = self.write.write_all(&[byte]);
+        }
     }
 }
