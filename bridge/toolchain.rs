@@ -1414,7 +1414,7 @@ mod tests {
             got.extend(tool.args.iter().cloned());
             assert_eq!(got.join(" "), want, "{cxx} {wrapper:?}");
             // The compiler is the word after the cache.
-            assert_eq!(tool.is_cl(&linux), cxx.starts_with("cl"), "{cxx}");
+            assert_eq!(tool.is_cl(&linux), cxx.starts_with("cl."), "{cxx}");
         }
     }
 
