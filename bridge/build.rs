@@ -58,19 +58,12 @@ fn main() {
     // Cargo checks every file under a directory named here.
     let mut said = String::from("cargo:rerun-if-changed=src\n");
     say(&mut said, "rerun-if-changed=", toolchain::ENGINE);
-    for base in &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+    for base in &RERUN_VARS[..4] {
         for name in &build.var_names(base) {
             say(&mut said, "rerun-if-env-changed=", name);
         }
     }
-    for name in &[
-        "CRATE_CC_NO_DEFAULTS",
-        "RUSTC_WRAPPER",
-        "MACOSX_DEPLOYMENT_TARGET",
-        "VCINSTALLDIR",
-        "VSCMD_ARG_TGT_ARCH",
-        "VCToolsVersion",
-    ] {
+    for name in &RERUN_VARS[4..] {
         say(&mut said, "rerun-if-env-changed=", name);
     }
 
@@ -193,6 +186,21 @@ fn main() {
     print!("{said}");
 }
 
+/// The variables the build is made from: the first four in each of their
+/// forms (`toolchain::Build::var_names`).
+const RERUN_VARS: &[&str] = &[
+    "CXX",
+    "CXXFLAGS",
+    "AR",
+    "CXXSTDLIB",
+    "CRATE_CC_NO_DEFAULTS",
+    "RUSTC_WRAPPER",
+    "MACOSX_DEPLOYMENT_TARGET",
+    "VCINSTALLDIR",
+    "VSCMD_ARG_TGT_ARCH",
+    "VCToolsVersion",
+];
+
 /// The machine the build script runs on.
 struct Machine;
 
@@ -214,14 +222,16 @@ impl System for Machine {
         for arg in args {
             words.push((*arg).to_owned());
         }
-        let out = start(&Tool::new(program), &words, ".")
-            .ok()?
-            .wait_with_output()
-            .ok()?;
-        if !out.status.success() {
-            return None;
+        let out = match start(&Tool::new(program), &words, ".") {
+            Ok(child) => child.wait_with_output(),
+            Err(e) => Err(e),
+        };
+        match out {
+            Ok(out) if out.status.success() => {
+                Some(String::from_utf8_lossy(&out.stdout).into_owned())
+            }
+            _ => None,
         }
-        Some(String::from_utf8_lossy(&out.stdout).into_owned())
     }
 }
 
@@ -271,15 +281,14 @@ fn say(said: &mut String, key: &str, value: &str) {
 /// Starts `tool`'s program with `args` in `dir`, with the tool's `PATH`,
 /// its output piped.
 fn start(tool: &Tool, args: &[String], dir: &str) -> std::io::Result<Child> {
-    let mut cmd = Command::new(&tool.program);
+    let mut cmd = Command::new(tool.program.as_str());
     for arg in args {
         cmd.arg(arg);
     }
     if let Some(path) = &tool.path {
-        cmd.env("PATH", path);
+        cmd.env("PATH", path.as_str());
     }
     cmd.current_dir(dir)
-        .stdin(Stdio::null())
         .stdout(Stdio::piped())
         .stderr(Stdio::piped())
         .spawn()
@@ -288,14 +297,13 @@ fn start(tool: &Tool, args: &[String], dir: &str) -> std::io::Result<Child> {
 /// Ends the children that were started: killed, their pipes closed (so
 /// that a compiler the driver started meets a closed pipe, not a full
 /// one), waited for.
-fn stop(children: &mut Vec<Child>) {
-    for child in children.iter_mut() {
+fn stop(children: Vec<Child>) {
+    for mut child in children {
         let _ = child.kill();
         child.stdout = None;
         child.stderr = None;
         let _ = child.wait();
     }
-    children.clear();
 }
 
 /// The command line as `start` runs it in `dir`, quoted, and a line break.
@@ -373,9 +381,15 @@ impl Engine<'_> {
         if let Some(tokens) = &mut tokens {
             tokens.give_back(0);
         }
-        let objects = compiled?;
+        let objects = match compiled {
+            Ok(objects) => objects,
+            Err(failure) => return Err(failure),
+        };
         for object in &objects {
-            let bytes = std::fs::read(object).unwrap_or_default();
+            let bytes = match std::fs::read(object.as_str()) {
+                Ok(bytes) => bytes,
+                Err(_) => Vec::new(),
+            };
             if let Err(what) = toolchain::check_object(&bytes, &self.build.host) {
                 return Err(Failure {
                     kind: Kind::Fatal,
@@ -440,7 +454,7 @@ impl Engine<'_> {
             match start(cxx, &args, self.root) {
                 Ok(child) => running.push(child),
                 Err(e) => {
-                    stop(&mut running);
+                    stop(running);
                     let missing = e.kind() == ErrorKind::NotFound;
                     let e = e.to_string();
                     let message = if missing {
@@ -554,11 +568,12 @@ impl Tokens {
         };
         #[cfg(not(any(target_os = "linux", target_os = "android")))]
         const O_NONBLOCK: i32 = 4;
-        let (read, write) = match toolchain::jobserver(&var("CARGO_MAKEFLAGS")?)? {
-            toolchain::Jobserver::Fifo(path) => (path.clone(), path),
+        let flags = var("CARGO_MAKEFLAGS").unwrap_or_default();
+        let (read, write) = match toolchain::jobserver(&flags) {
+            Some(toolchain::Jobserver::Fifo(path)) => (path.clone(), path),
             // Opened anew, so that reading it without blocking leaves
             // the pipe of Cargo and of every other job as it is.
-            toolchain::Jobserver::Fds(read, write)
+            Some(toolchain::Jobserver::Fds(read, write))
                 if cfg!(any(target_os = "linux", target_os = "android")) =>
             {
                 (
@@ -568,15 +583,24 @@ impl Tokens {
             }
             _ => return None,
         };
-        let read = std::fs::OpenOptions::new()
+        let mut options = std::fs::OpenOptions::new();
+        let read = match options
             .read(true)
             .custom_flags(O_NONBLOCK)
-            .open(read)
-            .ok()?;
-        let write = std::fs::OpenOptions::new().write(true).open(write).ok()?;
-        if !read.metadata().ok()?.file_type().is_fifo()
-            || !write.metadata().ok()?.file_type().is_fifo()
+            .open(read.as_str())
         {
+            Ok(file) => file,
+            Err(_) => return None,
+        };
+        let write = match std::fs::OpenOptions::new().write(true).open(write.as_str()) {
+            Ok(file) => file,
+            Err(_) => return None,
+        };
+        let fifo = |file: &File| match file.metadata() {
+            Ok(meta) => meta.file_type().is_fifo(),
+            Err(_) => false,
+        };
+        if !fifo(&read) || !fifo(&write) {
             return None;
         }
         Some(Tokens {
@@ -619,7 +643,7 @@ impl Tokens {
     fn give_back(&mut self, keep: usize) {
         while self.taken.len() > keep {
             let byte = self.taken.pop().unwrap_or(b'+');
-            let _ = self.write.write_all(&[byte]);
+            let _ = self.write.write(&[byte]);
         }
     }
 }

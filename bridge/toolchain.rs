@@ -123,9 +123,10 @@ impl Build {
 
     /// The first of `var_names(base)` that is set and not blank.
     pub fn lookup(&self, base: &str, sys: &dyn System) -> Option<Setting> {
-        for name in self.var_names(base) {
-            if let Some(value) = sys.var(&name) {
+        for name in &self.var_names(base) {
+            if let Some(value) = sys.var(name) {
                 if !trim(&value).is_empty() {
+                    let name = name.clone();
                     return Some(Setting { name, value });
                 }
             }
@@ -230,14 +231,12 @@ impl Tool {
     /// The tool run through the compiler cache that `RUSTC_WRAPPER` names,
     /// when it names one and the tool has no launcher of its own.
     pub fn through_cache(self, rustc_wrapper: Option<&str>) -> Tool {
-        let wrapper = trim(rustc_wrapper.unwrap_or_default());
+        let wrapper = trim(rustc_wrapper.unwrap_or(""));
         if wrapper.is_empty() || !is_one_of(&stem(wrapper), CACHES) || self.launcher() {
             return self;
         }
-        let mut args = vec![self.program];
-        for arg in self.args {
-            args.push(arg);
-        }
+        let mut args = self.args;
+        args.insert(0, self.program);
         Tool {
             program: wrapper.to_owned(),
             args,
@@ -775,7 +774,7 @@ pub fn find_msvc(host: &str, sep: &str, sys: &dyn System) -> MsvcLookup {
         Some(dir) if !trim(&dir).is_empty() => sys.var("VSCMD_ARG_TGT_ARCH").unwrap_or_default(),
         _ => String::new(),
     };
-    if !prompt.is_empty() && trim(&prompt).eq_ignore_ascii_case(arch) {
+    if !prompt.is_empty() && trim(&prompt).to_ascii_lowercase() == arch {
         return MsvcLookup::FromPath;
     }
     let mut why = if prompt.is_empty() {
@@ -1068,7 +1067,7 @@ pub fn check_object(bytes: &[u8], host: &str) -> Result<(), String> {
             ("Mach-O", found)
         }
         _ if le16(bytes, 0) == 0 && le16(bytes, 2) == 0xffff => {
-            if bytes.len() < 28 || bytes[12..28] != BIGOBJ {
+            if bytes.len() < 28 || &bytes[12..28] != &BIGOBJ[..] {
                 return Err(
                     "an object of cl.exe's whole-program optimisation (as /GL makes), not machine code"
                         .to_owned(),
