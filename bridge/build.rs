@@ -364,6 +364,9 @@ impl Engine<'_> {
     /// Compiles the units with `cxx` side by side, as many as the
     /// jobserver's free tokens allow, and checks the objects; adds the
     /// compiler's warnings to `said` when all of them succeed.
+    // Without `?` and `unwrap_or_default`, whose generic code would be
+    // compiled into the script.
+    #[allow(clippy::question_mark, clippy::manual_unwrap_or_default)]
     fn compile(
         &self,
         cxx: &Tool,

@@ -1067,7 +1067,7 @@ pub fn check_object(bytes: &[u8], host: &str) -> Result<(), String> {
             ("Mach-O", found)
         }
         _ if le16(bytes, 0) == 0 && le16(bytes, 2) == 0xffff => {
-            if bytes.len() < 28 || &bytes[12..28] != &BIGOBJ[..] {
+            if bytes.len() < 28 || bytes[12..28] != BIGOBJ[..] {
                 return Err(
                     "an object of cl.exe's whole-program optimisation (as /GL makes), not machine code"
                         .to_owned(),
