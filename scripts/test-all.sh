@@ -853,7 +853,7 @@ SH
   # The prompt for the host: its cl.exe as PATH finds it.
   : >"$fake/cl.calls"
   if ! run_script "$script" "$out" $host PATH="$bin:$empty" NUM_JOBS=1 VCINSTALLDIR='C:\VS\VC\' VSCMD_ARG_TGT_ARCH=x64 \
-    "ProgramFiles(x86)=$empty" AR=llvm-lib-14; then
+    "ProgramFiles(x86)=$empty"; then
     cat "$out.err"
     echo "FAILED: the build script in a Developer prompt for x64 (above)"
     return 1
@@ -1045,8 +1045,10 @@ SH
 # SDK or sysroot is needed. llvm-readobj tells each object's format and
 # machine (the build script checks them too), and the archive's undefined
 # symbols must all be C functions the engine calls or the compiler's own
-# helpers (host_undefined).
-host_undefined='^(malloc|realloc|free|abort|memcpy|memmove|memcmp|memset|strlen|write|_write|__chkstk|__chkstk_ms|___chkstk_ms|__security_check_cookie|__security_cookie|_fltused|__stack_chk_fail|__stack_chk_guard|__udivdi3|__umoddi3|__divdi3|__moddi3|_alldiv|_aulldiv|_allrem|_aullrem|_allmul|_allshl|_allshr|_aullshr)$'
+# helpers (host_undefined): stack probes and cookies, 64-bit division on
+# 32-bit x86, thread-local storage. Real Apple clang uses libc++, which
+# clang here is told (-stdlib=libc++), though no C++ header is included.
+host_undefined='^((__imp_|_imp__)?_?write|malloc|realloc|free|abort|memcpy|memmove|memcmp|memset|strlen|__chkstk|__chkstk_ms|___chkstk_ms|@?__security_check_cookie(@4)?|__security_cookie|_fltused|__stack_chk_fail|__stack_chk_guard|__udivdi3|__umoddi3|__divdi3|__moddi3|_alldiv|_aulldiv|_allrem|_aullrem|_allmul|_allshl|_allshr|_aullshr|__tls_get_addr|_tls_index|_tls_array|__emutls_get_address|_?_tlv_bootstrap)$'
 
 every_host_checks() {
   local script dir bad=0
@@ -1060,8 +1062,8 @@ every_host_checks() {
     "x86_64-unknown-linux-gnu|clang++ --target=x86_64-unknown-linux-gnu|llvm-ar-14|elf64-x86-64" \
     "aarch64-unknown-linux-gnu|clang++ --target=aarch64-unknown-linux-gnu|llvm-ar-14|elf64-littleaarch64" \
     "x86_64-unknown-linux-musl|clang++ --target=x86_64-unknown-linux-musl|llvm-ar-14|elf64-x86-64" \
-    "x86_64-apple-darwin|clang++ --target=x86_64-apple-darwin|llvm-ar-14|Mach-O 64-bit x86-64" \
-    "aarch64-apple-darwin|clang++ --target=arm64-apple-darwin|llvm-ar-14|Mach-O arm64" \
+    "x86_64-apple-darwin|clang++ --target=x86_64-apple-darwin -stdlib=libc++|llvm-ar-14|Mach-O 64-bit x86-64" \
+    "aarch64-apple-darwin|clang++ --target=arm64-apple-darwin -stdlib=libc++|llvm-ar-14|Mach-O arm64" \
     "x86_64-pc-windows-msvc|clang-cl-14 --target=x86_64-pc-windows-msvc|llvm-lib-14|COFF-x86-64" \
     "i686-pc-windows-msvc|clang-cl-14 --target=i686-pc-windows-msvc|llvm-lib-14|COFF-i386" \
     "aarch64-pc-windows-msvc|clang-cl-14 --target=aarch64-pc-windows-msvc|llvm-lib-14|COFF-ARM64" \
