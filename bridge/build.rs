@@ -374,7 +374,7 @@ impl Engine<'_> {
         said: &mut String,
     ) -> Result<Vec<String>, Failure> {
         let mut units = toolchain::unit_count(self.jobs.as_deref(), cxx);
-        let mut tokens = Tokens::open();
+        let mut tokens = if units > 1 { Tokens::open() } else { None };
         if let Some(tokens) = &mut tokens {
             tokens.take(units - 1);
             units = toolchain::units_for_tokens(units, 1 + tokens.taken.len() as u32);

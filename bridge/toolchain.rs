@@ -652,11 +652,17 @@ pub fn compile_args(
         push_all(&mut args, GNU_FLAGS);
         if defaults {
             if build.apple() {
-                let arch = match arch(&build.host) {
-                    "aarch64" => "arm64",
-                    other => other,
-                };
-                push_all(&mut args, &["-arch", arch]);
+                // GCC takes no -arch (Apple's g++ is clang by another name,
+                // and makes the host's code without it too).
+                let name = cxx.compiler_name();
+                let gcc = contains(&name, "g++") || contains(&name, "gcc");
+                if !gcc || contains(&name, "clang") {
+                    let arch = match arch(&build.host) {
+                        "aarch64" => "arm64",
+                        other => other,
+                    };
+                    push_all(&mut args, &["-arch", arch]);
+                }
                 args.push(concat(&["-mmacosx-version-min=", &build.macos_min]));
             }
             if !build.windows {
@@ -1334,6 +1340,13 @@ mod tests {
                 "",
                 "c++",
                 &format!("{gnu_tail} -arch x86_64 -mmacosx-version-min=10.15 -fPIC -O0 -I/p/src -DFB_PARTS=3 {gnu_end}"),
+            ),
+            (
+                "g++-14",
+                &mac,
+                "",
+                "g++-14",
+                &format!("{gnu_tail} -mmacosx-version-min=11.0 -fPIC -O0 -I/p/src -DFB_PARTS=3 {gnu_end}"),
             ),
             // CRATE_CC_NO_DEFAULTS: what the engine needs, and the user's flags.
             (
