@@ -550,27 +550,29 @@ struct Tokens {
 }
 
 impl Tokens {
-    #[cfg(any(
-        target_os = "linux",
-        target_os = "android",
-        target_os = "macos",
-        target_os = "freebsd",
-        target_os = "netbsd",
-        target_os = "openbsd",
-        target_os = "dragonfly"
-    ))]
+    #[cfg(unix)]
     fn open() -> Option<Tokens> {
         use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
-        #[cfg(any(target_os = "linux", target_os = "android"))]
-        const O_NONBLOCK: i32 = if cfg!(any(target_arch = "mips", target_arch = "mips64")) {
-            0x80
-        } else if cfg!(any(target_arch = "sparc", target_arch = "sparc64")) {
-            0x4000
+        // The systems whose O_NONBLOCK is known here.
+        let nonblock = if cfg!(any(target_os = "linux", target_os = "android")) {
+            if cfg!(any(target_arch = "mips", target_arch = "mips64")) {
+                0x80
+            } else if cfg!(any(target_arch = "sparc", target_arch = "sparc64")) {
+                0x4000
+            } else {
+                0o4000
+            }
+        } else if cfg!(any(
+            target_vendor = "apple",
+            target_os = "freebsd",
+            target_os = "netbsd",
+            target_os = "openbsd",
+            target_os = "dragonfly"
+        )) {
+            4
         } else {
-            0o4000
+            return None;
         };
-        #[cfg(not(any(target_os = "linux", target_os = "android")))]
-        const O_NONBLOCK: i32 = 4;
         let flags = var("CARGO_MAKEFLAGS").unwrap_or_default();
         let (read, write) = match toolchain::jobserver(&flags) {
             Some(toolchain::Jobserver::Fifo(path)) => (path.clone(), path),
@@ -589,7 +591,7 @@ impl Tokens {
         let mut options = std::fs::OpenOptions::new();
         let read = match options
             .read(true)
-            .custom_flags(O_NONBLOCK)
+            .custom_flags(nonblock)
             .open(read.as_str())
         {
             Ok(file) => file,
@@ -613,15 +615,7 @@ impl Tokens {
         })
     }
 
-    #[cfg(not(any(
-        target_os = "linux",
-        target_os = "android",
-        target_os = "macos",
-        target_os = "freebsd",
-        target_os = "netbsd",
-        target_os = "openbsd",
-        target_os = "dragonfly"
-    )))]
+    #[cfg(not(unix))]
     fn open() -> Option<Tokens> {
         None
     }
