@@ -151,7 +151,7 @@ fn main() {
         None => toolchain::default_archiver(&build, &cxx, msvc.as_ref(), &sys),
     };
     let args = toolchain::archive_args(&ar, &archive, &objects);
-    let archived = match start(&ar, &args, &root) {
+    let archived = match start(&ar, &args, &root, Stdio::piped(), Stdio::piped()) {
         Ok(child) => child.wait_with_output(),
         Err(e) => Err(e),
     };
@@ -222,7 +222,13 @@ impl System for Machine {
         for arg in args {
             words.push((*arg).to_owned());
         }
-        let out = match start(&Tool::new(program), &words, ".") {
+        let out = match start(
+            &Tool::new(program),
+            &words,
+            ".",
+            Stdio::piped(),
+            Stdio::null(),
+        ) {
             Ok(child) => child.wait_with_output(),
             Err(e) => Err(e),
         };
@@ -279,8 +285,14 @@ fn say(said: &mut String, key: &str, value: &str) {
 }
 
 /// Starts `tool`'s program with `args` in `dir`, with the tool's `PATH`,
-/// its output piped.
-fn start(tool: &Tool, args: &[String], dir: &str) -> std::io::Result<Child> {
+/// its output to `out` and `err`.
+fn start(
+    tool: &Tool,
+    args: &[String],
+    dir: &str,
+    out: Stdio,
+    err: Stdio,
+) -> std::io::Result<Child> {
     let mut cmd = Command::new(tool.program.as_str());
     for arg in args {
         cmd.arg(arg);
@@ -288,20 +300,13 @@ fn start(tool: &Tool, args: &[String], dir: &str) -> std::io::Result<Child> {
     if let Some(path) = &tool.path {
         cmd.env("PATH", path.as_str());
     }
-    cmd.current_dir(dir)
-        .stdout(Stdio::piped())
-        .stderr(Stdio::piped())
-        .spawn()
+    cmd.current_dir(dir).stdout(out).stderr(err).spawn()
 }
 
-/// Ends the children that were started: killed, their pipes closed (so
-/// that a compiler the driver started meets a closed pipe, not a full
-/// one), waited for.
+/// Ends the compilers that were started: killed, waited for.
 fn stop(children: Vec<Child>) {
     for mut child in children {
         let _ = child.kill();
-        child.stdout = None;
-        child.stderr = None;
         let _ = child.wait();
     }
 }
@@ -373,14 +378,18 @@ impl Engine<'_> {
         origin: &Origin,
         said: &mut String,
     ) -> Result<Vec<String>, Failure> {
-        let mut units = toolchain::unit_count(self.jobs.as_deref(), cxx);
-        let mut tokens = if units > 1 { Tokens::open() } else { None };
-        if let Some(tokens) = &mut tokens {
-            tokens.take(units - 1);
-            units = toolchain::units_for_tokens(units, 1 + tokens.taken.len() as u32);
-            tokens.give_back(units as usize - 1);
-        }
-        let compiled = self.compile_units(cxx, units, said);
+        let most = toolchain::unit_count(self.jobs.as_deref(), cxx);
+        let mut tokens = if most > 1 { Tokens::open() } else { None };
+        let units = match &mut tokens {
+            // The units for the jobs held, and one more for a token that
+            // frees up while the first compile runs (else it runs after).
+            Some(tokens) => {
+                tokens.take(most - 1);
+                toolchain::units_for_tokens(most, 2 + tokens.taken.len() as u32)
+            }
+            None => most,
+        };
+        let compiled = self.compile_units(cxx, units, &mut tokens, said);
         if let Some(tokens) = &mut tokens {
             tokens.give_back(0);
         }
@@ -436,97 +445,141 @@ impl Engine<'_> {
         text
     }
 
-    /// Compiles the engine in `units` units side by side, reading each
-    /// compiler's output to its end.
+    /// Compiles the engine in `units` units side by side, as many at a
+    /// time as the jobs held allow (the script's own and the jobserver's
+    /// tokens, taken as they free up), each compiler's output in a file
+    /// (so that no compiler waits on a full pipe).
     fn compile_units(
         &self,
         cxx: &Tool,
         units: u32,
+        tokens: &mut Option<Tokens>,
         said: &mut String,
     ) -> Result<Vec<String>, Failure> {
         let ext = if cxx.is_cl(self.build) { ".obj" } else { ".o" };
-        let mut running = Vec::new();
         let mut objects = Vec::new();
         let mut commands = Vec::new();
+        let mut logs = Vec::new();
+        // Each unit's exit status once it ended, and whether it succeeded.
+        let mut done = Vec::new();
+        let mut ok = Vec::new();
         for unit in 0..units {
-            let name = concat(&["flubbox_engine_", &toolchain::decimal(unit), ext]);
-            let object = join(self.out_dir, &name);
+            let name = concat(&["flubbox_engine_", &toolchain::decimal(unit)]);
+            let object = join(self.out_dir, &concat(&[&name, ext]));
             let parts = toolchain::parts_mask(unit, units);
-            let args =
-                toolchain::compile_args(cxx, self.build, &self.flags, &self.src, parts, &object);
-            match start(cxx, &args, self.root) {
-                Ok(child) => running.push(child),
-                Err(e) => {
-                    stop(running);
-                    let missing = e.kind() == ErrorKind::NotFound;
-                    let e = e.to_string();
-                    let message = if missing {
-                        concat(&[
-                            "cannot run the C++ compiler `",
-                            &cxx.program,
-                            "` (",
-                            &e,
-                            "); install a C++17 compiler or set CXX",
-                        ])
-                    } else {
-                        concat(&[
-                            "cannot start the C++ compiler `",
-                            &cxx.program,
-                            "` for unit ",
-                            &toolchain::decimal(unit + 1),
-                            " of ",
-                            &toolchain::decimal(units),
-                            " of the engine: ",
-                            &e,
-                        ])
-                    };
-                    let kind = if missing { Kind::Missing } else { Kind::Fatal };
-                    return Err(Failure { kind, message });
+            commands.push(toolchain::compile_args(
+                cxx,
+                self.build,
+                &self.flags,
+                &self.src,
+                parts,
+                &object,
+            ));
+            logs.push(join(self.out_dir, &concat(&[&name, ".log"])));
+            objects.push(object);
+            done.push(String::new());
+            ok.push(false);
+        }
+        // The running compilers, and the unit of each.
+        let mut running = Vec::new();
+        let mut which = Vec::new();
+        let mut next = 0;
+        let mut failed = false;
+        loop {
+            let held = match tokens {
+                Some(tokens) => 1 + tokens.taken.len(),
+                None => commands.len(),
+            };
+            while !failed && next < commands.len() && running.len() < held {
+                match self.start_unit(cxx, &commands[next], &logs[next], next as u32, units) {
+                    Ok(child) => running.push(child),
+                    Err(failure) => {
+                        stop(running);
+                        return Err(failure);
+                    }
+                }
+                which.push(next);
+                next += 1;
+            }
+            if running.is_empty() {
+                break;
+            }
+            let mut changed = false;
+            let mut at = 0;
+            while at < running.len() {
+                let (success, status) = match running[at].try_wait() {
+                    Ok(None) => {
+                        at += 1;
+                        continue;
+                    }
+                    Ok(Some(status)) => (status.success(), status.to_string()),
+                    Err(e) => {
+                        let _ = running[at].kill();
+                        let _ = running[at].wait();
+                        (false, e.to_string())
+                    }
+                };
+                let child = running.swap_remove(at);
+                let unit = which.swap_remove(at);
+                drop(child);
+                failed |= !success;
+                done[unit] = status;
+                ok[unit] = success;
+                changed = true;
+            }
+            if let Some(tokens) = tokens {
+                // Tokens for the compilers that run and wait, no more.
+                let waiting = if failed { 0 } else { commands.len() - next };
+                let wanted = (running.len() + waiting).saturating_sub(1);
+                tokens.give_back(wanted);
+                if tokens.taken.len() < wanted && tokens.take(1) {
+                    changed = true;
                 }
             }
-            commands.push(shown(self.root, &cxx.program, &args));
-            objects.push(object);
+            if !changed {
+                std::thread::sleep(std::time::Duration::from_millis(5));
+            }
         }
         let mut warnings = String::new();
-        let mut failed = String::new();
-        for (unit, child) in running.into_iter().enumerate() {
-            let (ok, status, text) = match child.wait_with_output() {
-                Ok(out) => {
-                    // cl.exe writes its messages, and the file's name, to stdout.
-                    let mut text = String::from_utf8_lossy(&out.stdout).into_owned();
-                    text.push_str(&String::from_utf8_lossy(&out.stderr));
-                    (out.status.success(), out.status.to_string(), text)
-                }
-                Err(e) => (false, e.to_string(), String::new()),
+        let mut failure = String::new();
+        for unit in 0..commands.len() {
+            if done[unit].is_empty() {
+                continue;
+            }
+            let text = match std::fs::read(logs[unit].as_str()) {
+                Ok(bytes) => String::from_utf8_lossy(&bytes).into_owned(),
+                Err(e) => e.to_string(),
             };
+            let _ = std::fs::remove_file(logs[unit].as_str());
             let mut lines = String::new();
             let mut rest = text.as_str();
             while !rest.is_empty() {
                 let (line, after) = toolchain::next_line(rest);
                 let trimmed = toolchain::trim(line);
+                // cl.exe prints the file's name.
                 if !trimmed.is_empty() && trimmed != "engine.cc" {
                     lines.push_str(line);
                     lines.push('\n');
                 }
                 rest = after;
             }
-            if !ok && failed.is_empty() {
-                failed = concat(&[
+            if !ok[unit] && failure.is_empty() {
+                failure = concat(&[
                     "the C++ compiler `",
                     &cxx.program,
                     "` failed (",
-                    &status,
+                    &done[unit],
                     ") building the engine:\n",
-                    &commands[unit],
+                    &shown(self.root, &cxx.program, &commands[unit]),
                     &lines,
                 ]);
             }
             warnings.push_str(&lines);
         }
-        if !failed.is_empty() {
+        if !failure.is_empty() {
             return Err(Failure {
                 kind: Kind::Failed,
-                message: failed,
+                message: failure,
             });
         }
         let mut rest = warnings.as_str();
@@ -536,6 +589,61 @@ impl Engine<'_> {
             rest = after;
         }
         Ok(objects)
+    }
+
+    /// Starts one unit's compiler, its output to the file `log`.
+    fn start_unit(
+        &self,
+        cxx: &Tool,
+        args: &[String],
+        log: &str,
+        unit: u32,
+        units: u32,
+    ) -> Result<Child, Failure> {
+        let out = match File::create(log) {
+            Ok(file) => file,
+            Err(e) => {
+                let e = e.to_string();
+                let message = concat(&["cannot write ", log, ": ", &e]);
+                return Err(Failure {
+                    kind: Kind::Fatal,
+                    message,
+                });
+            }
+        };
+        let started = match out.try_clone() {
+            Ok(err) => start(cxx, args, self.root, Stdio::from(out), Stdio::from(err)),
+            Err(e) => Err(e),
+        };
+        match started {
+            Ok(child) => Ok(child),
+            Err(e) => {
+                let missing = e.kind() == ErrorKind::NotFound;
+                let e = e.to_string();
+                let message = if missing {
+                    concat(&[
+                        "cannot run the C++ compiler `",
+                        &cxx.program,
+                        "` (",
+                        &e,
+                        "); install a C++17 compiler or set CXX",
+                    ])
+                } else {
+                    concat(&[
+                        "cannot start the C++ compiler `",
+                        &cxx.program,
+                        "` for unit ",
+                        &toolchain::decimal(unit + 1),
+                        " of ",
+                        &toolchain::decimal(units),
+                        " of the engine: ",
+                        &e,
+                    ])
+                };
+                let kind = if missing { Kind::Missing } else { Kind::Fatal };
+                Err(Failure { kind, message })
+            }
+        }
     }
 }
 
@@ -620,8 +728,9 @@ impl Tokens {
         None
     }
 
-    /// Takes up to `more` tokens, those that are free now.
-    fn take(&mut self, more: u32) {
+    /// Takes up to `more` tokens, those that are free now; whether it took
+    /// any.
+    fn take(&mut self, more: u32) -> bool {
         let mut byte = [0u8];
         let mut left = more;
         while left > 0 {
@@ -631,9 +740,10 @@ impl Tokens {
                     left -= 1;
                 }
                 Err(e) if e.kind() == ErrorKind::Interrupted => {}
-                _ => return,
+                _ => break,
             }
         }
+        left < more
     }
 
     /// Gives back the tokens beyond `keep`.

@@ -900,8 +900,7 @@ packager_checks() {
 
 # A compiler that writes 1 MB to stderr before it compiles, with NUM_JOBS=8:
 # the build ends, with its warnings; and when a later unit cannot be
-# started (too few file descriptors for its pipes), it ends too, with that
-# reason, the earlier compilers ended.
+# started, it ends too, with that reason, the earlier compiler ended.
 loud_compiler_checks() {
   local script out=$build/loud host status
   script=$(build_script)
@@ -929,35 +928,40 @@ SH
     echo "FAILED: a loud compiler: $n warnings, objects: $(ls "$out")"
     return 1
   fi
-  # Descriptors for the first units' pipes and no more: with only 0, 1
-  # and 2 open, the lowest limit at which a unit starts, and up from there
-  # until all start.
-  local limit seen=0
-  for limit in $(seq 6 40); do
-    status=0
-    timeout 300 bash -c "for fd in \$(ls /proc/self/fd); do [ \"\$fd\" -gt 2 ] && eval \"exec \$fd>&-\"; done 2>/dev/null
-      ulimit -n $limit; $(declare -f run_script); root=\$1; run_script \"\$2\" \"\$3\" \"\$4\" NUM_JOBS=8 CXX=\"\$5\"" _ \
-      "$root" "$script" "$out" "$host" "$build/loud-bin/loud-c++" || status=$?
-    if [ "$status" -eq 124 ]; then
-      echo "FAILED: a loud compiler with descriptors for $limit files: the build script hangs"
-      return 1
-    elif [ "$status" -eq 0 ]; then
-      break
-    elif grep -q 'for unit [2-8] of 8 of the engine: Too many open files' "$out.err"; then
-      seen=$((seen + 1))
-      if grep -q 'install a C++17 compiler' "$out.err"; then
-        echo "FAILED: a compiler that cannot start for want of descriptors is taken for a missing one"
-        return 1
-      fi
-    fi
-  done
-  if [ "$seen" -gt 0 ]; then
-    echo "ok: a later unit that cannot start ($seen limits on descriptors): the build ends with the reason, none hangs"
-  else
-    cat "$out.err"
-    echo "FAILED: no limit on descriptors let the first unit start and not the last"
+  # A later unit that cannot start: a jobserver with no token free, so that
+  # one compiler runs; it makes itself unrunnable and keeps running; a token
+  # given then lets the build script start the second unit, which fails. The
+  # build ends at once, with the reason (not "missing"), the token back.
+  cp "$build/loud-bin/loud-c++" "$build/loud-bin/once-c++"
+  sed -i '2i chmod -x "$0"' "$build/loud-bin/once-c++"
+  sed -i 's/^exec c++/sleep 30; exec c++/' "$build/loud-bin/once-c++"
+  local fifo=$build/loud-bin/fifo t0 took
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  exec 7<>"$fifo"
+  (sleep 1; printf '+' >&7) &
+  t0=$(date +%s)
+  status=0
+  timeout 300 bash -c "$(declare -f run_script); root=\$1; run_script \"\$2\" \"\$3\" \"\$4\" NUM_JOBS=8 CXX=\"\$5\" CARGO_MAKEFLAGS=\"-j --jobserver-auth=fifo:\$6\"" _ \
+    "$root" "$script" "$out" "$host" "$(cd "$build/loud-bin" && pwd)/once-c++" "$fifo" || status=$?
+  took=$(($(date +%s) - t0))
+  wait
+  local back
+  back=$(timeout 5 head -c 1 <&7 | wc -c)
+  exec 7>&-
+  if [ "$status" -eq 124 ] || [ "$took" -ge 25 ]; then
+    echo "FAILED: a unit that cannot start: the build script waited for the running compiler (${took}s)"
     return 1
   fi
+  expect_failure "a second unit that cannot start" "$out.err" "for unit 2 of 2 of the engine: Permission denied"
+  if grep -q 'install a C++17 compiler' "$out.err"; then
+    echo "FAILED: a compiler that cannot start for want of permission is taken for a missing one"
+    return 1
+  elif [ "$back" != 1 ]; then
+    echo "FAILED: a unit that cannot start: the jobserver's token was not given back"
+    return 1
+  fi
+  echo "ok: a unit that cannot start: the running compiler ended, the token back, in ${took}s"
 }
 
 # Target flags in plain CXXFLAGS: the build fails at once (no fallback to
@@ -977,11 +981,14 @@ wrong_machine_checks() {
   fi
 }
 
-# The jobserver: under make -j3 (two tokens free, Cargo's NUM_JOBS=8) clang++
-# compiles in 2 units; beside a job that holds make's only other token, in
-# 1; each time make gets its tokens back (it says so otherwise). A
-# jobserver on a named pipe with three tokens: 4 units, and the three
-# tokens are in the pipe again after a build and after a failed one.
+# The jobserver: the build script runs no more compilers at a time than the
+# jobs it holds (its own and the tokens it takes), which a compiler that
+# counts the compilers running records. Under make -j3 (two tokens free,
+# Cargo's NUM_JOBS=8), clang++ compiles in 4 units, at most 3 at a time;
+# beside a job that holds make's only other token, in 2 units, one at a
+# time; make gets its tokens back (it says so otherwise). A jobserver on a
+# named pipe with three tokens: 4 units, and the three tokens are in the
+# pipe again after a build and after a failed one.
 jobserver_checks() {
   local script dir host
   script=$(build_script)
@@ -989,25 +996,34 @@ jobserver_checks() {
   rm -rf "$build/jobserver"
   mkdir -p "$build/jobserver"
   dir=$(cd "$build/jobserver" && pwd)
+  cat >"$dir/counting-c++" <<SH
+#!/bin/sh
+( flock 9; n=\$((\$(cat "$dir/running" 2>/dev/null || echo 0) + 1)); echo \$n >"$dir/running"; echo \$n >>"$dir/peaks.\$CASE" ) 9>"$dir/lock"
+clang++ "\$@"
+status=\$?
+( flock 9; echo \$((\$(cat "$dir/running") - 1)) >"$dir/running" ) 9>"$dir/lock"
+exit \$status
+SH
   cat >"$dir/run" <<SH
 #!/bin/bash
 root=$root
 $(declare -f run_script)
-run_script "$script" "$dir/\$1" "$host" NUM_JOBS=8 CXX=clang++ CARGO_MAKEFLAGS="\$MAKEFLAGS"
+run_script "$script" "$dir/\$1" "$host" NUM_JOBS=8 CXX="$dir/counting-c++" CASE="\$1" CARGO_MAKEFLAGS="\$MAKEFLAGS"
 SH
   printf '#!/bin/sh\necho "fail-c++: fails" >&2\nexit 1\n' >"$dir/fail-c++"
-  chmod +x "$dir/run" "$dir/fail-c++"
-  printf 'free:\n\t+@%s free\nbusy:\n\tsleep 3\nbeside: ; +@sleep 1; %s beside\n' "$dir/run" "$dir/run" >"$dir/Makefile"
+  chmod +x "$dir/run" "$dir/fail-c++" "$dir/counting-c++"
+  printf 'free:\n\t+@%s free\nbusy:\n\tsleep 4\nbeside: ; +@sleep 1; %s beside\n' "$dir/run" "$dir/run" >"$dir/Makefile"
   make -s -C "$dir" -j3 free >"$dir/make-free.log" 2>&1 || { cat "$dir/make-free.log" "$dir/free.err"; return 1; }
   make -s -C "$dir" -j2 busy beside >"$dir/make-busy.log" 2>&1 || { cat "$dir/make-busy.log" "$dir/beside.err"; return 1; }
-  local bad=0 case want got
-  for case in free:2 beside:1; do
-    want=${case#*:}
-    got=$(ls "$dir/${case%:*}" | grep -c '^flubbox_engine_.*\.o$' || true)
-    if [ "$got" = "$want" ]; then
-      echo "ok: make's jobserver, ${case%:*}: $got units"
+  local bad=0 case units most got peak
+  for case in free:4:3 beside:2:1; do
+    IFS=: read -r case units most <<<"$case"
+    got=$(ls "$dir/$case" | grep -c '^flubbox_engine_.*\.o$' || true)
+    peak=$(sort -n "$dir/peaks.$case" | tail -n 1)
+    if [ "$got" = "$units" ] && [ "$peak" -le "$most" ]; then
+      echo "ok: make's jobserver, $case: $got units, at most $peak at a time"
     else
-      echo "FAILED: make's jobserver, ${case%:*}: $got units, expected $want"
+      echo "FAILED: make's jobserver, $case: $got units (expected $units), $peak at a time (at most $most)"
       bad=1
     fi
   done
@@ -1020,9 +1036,9 @@ SH
   exec 7<>"$fifo"
   printf 'abc' >&7
   for case in ok:4 failing:0; do
-    local cxx=clang++
+    local cxx=$dir/counting-c++
     if [ "${case%:*}" = failing ]; then cxx=$dir/fail-c++; fi
-    run_script "$script" "$dir/fifo-${case%:*}" "$host" NUM_JOBS=8 CXX="$cxx" \
+    run_script "$script" "$dir/fifo-${case%:*}" "$host" NUM_JOBS=8 CXX="$cxx" CASE=fifo \
       CARGO_MAKEFLAGS="-j --jobserver-auth=fifo:$fifo" || [ "${case%:*}" = failing ]
     got=$(ls "$dir/fifo-${case%:*}" | grep -c '^flubbox_engine_.*\.o$' || true)
     n=$(timeout 5 head -c 3 <&7 | wc -c)
