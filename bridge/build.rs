@@ -19,10 +19,10 @@
 //! dependencies). Each object is checked to be native code for the host.
 //!
 //! `bridge/engine.cc` includes the sources in eight parts; they are compiled
-//! in 1, 2, 4 or 8 units side by side (child processes, read in turn), by
-//! the jobs Cargo allows (clang++ in at most 4) and, where Cargo's
-//! jobserver can be read, by the tokens free at the start: one unit when
-//! there are none.
+//! in 1, 2, 4 or 8 units side by side (child processes, their output in
+//! files), by the jobs Cargo allows (clang++ in at most 4) and, where
+//! Cargo's jobserver can be read, by its tokens: as many units as the jobs
+//! held at the start and one more, started as jobs are held for them.
 //!
 //! Every clean build compiles this script before anything of the engine can
 //! start, so, like `toolchain.rs`, it keeps to few non-generic functions:
