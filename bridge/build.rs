@@ -20,9 +20,7 @@
 //!
 //! `bridge/engine.cc` includes the sources in eight parts; they are compiled
 //! in 1, 2, 4 or 8 units side by side (child processes, their output in
-//! files), by the jobs Cargo allows (clang++ in at most 4) and, where
-//! Cargo's jobserver can be read, by its tokens: as many units as the jobs
-//! held at the start and one more, started as jobs are held for them.
+//! files), by the jobs Cargo allows (clang++ in at most 4).
 //!
 //! Every clean build compiles this script before anything of the engine can
 //! start, so, like `toolchain.rs`, it keeps to few non-generic functions:
@@ -32,7 +30,7 @@
 mod toolchain;
 
 use std::fs::File;
-use std::io::{ErrorKind, Read, Write};
+use std::io::ErrorKind;
 use std::process::{exit, Child, Command, Stdio};
 use toolchain::{concat, Build, MsvcLookup, Setting, System, Tool};
 
@@ -366,9 +364,8 @@ struct Failure {
 }
 
 impl Engine<'_> {
-    /// Compiles the units with `cxx` side by side, as many as the
-    /// jobserver's free tokens allow, and checks the objects; adds the
-    /// compiler's warnings to `said` when all of them succeed.
+    /// Compiles the units with `cxx` side by side and checks the objects;
+    /// adds the compiler's warnings to `said` when all of them succeed.
     // Without `?` and `unwrap_or_default`, whose generic code would be
     // compiled into the script.
     #[allow(clippy::question_mark, clippy::manual_unwrap_or_default)]
@@ -378,21 +375,8 @@ impl Engine<'_> {
         origin: &Origin,
         said: &mut String,
     ) -> Result<Vec<String>, Failure> {
-        let most = toolchain::unit_count(self.jobs.as_deref(), cxx);
-        let mut tokens = if most > 1 { Tokens::open() } else { None };
-        let units = match &mut tokens {
-            // The units for the jobs held, and one more for a token that
-            // frees up while the first compile runs (else it runs after).
-            Some(tokens) => {
-                tokens.take(most - 1);
-                toolchain::units_for_tokens(most, 2 + tokens.taken.len() as u32)
-            }
-            None => most,
-        };
-        let compiled = self.compile_units(cxx, units, &mut tokens, said);
-        if let Some(tokens) = &mut tokens {
-            tokens.give_back(0);
-        }
+        let units = toolchain::unit_count(self.jobs.as_deref(), cxx);
+        let compiled = self.compile_units(cxx, units, said);
         let objects = match compiled {
             Ok(objects) => objects,
             Err(failure) => return Err(failure),
@@ -445,22 +429,19 @@ impl Engine<'_> {
         text
     }
 
-    /// Compiles the engine in `units` units side by side, as many at a
-    /// time as the jobs held allow (the script's own and the jobserver's
-    /// tokens, taken as they free up), each compiler's output in a file
-    /// (so that no compiler waits on a full pipe).
+    /// Compiles the engine in `units` units side by side, each compiler's
+    /// output in a file (so that none waits on a full pipe).
     fn compile_units(
         &self,
         cxx: &Tool,
         units: u32,
-        tokens: &mut Option<Tokens>,
         said: &mut String,
     ) -> Result<Vec<String>, Failure> {
         let ext = if cxx.is_cl(self.build) { ".obj" } else { ".o" };
         let mut objects = Vec::new();
         let mut commands = Vec::new();
         let mut logs = Vec::new();
-        // Each unit's exit status once it ended, and whether it succeeded.
+        // Each unit's exit status, and whether it succeeded.
         let mut done = Vec::new();
         let mut ok = Vec::new();
         for unit in 0..units {
@@ -480,64 +461,24 @@ impl Engine<'_> {
             done.push(String::new());
             ok.push(false);
         }
-        // The running compilers, and the unit of each.
         let mut running = Vec::new();
-        let mut which = Vec::new();
-        let mut next = 0;
-        let mut failed = false;
-        loop {
-            let held = match tokens {
-                Some(tokens) => 1 + tokens.taken.len(),
-                None => commands.len(),
-            };
-            while !failed && next < commands.len() && running.len() < held {
-                match self.start_unit(cxx, &commands[next], &logs[next], next as u32, units) {
-                    Ok(child) => running.push(child),
-                    Err(failure) => {
-                        stop(running);
-                        return Err(failure);
-                    }
-                }
-                which.push(next);
-                next += 1;
-            }
-            if running.is_empty() {
-                break;
-            }
-            let mut changed = false;
-            let mut at = 0;
-            while at < running.len() {
-                let (success, status) = match running[at].try_wait() {
-                    Ok(None) => {
-                        at += 1;
-                        continue;
-                    }
-                    Ok(Some(status)) => (status.success(), status.to_string()),
-                    Err(e) => {
-                        let _ = running[at].kill();
-                        let _ = running[at].wait();
-                        (false, e.to_string())
-                    }
-                };
-                let child = running.swap_remove(at);
-                let unit = which.swap_remove(at);
-                drop(child);
-                failed |= !success;
-                done[unit] = status;
-                ok[unit] = success;
-                changed = true;
-            }
-            if let Some(tokens) = tokens {
-                // Tokens for the compilers that run and wait, no more.
-                let waiting = if failed { 0 } else { commands.len() - next };
-                let wanted = (running.len() + waiting).saturating_sub(1);
-                tokens.give_back(wanted);
-                if tokens.taken.len() < wanted && tokens.take(1) {
-                    changed = true;
+        for unit in 0..units {
+            let at = unit as usize;
+            match self.start_unit(cxx, &commands[at], &logs[at], unit, units) {
+                Ok(child) => running.push(child),
+                Err(failure) => {
+                    stop(running);
+                    return Err(failure);
                 }
             }
-            if !changed {
-                std::thread::sleep(std::time::Duration::from_millis(5));
+        }
+        for (unit, mut child) in running.into_iter().enumerate() {
+            match child.wait() {
+                Ok(status) => {
+                    ok[unit] = status.success();
+                    done[unit] = status.to_string();
+                }
+                Err(e) => done[unit] = e.to_string(),
             }
         }
         let mut warnings = String::new();
@@ -643,114 +584,6 @@ impl Engine<'_> {
                 let kind = if missing { Kind::Missing } else { Kind::Fatal };
                 Err(Failure { kind, message })
             }
-        }
-    }
-}
-
-/// Tokens taken from Cargo's jobserver (each a byte read from its pipe,
-/// written back to give it back). Where the jobserver cannot be read
-/// without blocking (a Windows semaphore, inherited pipes outside Linux),
-/// there is none and `NUM_JOBS` alone decides.
-struct Tokens {
-    read: File,
-    write: File,
-    taken: Vec<u8>,
-}
-
-impl Tokens {
-    #[cfg(unix)]
-    fn open() -> Option<Tokens> {
-        use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
-        // The systems whose O_NONBLOCK is known here.
-        let nonblock = if cfg!(any(target_os = "linux", target_os = "android")) {
-            if cfg!(any(target_arch = "mips", target_arch = "mips64")) {
-                0x80
-            } else if cfg!(any(target_arch = "sparc", target_arch = "sparc64")) {
-                0x4000
-            } else {
-                0o4000
-            }
-        } else if cfg!(any(
-            target_vendor = "apple",
-            target_os = "freebsd",
-            target_os = "netbsd",
-            target_os = "openbsd",
-            target_os = "dragonfly"
-        )) {
-            4
-        } else {
-            return None;
-        };
-        let flags = var("CARGO_MAKEFLAGS").unwrap_or_default();
-        let (read, write) = match toolchain::jobserver(&flags) {
-            Some(toolchain::Jobserver::Fifo(path)) => (path.clone(), path),
-            // Opened anew, so that reading it without blocking leaves
-            // the pipe of Cargo and of every other job as it is.
-            Some(toolchain::Jobserver::Fds(read, write))
-                if cfg!(any(target_os = "linux", target_os = "android")) =>
-            {
-                (
-                    concat(&["/proc/self/fd/", &toolchain::decimal(read)]),
-                    concat(&["/proc/self/fd/", &toolchain::decimal(write)]),
-                )
-            }
-            _ => return None,
-        };
-        let mut options = std::fs::OpenOptions::new();
-        let read = match options
-            .read(true)
-            .custom_flags(nonblock)
-            .open(read.as_str())
-        {
-            Ok(file) => file,
-            Err(_) => return None,
-        };
-        let write = match std::fs::OpenOptions::new().write(true).open(write.as_str()) {
-            Ok(file) => file,
-            Err(_) => return None,
-        };
-        let fifo = |file: &File| match file.metadata() {
-            Ok(meta) => meta.file_type().is_fifo(),
-            Err(_) => false,
-        };
-        if !fifo(&read) || !fifo(&write) {
-            return None;
-        }
-        Some(Tokens {
-            read,
-            write,
-            taken: Vec::new(),
-        })
-    }
-
-    #[cfg(not(unix))]
-    fn open() -> Option<Tokens> {
-        None
-    }
-
-    /// Takes up to `more` tokens, those that are free now; whether it took
-    /// any.
-    fn take(&mut self, more: u32) -> bool {
-        let mut byte = [0u8];
-        let mut left = more;
-        while left > 0 {
-            match self.read.read(&mut byte) {
-                Ok(1) => {
-                    self.taken.push(byte[0]);
-                    left -= 1;
-                }
-                Err(e) if e.kind() == ErrorKind::Interrupted => {}
-                _ => break,
-            }
-        }
-        left < more
-    }
-
-    /// Gives back the tokens beyond `keep`.
-    fn give_back(&mut self, keep: usize) {
-        while self.taken.len() > keep {
-            let byte = self.taken.pop().unwrap_or(b'+');
-            let _ = self.write.write(&[byte]);
         }
     }
 }

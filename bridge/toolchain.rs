@@ -1,7 +1,7 @@
 //! The command lines of the engine's build: which compiler, archiver and
 //! flags the build script runs, read from the variables Rust users already
 //! set for C++ builds; where Visual Studio keeps its compiler; what the
-//! objects are made for; Cargo's jobserver as `CARGO_MAKEFLAGS` names it.
+//! objects are made for.
 //! Kept apart from `build.rs` so that they can be tested (the
 //! `build_commands` test target), and free of side effects: the build
 //! script does the reading, printing and running, through `System`.
@@ -435,8 +435,6 @@ fn arch(triple: &str) -> &str {
 /// 1 to 8 units: g++ 2.0, 2.3, 2.7, 3.3 s; clang 1.0, 1.2, 1.5, 2.0 s). From
 /// four to eight units clang saves a tenth of a second of wall time or
 /// nothing at all, so it stops at four; g++ saves a quarter of a second.
-/// The jobserver's tokens then decide how many of these run
-/// (`units_for_tokens`).
 pub fn unit_count(num_jobs: Option<&str>, cxx: &Tool) -> u32 {
     let digits = match num_jobs {
         Some(text) => trim(text).as_bytes(),
@@ -464,88 +462,12 @@ pub fn unit_count(num_jobs: Option<&str>, cxx: &Tool) -> u32 {
     }
 }
 
-/// The units to compile in when `held` jobs may run (the build script's
-/// own and the jobserver's tokens it holds), at most `units`: the most of
-/// 1, 2, 4 or 8 that fits.
-pub fn units_for_tokens(units: u32, held: u32) -> u32 {
-    let mut n = 1;
-    while n * 2 <= units && n * 2 <= held {
-        n *= 2;
-    }
-    n
-}
-
-/// Cargo's jobserver, as `CARGO_MAKEFLAGS` names it (make's
-/// `--jobserver-auth=`, or the older `--jobserver-fds=`; the last wins).
-#[derive(Debug, PartialEq)]
-pub enum Jobserver {
-    /// The read and write ends of a pipe, inherited.
-    Fds(u32, u32),
-    /// A named pipe.
-    Fifo(String),
-    /// A named semaphore (Windows).
-    Named(String),
-}
-
-pub fn jobserver(makeflags: &str) -> Option<Jobserver> {
-    let mut found = None;
-    let mut rest = makeflags;
-    loop {
-        let (word, after) = next_word(rest);
-        if word.is_empty() {
-            return found;
-        }
-        rest = after;
-        let value = match strip_prefix(word, "--jobserver-auth=") {
-            Some(value) => value,
-            None => match strip_prefix(word, "--jobserver-fds=") {
-                Some(value) => value,
-                None => continue,
-            },
-        };
-        if let Some(path) = strip_prefix(value, "fifo:") {
-            found = Some(Jobserver::Fifo(path.to_owned()));
-            continue;
-        }
-        let bytes = value.as_bytes();
-        let mut comma = 0;
-        while comma < bytes.len() && bytes[comma] != b',' {
-            comma += 1;
-        }
-        found = match (
-            number(&value[..comma]),
-            number(value.get(comma + 1..).unwrap_or("")),
-        ) {
-            (Some(read), Some(write)) => Some(Jobserver::Fds(read, write)),
-            _ if comma == bytes.len() && !value.is_empty() => {
-                Some(Jobserver::Named(value.to_owned()))
-            }
-            _ => None,
-        };
-    }
-}
-
 fn strip_prefix<'a>(text: &'a str, prefix: &str) -> Option<&'a str> {
     if text.len() >= prefix.len() && &text.as_bytes()[..prefix.len()] == prefix.as_bytes() {
         Some(&text[prefix.len()..])
     } else {
         None
     }
-}
-
-/// `text` as a decimal number, when it is one.
-fn number(text: &str) -> Option<u32> {
-    if text.is_empty() || text.len() > 9 {
-        return None;
-    }
-    let mut n = 0;
-    for &b in text.as_bytes() {
-        if !b.is_ascii_digit() {
-            return None;
-        }
-        n = n * 10 + u32::from(b - b'0');
-    }
-    Some(n)
 }
 
 /// The parts of unit `unit` out of `units`, as the bit mask of `FB_PARTS`.
@@ -1605,50 +1527,6 @@ mod tests {
             ("gcc", "", true),
         ] {
             assert_eq!(contains(text, part), want, "{text} {part}");
-        }
-    }
-
-    #[test]
-    fn tokens_decide_the_units() {
-        // (units by the jobs, jobs held) -> units
-        for (units, held, want) in [
-            (1, 1, 1),
-            (8, 1, 1),
-            (8, 2, 2),
-            (8, 3, 2),
-            (8, 7, 4),
-            (4, 8, 4),
-            (2, 16, 2),
-            (8, 8, 8),
-        ] {
-            assert_eq!(units_for_tokens(units, held), want, "{units} {held}");
-        }
-        let cases: &[(&str, Option<Jobserver>)] = &[
-            (
-                "-j --jobserver-fds=6,7 --jobserver-auth=6,7",
-                Some(Jobserver::Fds(6, 7)),
-            ),
-            (
-                "-j4 --jobserver-auth=fifo:/tmp/GMfifo12",
-                Some(Jobserver::Fifo("/tmp/GMfifo12".to_owned())),
-            ),
-            (
-                "-j --jobserver-auth=cargo-jobserver-1234",
-                Some(Jobserver::Named("cargo-jobserver-1234".to_owned())),
-            ),
-            // make before 4.2 says fds only; the last one counts.
-            ("--jobserver-fds=3,4 -j", Some(Jobserver::Fds(3, 4))),
-            (
-                "--jobserver-auth=3,4 --jobserver-auth=fifo:/f",
-                Some(Jobserver::Fifo("/f".to_owned())),
-            ),
-            ("-j1", None),
-            ("", None),
-            ("--jobserver-auth=3,", None),
-            ("--jobserver-auth=", None),
-        ];
-        for (flags, want) in cases {
-            assert_eq!(jobserver(flags), *want, "{flags}");
         }
     }
 

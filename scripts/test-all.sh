@@ -34,8 +34,8 @@
 #      ($BUILD_DIR/portability); the build script run as Cargo runs it:
 #      MSVC found in a made-up Visual Studio installation (and the messages
 #      without one), each host's objects and undefined symbols (clang,
-#      clang-cl, MinGW g++), a loud compiler and one that cannot start,
-#      the jobserver; packagers' LTO flags and target flags in CXXFLAGS.
+#      clang-cl, MinGW g++), a loud compiler and one that cannot start;
+#      packagers' LTO flags and target flags in CXXFLAGS.
 #
 # Quiet by default: one line per step with its outcome, what it counted and
 # its time; a failing step shows its log (all of it with -v or under CI, else
@@ -727,7 +727,8 @@ build_script() {
 
 # run_script SCRIPT OUT HOST [NAME=VALUE...]: runs the build script for a
 # proc macro on HOST, as Cargo would (HOST and TARGET alike, the target's
-# cfg values, OUT_DIR=OUT, emptied first), with nothing else of this
+# cfg values, OUT_DIR=OUT, emptied first unless KEEP_OUT is set), with
+# nothing else of this
 # shell's environment but PATH and the NAME=VALUE given (which may set
 # PATH for the script); its stdout in
 # OUT.out, its stderr in OUT.err.
@@ -744,7 +745,7 @@ run_script() {
     *-linux-musl) os=linux env=musl ;;
     *) os=linux ;;
   esac
-  rm -rf "$out"
+  if [ -z "${KEEP_OUT:-}" ]; then rm -rf "$out"; fi
   mkdir -p "$out"
   env -i PATH="$PATH" CARGO_MANIFEST_DIR="$root" OUT_DIR="$out" HOST="$host" TARGET="$host" \
     CARGO_CFG_TARGET_OS=$os CARGO_CFG_TARGET_ENV=$env CARGO_CFG_TARGET_FEATURE=fxsr,sse,sse2 \
@@ -928,40 +929,36 @@ SH
     echo "FAILED: a loud compiler: $n warnings, objects: $(ls "$out")"
     return 1
   fi
-  # A later unit that cannot start: a jobserver with no token free, so that
-  # one compiler runs; it makes itself unrunnable and keeps running; a token
-  # given then lets the build script start the second unit, which fails. The
-  # build ends at once, with the reason (not "missing"), the token back.
-  cp "$build/loud-bin/loud-c++" "$build/loud-bin/once-c++"
-  sed -i '2i chmod -x "$0"' "$build/loud-bin/once-c++"
-  sed -i 's/^exec c++/sleep 30; exec c++/' "$build/loud-bin/once-c++"
-  local fifo=$build/loud-bin/fifo t0 took
-  rm -f "$fifo"
-  mkfifo "$fifo"
-  exec 7<>"$fifo"
-  (sleep 1; printf '+' >&7) &
+  # A later unit that cannot start: the build script run as user nobody
+  # with a limit of processes (those nobody has, its shell, the script and
+  # one more) so that the first
+  # compiler starts (and keeps running) and the second cannot. The build
+  # ends at once, with the reason (not "missing").
+  cp "$build/loud-bin/loud-c++" "$build/loud-bin/slow-c++"
+  sed -i 's/^exec c++/sleep 30; exec c++/' "$build/loud-bin/slow-c++"
+  chmod 755 "$build/loud-bin" "$build/loud-bin/slow-c++"
+  local limit t0 took
+  limit=$(($(ps -u nobody -o pid= | wc -l) + 3))
+  rm -rf "$build/loud-nobody"
+  mkdir -p "$build/loud-nobody/out"
+  chmod 777 "$build/loud-nobody" "$build/loud-nobody/out"
+  out=$build/loud-nobody/out
   t0=$(date +%s)
   status=0
-  timeout 300 bash -c "$(declare -f run_script); root=\$1; run_script \"\$2\" \"\$3\" \"\$4\" NUM_JOBS=8 CXX=\"\$5\" CARGO_MAKEFLAGS=\"-j --jobserver-auth=fifo:\$6\"" _ \
-    "$root" "$script" "$out" "$host" "$(cd "$build/loud-bin" && pwd)/once-c++" "$fifo" || status=$?
+  timeout 300 setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c \
+    "ulimit -u $limit; $(declare -f run_script); root=\$1; KEEP_OUT=1 run_script \"\$2\" \"\$3\" \"\$4\" NUM_JOBS=2 CXX=\"\$5\"" _ \
+    "$root" "$script" "$out" "$host" "$(cd "$build/loud-bin" && pwd)/slow-c++" || status=$?
   took=$(($(date +%s) - t0))
-  wait
-  local back
-  back=$(timeout 5 head -c 1 <&7 | wc -c)
-  exec 7>&-
   if [ "$status" -eq 124 ] || [ "$took" -ge 25 ]; then
     echo "FAILED: a unit that cannot start: the build script waited for the running compiler (${took}s)"
     return 1
   fi
-  expect_failure "a second unit that cannot start" "$out.err" "for unit 2 of 2 of the engine: Permission denied"
+  expect_failure "a second unit that cannot start" "$out.err" "for unit 2 of 2 of the engine: Resource temporarily unavailable"
   if grep -q 'install a C++17 compiler' "$out.err"; then
-    echo "FAILED: a compiler that cannot start for want of permission is taken for a missing one"
-    return 1
-  elif [ "$back" != 1 ]; then
-    echo "FAILED: a unit that cannot start: the jobserver's token was not given back"
+    echo "FAILED: a compiler that cannot start for the process limit is taken for a missing one"
     return 1
   fi
-  echo "ok: a unit that cannot start: the running compiler ended, the token back, in ${took}s"
+  echo "ok: a unit that cannot start: the running compiler ended, the build script too, in ${took}s"
 }
 
 # Target flags in plain CXXFLAGS: the build fails at once (no fallback to
@@ -979,79 +976,6 @@ wrong_machine_checks() {
     echo "FAILED: objects for another machine were taken for a failed clang++"
     return 1
   fi
-}
-
-# The jobserver: the build script runs no more compilers at a time than the
-# jobs it holds (its own and the tokens it takes), which a compiler that
-# counts the compilers running records. Under make -j3 (two tokens free,
-# Cargo's NUM_JOBS=8), clang++ compiles in 4 units, at most 3 at a time;
-# beside a job that holds make's only other token, in 2 units, one at a
-# time; make gets its tokens back (it says so otherwise). A jobserver on a
-# named pipe with three tokens: 4 units, and the three tokens are in the
-# pipe again after a build and after a failed one.
-jobserver_checks() {
-  local script dir host
-  script=$(build_script)
-  host=$(host_triple)
-  rm -rf "$build/jobserver"
-  mkdir -p "$build/jobserver"
-  dir=$(cd "$build/jobserver" && pwd)
-  cat >"$dir/counting-c++" <<SH
-#!/bin/sh
-( flock 9; n=\$((\$(cat "$dir/running" 2>/dev/null || echo 0) + 1)); echo \$n >"$dir/running"; echo \$n >>"$dir/peaks.\$CASE" ) 9>"$dir/lock"
-clang++ "\$@"
-status=\$?
-( flock 9; echo \$((\$(cat "$dir/running") - 1)) >"$dir/running" ) 9>"$dir/lock"
-exit \$status
-SH
-  cat >"$dir/run" <<SH
-#!/bin/bash
-root=$root
-$(declare -f run_script)
-run_script "$script" "$dir/\$1" "$host" NUM_JOBS=8 CXX="$dir/counting-c++" CASE="\$1" CARGO_MAKEFLAGS="\$MAKEFLAGS"
-SH
-  printf '#!/bin/sh\necho "fail-c++: fails" >&2\nexit 1\n' >"$dir/fail-c++"
-  chmod +x "$dir/run" "$dir/fail-c++" "$dir/counting-c++"
-  printf 'free:\n\t+@%s free\nbusy:\n\tsleep 4\nbeside: ; +@sleep 1; %s beside\n' "$dir/run" "$dir/run" >"$dir/Makefile"
-  make -s -C "$dir" -j3 free >"$dir/make-free.log" 2>&1 || { cat "$dir/make-free.log" "$dir/free.err"; return 1; }
-  make -s -C "$dir" -j2 busy beside >"$dir/make-busy.log" 2>&1 || { cat "$dir/make-busy.log" "$dir/beside.err"; return 1; }
-  local bad=0 case units most got peak
-  for case in free:4:3 beside:2:1; do
-    IFS=: read -r case units most <<<"$case"
-    got=$(ls "$dir/$case" | grep -c '^flubbox_engine_.*\.o$' || true)
-    peak=$(sort -n "$dir/peaks.$case" | tail -n 1)
-    if [ "$got" = "$units" ] && [ "$peak" -le "$most" ]; then
-      echo "ok: make's jobserver, $case: $got units, at most $peak at a time"
-    else
-      echo "FAILED: make's jobserver, $case: $got units (expected $units), $peak at a time (at most $most)"
-      bad=1
-    fi
-  done
-  if grep -h 'jobserver tokens' "$dir"/make-*.log; then
-    echo "FAILED: make did not get its tokens back (above)"
-    bad=1
-  fi
-  local fifo=$dir/fifo n
-  mkfifo "$fifo"
-  exec 7<>"$fifo"
-  printf 'abc' >&7
-  for case in ok:4 failing:0; do
-    local cxx=$dir/counting-c++
-    if [ "${case%:*}" = failing ]; then cxx=$dir/fail-c++; fi
-    run_script "$script" "$dir/fifo-${case%:*}" "$host" NUM_JOBS=8 CXX="$cxx" CASE=fifo \
-      CARGO_MAKEFLAGS="-j --jobserver-auth=fifo:$fifo" || [ "${case%:*}" = failing ]
-    got=$(ls "$dir/fifo-${case%:*}" | grep -c '^flubbox_engine_.*\.o$' || true)
-    n=$(timeout 5 head -c 3 <&7 | wc -c)
-    if [ "$got" = "${case#*:}" ] && [ "$n" = 3 ]; then
-      echo "ok: a named pipe's jobserver, ${case%:*} build: $got units, the 3 tokens given back"
-    else
-      echo "FAILED: a named pipe's jobserver, ${case%:*} build: $got units, $n of 3 tokens given back"
-      bad=1
-    fi
-    printf 'abc' >&7
-  done
-  exec 7>&-
-  return "$bad"
 }
 
 # Every host the build script knows, on this machine: the build script run
@@ -1259,9 +1183,8 @@ fi
 run_step "Portability: a loud compiler, a unit that cannot start" count_portability loud_compiler_checks
 if command -v clang++ >/dev/null 2>&1; then
   run_step "Portability: target flags in CXXFLAGS" count_portability wrong_machine_checks
-  run_step "Portability: make's and a named pipe's jobserver" count_portability jobserver_checks
 else
-  skip "Portability: target flags in CXXFLAGS, the jobserver" "clang++ not found"
+  skip "Portability: target flags in CXXFLAGS" "clang++ not found"
 fi
 run_step "Portability: cross build with HOST_CXX, CXX_<host>" count_portability cross_checks
 run_step "Portability: CXX through a launcher" count_portability launcher_checks
