@@ -931,9 +931,9 @@ SH
   fi
   # A later unit that cannot start: the build script run as user nobody
   # with a limit of processes (those nobody has, its shell, the script and
-  # one more) so that the first
-  # compiler starts (and keeps running) and the second cannot. The build
-  # ends at once, with the reason (not "missing").
+  # one more), so that the first compiler starts (and keeps running) and
+  # the second cannot. The build ends at once, with the reason (not
+  # "missing").
   cp "$build/loud-bin/loud-c++" "$build/loud-bin/slow-c++"
   sed -i 's/^exec c++/sleep 30; exec c++/' "$build/loud-bin/slow-c++"
   chmod 755 "$build/loud-bin" "$build/loud-bin/slow-c++"
