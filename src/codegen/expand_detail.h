@@ -12,7 +12,21 @@
 namespace fb::codegen {
 
 // The tokens of a template (see Builder::code), with the call-site span.
-syntax::TokenStream tokens_of(syntax::Ctx& ctx, Str static_template);
+syntax::TokenStream tokens_of(syntax::Ctx& ctx, syntax::Template t);
+
+// The paths that generated code names the error trait, its request type and
+// the backtrace type by: `std`'s by default, `::core::error` and the
+// runtime's backtrace with the `core_error` option. Every template that
+// names one of them takes it from here.
+struct ErrorPaths {
+  syntax::Template error;      // `std::error::Error`
+  syntax::Template request;    // `std::error::Request`
+  syntax::Template backtrace;  // `std::backtrace::Backtrace`
+};
+const ErrorPaths& error_paths(const syntax::Ctx& ctx);
+
+// The error trait as a bound, `'static` for a source.
+syntax::TokenStream error_bound(syntax::Ctx& ctx, bool is_static);
 
 // `#[allow(unused_qualifications)] #[automatically_derived]`, which precedes
 // every generated implementation.
@@ -25,7 +39,7 @@ void open_from_impl(syntax::Builder& b, const syntax::Token& ident, const syntax
                     const syntax::TokenStream& from_ty);
 inline void close_from_impl(syntax::Builder& b) { b.code("} }"); }
 
-// `impl $impl_generics std::error::Error for $ty $ty_generics $where { $methods }`.
+// `impl $impl_generics $error for $ty $ty_generics $where { $methods }`.
 // An item with a type parameter first bounds `Self: Debug + Display`.
 void write_error_impl(syntax::Builder& out, const syntax::Token& ident, const syntax::Generics& generics,
                       const syntax::SplitGenerics& split, InferredBounds& error_bounds, syntax::TokenStream methods);

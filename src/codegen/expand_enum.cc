@@ -1,4 +1,4 @@
-// Code generation for an enum: the `std::error::Error` impl whose `source`
+// Code generation for an enum: the `Error` impl whose `source`
 // and `provide` methods match on every variant, the `Display` impl with one
 // arm per variant, and one `From` impl per variant with a `#[from]` field.
 #include "codegen/bounds.h"
@@ -34,18 +34,18 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
       return;
     }
     const Field& only = v.fields.front();
-    if (only.uses_type_param) error_bounds.insert(*only.ty, codegen::tokens_of(b.ctx(), "std::error::Error"));
+    if (only.uses_type_param) error_bounds.insert(*only.ty, codegen::error_bound(b.ctx(), false));
     b.code("{").tokens(member_tokens(b.ctx(), only.member)).code(": transparent } =>");
     // The binding is the derive's own, so its use resolves at the call site.
     Span kw = v.attrs.transparent->span;
-    b.set_span(kw).code("std::error::Error::source(").ident("transparent", b.ctx().resolved_at_call_site(kw));
+    b.set_span(kw).code(codegen::error_paths(b.ctx()).error).code("::source(").ident("transparent", b.ctx().resolved_at_call_site(kw));
     b.code(".as_dyn_error())");
     b.set_span(kCallSite).code(",");
     return;
   }
   if (const Field* source = v.source_field()) {
     if (source->uses_type_param)
-      error_bounds.insert(unoptional_type(*source->ty), codegen::tokens_of(b.ctx(), "std::error::Error + 'static"));
+      error_bounds.insert(unoptional_type(*source->ty), codegen::error_bound(b.ctx(), true));
     b.code("{").tokens(member_tokens(b.ctx(), source->member)).code(": source, .. } =>");
     b.code("::core::option::Option::Some( source");
     if (type_is_option(*source->ty)) b.set_span(member_span(source->member)).code(".as_ref()?");
@@ -74,9 +74,9 @@ void write_self_provide(Builder& b, const syntax::Type& ty, const Token& request
   b.set_span(kCallSite);
   if (type_is_option(ty)) {
     b.code("if let ::core::option::Option::Some(backtrace) = backtrace {").token(request);
-    b.code(".provide_ref::<std::backtrace::Backtrace>(backtrace); }");
+    b.code(".provide_ref::<").code(codegen::error_paths(b.ctx()).backtrace).code(">(backtrace); }");
   } else {
-    b.token(request).code(".provide_ref::<std::backtrace::Backtrace>(backtrace);");
+    b.token(request).code(".provide_ref::<").code(codegen::error_paths(b.ctx()).backtrace).code(">(backtrace);");
   }
 }
 
@@ -192,15 +192,15 @@ TokenStream impl_enum(syntax::Ctx& ctx, const Enum& input) {
 
   Builder methods(ctx);
   if (input.has_source()) {
-    methods.code(
-        "fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {"
-        " use flubbox::__private::AsDynError as _; #[allow(deprecated)] match self {");
+    methods.code("fn source(&self) -> ::core::option::Option<&(dyn").code(codegen::error_paths(ctx).error);
+    methods.code("+ 'static)> { use flubbox::__private::AsDynError as _; #[allow(deprecated)] match self {");
     for (const Variant& v : input.variants) write_source_arm(methods, input, v, error_bounds);
     methods.set_span(kCallSite).code("} }");
   }
   if (input.has_backtrace()) {
     methods.code("fn provide<'_request>(&'_request self,").token(request);
-    methods.code(": &mut std::error::Request<'_request>) { #[allow(deprecated)] match self {");
+    methods.code(": &mut").code(codegen::error_paths(ctx).request);
+    methods.code("<'_request>) { #[allow(deprecated)] match self {");
     for (const Variant& v : input.variants) write_provide_arm(methods, input, v, request);
     methods.set_span(kCallSite).code("} }");
   }

@@ -48,10 +48,11 @@ TokenStream from_initializer(syntax::Ctx& ctx, const Field& from_field, const Fi
   if (backtrace_field != nullptr) {
     b.tokens(member_tokens(ctx, backtrace_field->member));
     if (type_is_option(*backtrace_field->ty)) {
-      b.code(": ::core::option::Option::Some(std::backtrace::Backtrace::capture()),");
+      b.code(": ::core::option::Option::Some(");
     } else {
-      b.code(": ::core::convert::From::from(std::backtrace::Backtrace::capture()),");
+      b.code(": ::core::convert::From::from(");
     }
+    b.code(codegen::error_paths(ctx).backtrace).code("::capture()),");
   }
   b.close();
   return b.take();
@@ -86,9 +87,22 @@ TokenStream fields_pat(syntax::Ctx& ctx, const Vec<Field>& fields) {
 
 namespace codegen {
 
-TokenStream tokens_of(syntax::Ctx& ctx, Str static_template) {
+const ErrorPaths& error_paths(const syntax::Ctx& ctx) {
+  static constexpr ErrorPaths kStd = {"std::error::Error", "std::error::Request", "std::backtrace::Backtrace"};
+  static constexpr ErrorPaths kCore = {"::core::error::Error", "::core::error::Request", "flubbox::__private::Backtrace"};
+  return ctx.options().core_error ? kCore : kStd;
+}
+
+TokenStream error_bound(syntax::Ctx& ctx, bool is_static) {
   Builder b(ctx);
-  b.code(static_template);
+  b.code(error_paths(ctx).error);
+  if (is_static) b.code("+ 'static");
+  return b.take();
+}
+
+TokenStream tokens_of(syntax::Ctx& ctx, syntax::Template t) {
+  Builder b(ctx);
+  b.code(t);
   return b.take();
 }
 
@@ -106,7 +120,7 @@ void write_error_impl(Builder& out, const syntax::Token& ident, const syntax::Ge
     error_bounds.insert(tokens_of(out.ctx(), "Self"), Trait::Display);
   }
   write_impl_attrs(out);
-  out.code("impl").tokens(split.impl_generics).code("std::error::Error for").token(ident);
+  out.code("impl").tokens(split.impl_generics).code(error_paths(out.ctx()).error).code("for").token(ident);
   out.tokens(split.ty_generics).tokens(error_bounds.augment_where_clause(generics));
   out.code("{").tokens(methods).code("}");
 }

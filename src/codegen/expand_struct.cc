@@ -1,4 +1,4 @@
-// Code generation for a struct: the `std::error::Error` impl with its
+// Code generation for a struct: the `Error` impl with its
 // `source` and `provide` methods, the `Display` impl and the `From` impl.
 #include "codegen/bounds.h"
 #include "codegen/codegen.h"
@@ -26,14 +26,14 @@ TokenStream source_body(syntax::Ctx& ctx, const Struct& input, const Field* sour
       return {};
     }
     const Field& only = input.fields.front();
-    if (only.uses_type_param) error_bounds.insert(*only.ty, codegen::tokens_of(ctx, "std::error::Error"));
+    if (only.uses_type_param) error_bounds.insert(*only.ty, codegen::error_bound(ctx, false));
     Builder b(ctx, input.attrs.transparent->span);
-    b.code("std::error::Error::source(self.").tokens(member_tokens(ctx, only.member)).code(".as_dyn_error())");
+    b.code(codegen::error_paths(ctx).error).code("::source(self.").tokens(member_tokens(ctx, only.member)).code(".as_dyn_error())");
     return b.take();
   }
   if (source == nullptr) return {};
   if (source->uses_type_param)
-    error_bounds.insert(unoptional_type(*source->ty), codegen::tokens_of(ctx, "std::error::Error + 'static"));
+    error_bounds.insert(unoptional_type(*source->ty), codegen::error_bound(ctx, true));
   Builder b(ctx);
   b.code("::core::option::Option::Some(");
   b.set_span(source->source_span()).code("self.").tokens(member_tokens(ctx, source->member));
@@ -64,9 +64,10 @@ TokenStream provide_body(syntax::Ctx& ctx, const Field* source, const Field& bac
   }
   if (type_is_option(*backtrace.ty)) {
     b.code("if let ::core::option::Option::Some(backtrace) = &self.").tokens(bt);
-    b.code("{ request.provide_ref::<std::backtrace::Backtrace>(backtrace); }");
+    b.code("{ request.provide_ref::<").code(codegen::error_paths(ctx).backtrace).code(">(backtrace); }");
   } else {
-    b.code("request.provide_ref::<std::backtrace::Backtrace>(&self.").tokens(bt).code(");");
+    b.code("request.provide_ref::<").code(codegen::error_paths(ctx).backtrace).code(">(&self.").tokens(bt);
+    b.code(");");
   }
   return b.take();
 }
@@ -113,14 +114,13 @@ TokenStream impl_struct(syntax::Ctx& ctx, const Struct& input) {
   Builder error_methods(ctx);
   TokenStream source_tokens = source_body(ctx, input, source, error_bounds);
   if (!source_tokens.empty()) {
-    error_methods.code(
-        "fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {"
-        " use flubbox::__private::AsDynError as _;");
+    error_methods.code("fn source(&self) -> ::core::option::Option<&(dyn").code(codegen::error_paths(ctx).error);
+    error_methods.code("+ 'static)> { use flubbox::__private::AsDynError as _;");
     error_methods.tokens(source_tokens).code("}");
   }
   if (backtrace != nullptr) {
     error_methods.code("fn provide<'_request>(&'_request self,").ident("request", kCallSite);
-    error_methods.code(": &mut std::error::Request<'_request>) {");
+    error_methods.code(": &mut").code(codegen::error_paths(ctx).request).code("<'_request>) {");
     error_methods.tokens(provide_body(ctx, source, *backtrace)).code("}");
   }
 
