@@ -974,7 +974,7 @@ SH
   sed -i 's/^exec c++/sleep 30; exec c++/' "$build/loud-bin/slow-c++"
   chmod 755 "$build/loud-bin" "$build/loud-bin/slow-c++"
   local limit t0 took
-  limit=$(($(ps -u nobody -o pid= | wc -l) + 3))
+  limit=$(($(stat -c %U /proc/[0-9]* 2>/dev/null | grep -cx nobody || true) + 3))
   rm -rf "$build/loud-nobody"
   mkdir -p "$build/loud-nobody/out"
   chmod 777 "$build/loud-nobody" "$build/loud-nobody/out"
