@@ -56,12 +56,12 @@ fn main() {
     // Cargo checks every file under a directory named here.
     let mut said = String::from("cargo:rerun-if-changed=src\n");
     say(&mut said, "rerun-if-changed=", toolchain::ENGINE);
-    for base in &RERUN_VARS[..4] {
+    for base in TOOL_VARS {
         for name in &build.var_names(base) {
             say(&mut said, "rerun-if-env-changed=", name);
         }
     }
-    for name in &RERUN_VARS[4..] {
+    for name in OTHER_VARS {
         say(&mut said, "rerun-if-env-changed=", name);
     }
 
@@ -113,7 +113,7 @@ fn main() {
     let mut compiled = engine.compile(&cxx, &origin, &mut said);
     if fallback {
         if let Err(failure) = &compiled {
-            if failure.kind == Kind::Failed {
+            if matches!(failure.kind, Kind::Failed) {
                 let mut first = "";
                 let mut rest = failure.message.as_str();
                 while !rest.is_empty() {
@@ -131,7 +131,7 @@ fn main() {
                 ]);
                 say(&mut said, "warning=", &text);
             }
-            if failure.kind != Kind::Fatal {
+            if !matches!(failure.kind, Kind::Fatal) {
                 cxx = Tool::new("c++").through_cache(wrapper.as_deref());
                 compiled = engine.compile(&cxx, &origin, &mut said);
             }
@@ -184,13 +184,12 @@ fn main() {
     print!("{said}");
 }
 
-/// The variables the build is made from: the first four in each of their
-/// forms (`toolchain::Build::var_names`).
-const RERUN_VARS: &[&str] = &[
-    "CXX",
-    "CXXFLAGS",
-    "AR",
-    "CXXSTDLIB",
+/// The variables the build is made from: these in each of their forms
+/// (`toolchain::Build::var_names`),
+const TOOL_VARS: &[&str] = &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"];
+
+/// and these.
+const OTHER_VARS: &[&str] = &[
     "CRATE_CC_NO_DEFAULTS",
     "RUSTC_WRAPPER",
     "MACOSX_DEPLOYMENT_TARGET",
@@ -225,7 +224,7 @@ impl System for Machine {
             &words,
             ".",
             Stdio::piped(),
-            Stdio::null(),
+            Stdio::piped(),
         ) {
             Ok(child) => child.wait_with_output(),
             Err(e) => Err(e),
@@ -345,7 +344,6 @@ struct Origin<'a> {
     flags: &'a Option<Setting>,
 }
 
-#[derive(PartialEq)]
 enum Kind {
     /// The compiler could not be found.
     Missing,
@@ -438,60 +436,39 @@ impl Engine<'_> {
         said: &mut String,
     ) -> Result<Vec<String>, Failure> {
         let ext = if cxx.is_cl(self.build) { ".obj" } else { ".o" };
+        let mut running = Vec::new();
         let mut objects = Vec::new();
         let mut commands = Vec::new();
         let mut logs = Vec::new();
-        // Each unit's exit status, and whether it succeeded.
-        let mut done = Vec::new();
-        let mut ok = Vec::new();
         for unit in 0..units {
             let name = concat(&["flubbox_engine_", &toolchain::decimal(unit)]);
             let object = join(self.out_dir, &concat(&[&name, ext]));
+            let log = join(self.out_dir, &concat(&[&name, ".log"]));
             let parts = toolchain::parts_mask(unit, units);
-            commands.push(toolchain::compile_args(
-                cxx,
-                self.build,
-                &self.flags,
-                &self.src,
-                parts,
-                &object,
-            ));
-            logs.push(join(self.out_dir, &concat(&[&name, ".log"])));
-            objects.push(object);
-            done.push(String::new());
-            ok.push(false);
-        }
-        let mut running = Vec::new();
-        for unit in 0..units {
-            let at = unit as usize;
-            match self.start_unit(cxx, &commands[at], &logs[at], unit, units) {
+            let args =
+                toolchain::compile_args(cxx, self.build, &self.flags, &self.src, parts, &object);
+            match self.start_unit(cxx, &args, &log, unit, units) {
                 Ok(child) => running.push(child),
                 Err(failure) => {
                     stop(running);
                     return Err(failure);
                 }
             }
-        }
-        for (unit, mut child) in running.into_iter().enumerate() {
-            match child.wait() {
-                Ok(status) => {
-                    ok[unit] = status.success();
-                    done[unit] = status.to_string();
-                }
-                Err(e) => done[unit] = e.to_string(),
-            }
+            commands.push(shown(self.root, &cxx.program, &args));
+            logs.push(log);
+            objects.push(object);
         }
         let mut warnings = String::new();
         let mut failure = String::new();
-        for unit in 0..commands.len() {
-            if done[unit].is_empty() {
-                continue;
-            }
+        for (unit, mut child) in running.into_iter().enumerate() {
+            let (ok, status) = match child.wait() {
+                Ok(status) => (status.success(), status.to_string()),
+                Err(e) => (false, e.to_string()),
+            };
             let text = match std::fs::read(logs[unit].as_str()) {
                 Ok(bytes) => String::from_utf8_lossy(&bytes).into_owned(),
                 Err(e) => e.to_string(),
             };
-            let _ = std::fs::remove_file(logs[unit].as_str());
             let mut lines = String::new();
             let mut rest = text.as_str();
             while !rest.is_empty() {
@@ -504,14 +481,14 @@ impl Engine<'_> {
                 }
                 rest = after;
             }
-            if !ok[unit] && failure.is_empty() {
+            if !ok && failure.is_empty() {
                 failure = concat(&[
                     "the C++ compiler `",
                     &cxx.program,
                     "` failed (",
-                    &done[unit],
+                    &status,
                     ") building the engine:\n",
-                    &shown(self.root, &cxx.program, &commands[unit]),
+                    &commands[unit],
                     &lines,
                 ]);
             }

@@ -958,7 +958,7 @@ fn be32(bytes: &[u8], at: usize) -> u32 {
 
 /// The class GUID of a COFF object in the big-object format (`/bigobj`),
 /// as the file holds it.
-const BIGOBJ: [u8; 16] = [
+const BIGOBJ: &[u8] = &[
     0xc7, 0xa1, 0xba, 0xd1, 0xee, 0xba, 0xa9, 0x4b, 0xaf, 0x20, 0xfa, 0xf6, 0x6a, 0xa4, 0xdc, 0xb8,
 ];
 
@@ -995,7 +995,7 @@ pub fn check_object(bytes: &[u8], host: &str) -> Result<(), String> {
             ("Mach-O", found)
         }
         _ if le16(bytes, 0) == 0 && le16(bytes, 2) == 0xffff => {
-            if bytes.len() < 28 || bytes[12..28] != BIGOBJ[..] {
+            if bytes.len() < 28 || bytes[12..28] != *BIGOBJ {
                 return Err(
                     "an object of cl.exe's whole-program optimisation (as /GL makes), not machine code"
                         .to_owned(),
