@@ -3,7 +3,7 @@
 // second argument for them.
 
 #include "format/fmt.h"
-#include "format/scan_expr.h"
+#include "parse/scan_expr.h"
 
 namespace fb {
 
@@ -60,7 +60,7 @@ Result<FmtArguments> try_explicit_named_args(Cursor& input) {
       args.insert(ident_text(*input.next()));
       input.next();  // `=`
     }
-    FB_TRY(scan_expr(input));
+    FB_TRY(syntax::scan_expr(input));
   }
   return args;
 }
