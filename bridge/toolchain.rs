@@ -11,7 +11,7 @@
 //! helpers, closures or iterator adapters (each is compiled anew for its
 //! types), and command lines as `String`s (the paths come from UTF-8
 //! variables). std's searchers and splitters in their place cost the
-//! script's compile a tenth more wall time and a quarter more CPU time.
+//! script's compile a fifth more instructions and CPU time.
 
 /// The file that includes the engine's sources, relative to the package.
 pub const ENGINE: &str = "bridge/engine.cc";
