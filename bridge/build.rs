@@ -31,6 +31,7 @@ mod toolchain;
 
 use std::fs::File;
 use std::io::ErrorKind;
+use std::mem::ManuallyDrop;
 use std::process::{exit, Child, Command, Stdio};
 use toolchain::{concat, Build, MsvcLookup, Setting, System, Tool};
 
@@ -290,7 +291,10 @@ fn start(
     out: Stdio,
     err: Stdio,
 ) -> std::io::Result<Child> {
-    let mut cmd = Command::new(tool.program.as_str());
+    // Never dropped: the few commands of a build leak a few kilobytes until
+    // the script ends, where dropping one compiles the drop code of its
+    // environment map and argument strings into the script.
+    let mut cmd = ManuallyDrop::new(Command::new(tool.program.as_str()));
     for arg in args {
         cmd.arg(arg);
     }
