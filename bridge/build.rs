@@ -31,7 +31,6 @@ mod toolchain;
 
 use std::fs::File;
 use std::io::ErrorKind;
-use std::mem::ManuallyDrop;
 use std::process::{exit, Child, Command, Stdio};
 use toolchain::{concat, Build, MsvcLookup, Setting, System, Tool};
 
@@ -291,10 +290,7 @@ fn start(
     out: Stdio,
     err: Stdio,
 ) -> std::io::Result<Child> {
-    // Never dropped: the few commands of a build leak a few kilobytes until
-    // the script ends, where dropping one compiles the drop code of its
-    // environment map and argument strings into the script.
-    let mut cmd = ManuallyDrop::new(Command::new(tool.program.as_str()));
+    let mut cmd = Command::new(tool.program.as_str());
     for arg in args {
         cmd.arg(arg);
     }
