@@ -17,7 +17,6 @@
 //! generic of std it uses is compiled into it.
 
 use std::env::var_os;
-use std::mem::{forget, ManuallyDrop};
 use std::process::{Command, Stdio};
 
 fn main() {
@@ -46,10 +45,7 @@ fn probe() -> Option<bool> {
     };
     let mut file = dir;
     file.push("/probe.rs");
-    // Neither the command nor an error is dropped: their drop code (the
-    // environment map's, for one) would be a good part of this script's
-    // compile time, for a few bytes left to the process's end.
-    let mut cmd = ManuallyDrop::new(Command::new(var_os("RUSTC").unwrap_or_else(|| "rustc".into())));
+    let mut cmd = Command::new(var_os("RUSTC").unwrap_or_else(|| "rustc".into()));
     // The flags of the real compile, `-Z allow-features` for one, in
     // Cargo's encoding: separated by 0x1f.
     if let Some(flags) = var_os("CARGO_ENCODED_RUSTFLAGS") {
@@ -81,13 +77,7 @@ fn probe() -> Option<bool> {
         .arg(&file)
         .stdin(Stdio::null())
         .stdout(Stdio::null());
-    let out = match cmd.output() {
-        Ok(out) => ManuallyDrop::new(out),
-        Err(e) => {
-            forget(e);
-            return None;
-        }
-    };
+    let out = cmd.output().ok()?;
     if out.status.success() {
         return Some(true);
     }
