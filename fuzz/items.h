@@ -48,9 +48,9 @@ inline std::vector<TokenStream> derive_items(const TokenStream& file) {
         TokenStream item;
         for (const Token* a : attrs) {
           if (a[1].len > 0 && a[2].is_ident("derive")) continue;
-          fb::syntax::append(item, a, a + 1 + a[1].tree_size());
+          fb::syntax::append(item, {a, a + 1 + a[1].tree_size()});
         }
-        fb::syntax::append(item, body, last);
+        fb::syntax::append(item, {body, last});
         found.push_back(std::move(item));
         t = last;
         continue;

@@ -559,7 +559,7 @@ TokenStream item_tokens(const Found& found) {
     if (std::find(found.skip.begin(), found.skip.end(), p) != found.skip.end()) {
       p = next_tree(p + 1);
     } else {
-      fb::syntax::append(item, p, next_tree(p));
+      fb::syntax::append(item, {p, next_tree(p)});
       p = next_tree(p);
     }
   }

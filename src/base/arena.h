@@ -12,6 +12,19 @@ class Arena {
   Arena() = default;
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
+  // A move takes the blocks: what was allocated stays where it is.
+  Arena(Arena&& o) noexcept : head_(o.head_), cur_(o.cur_), end_(o.end_), used_(o.used_) { o.forget(); }
+  Arena& operator=(Arena&& o) noexcept {
+    if (this != &o) {
+      release();
+      head_ = o.head_;
+      cur_ = o.cur_;
+      end_ = o.end_;
+      used_ = o.used_;
+      o.forget();
+    }
+    return *this;
+  }
   ~Arena() { release(); }
 
   // `n` bytes aligned to `align` (a power of two, at most 16).
@@ -24,6 +37,12 @@ class Arena {
   size_t used() const { return used_; }
 
  private:
+  void forget() {
+    head_ = nullptr;
+    cur_ = end_ = nullptr;
+    used_ = 0;
+  }
+
   struct Block {
     Block* prev;
     size_t size;  // usable bytes after the header

@@ -4,6 +4,7 @@
 #include "base/arena.h"
 #include "base/map.h"
 #include "base/string.h"
+#include "base/string_map.h"
 #include "base/util.h"
 
 namespace fb {
@@ -140,6 +141,13 @@ bool StrMap::insert(Str key, uint32_t value) {
   slots_[i] = Slot{key, value, h};
   ++count_;
   return true;
+}
+
+bool StringMap::insert(Str key, uint32_t value) {
+  if (index_.contains(key)) return false;
+  Str owned = text_.copy(key);
+  keys_.push_back(owned);
+  return index_.insert(owned, value);
 }
 
 }  // namespace fb

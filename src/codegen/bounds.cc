@@ -6,36 +6,20 @@
 namespace fb {
 
 using syntax::TokenStream;
-using syntax::Type;
 
-void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
-  String key = syntax::print(ty);
+void InferredBounds::insert(syntax::TokRange ty, syntax::TokRange bound) {
+  const String key = syntax::print(ty);
   uint32_t at = by_type_.find(key);
-  if (at == StrMap::kMissing) {
+  if (at == StringMap::kMissing) {
     at = static_cast<uint32_t>(entries_.size());
-    Entry& fresh = entries_.emplace_back();
-    fresh.ty = ty;
-    type_texts_.push_back(fb::move(key));
-    by_type_.insert(type_texts_.back(), at);
+    entries_.emplace_back().ty = TokenStream(ty.begin(), ty.end());
+    by_type_.insert(key, at);
   }
   Entry& e = entries_[at];
-  String text = syntax::print(bound);
-  if (e.seen.contains(text)) return;
-  const size_t n = e.bounds.size();
-  e.printed.push_back(fb::move(text));
-  e.seen.insert(e.printed.back(), static_cast<uint32_t>(n));
-  e.bounds.push_back(bound);
+  if (e.seen.insert(syntax::print(bound))) e.bounds.push_back(TokenStream(bound.begin(), bound.end()));
 }
 
-void InferredBounds::insert(const TokenStream& ty, Trait bound) { insert(ty, trait_tokens(bound)); }
-
-void InferredBounds::insert(const Type& ty, const TokenStream& bound) {
-  TokenStream tokens;
-  syntax::append(tokens, ty.range);
-  insert(tokens, bound);
-}
-
-void InferredBounds::insert(const Type& ty, Trait bound) { insert(ty, trait_tokens(bound)); }
+void InferredBounds::insert(syntax::TokRange ty, Trait bound) { insert(ty, trait_tokens(bound)); }
 
 // The user's predicates come first, as written; a comma separates them from
 // the inferred ones, which follow in the order their types were first

@@ -2,8 +2,7 @@
 // parameters, and the where clause that carries them.
 #pragma once
 
-#include "base/map.h"
-#include "base/string.h"
+#include "base/string_map.h"
 #include "format/trait.h"
 #include "parse/tree.h"
 #include "tokens/token.h"
@@ -12,10 +11,9 @@ namespace fb {
 
 class InferredBounds {
  public:
-  void insert(const syntax::TokenStream& ty, const syntax::TokenStream& bound);
-  void insert(const syntax::TokenStream& ty, Trait bound);
-  void insert(const syntax::Type& ty, const syntax::TokenStream& bound);
-  void insert(const syntax::Type& ty, Trait bound);
+  // Bounds type `ty` by `bound`, unless it already is.
+  void insert(syntax::TokRange ty, syntax::TokRange bound);
+  void insert(syntax::TokRange ty, Trait bound);
   // The item's where clause extended by one predicate per constrained type;
   // nothing at all when there is nothing to print.
   syntax::TokenStream augment_where_clause(const syntax::Generics& generics) const;
@@ -26,12 +24,10 @@ class InferredBounds {
   struct Entry {
     syntax::TokenStream ty;
     Vec<syntax::TokenStream> bounds;
-    Vec<String> printed;  // the bounds' texts: keys of `seen`
-    StrMap seen;
+    StringMap seen;  // the bounds' texts
   };
-  Vec<Entry> entries_;      // in the order their types were first inserted
-  Vec<String> type_texts_;  // keys of `by_type_`
-  StrMap by_type_;
+  Vec<Entry> entries_;  // in the order their types were first inserted
+  StringMap by_type_;   // the types' texts, to the index of their entry
 };
 
 }  // namespace fb

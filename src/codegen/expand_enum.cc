@@ -34,7 +34,7 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
       return;
     }
     const Field& only = v.fields.front();
-    if (only.uses_type_param) error_bounds.insert(*only.ty, codegen::tokens_of(b.ctx(), "std::error::Error"));
+    if (only.uses_type_param) error_bounds.insert(only.ty->range, codegen::tokens_of(b.ctx(), "std::error::Error"));
     b.code("{").tokens(member_tokens(b.ctx(), only.member)).code(": transparent } =>");
     // The binding is the derive's own, so its use resolves at the call site.
     Span kw = v.attrs.transparent->span;
@@ -140,7 +140,7 @@ void write_display_arm(Builder& b, const Enum& input, const Variant& v, Inferred
     body = first.take();
   }
   for (const auto [index, trait] : display_trait_uses) {
-    if (index < v.fields.size() && v.fields[index].uses_type_param) display_bounds.insert(*v.fields[index].ty, trait);
+    if (index < v.fields.size() && v.fields[index].uses_type_param) display_bounds.insert(v.fields[index].ty->range, trait);
   }
   b.set_span(kCallSite);
   write_variant_path(b, input, v);
@@ -153,7 +153,7 @@ TokenStream display_impl(syntax::Ctx& ctx, const Enum& input, const syntax::Spli
   bool needs_as_display = false;
   Builder arms(ctx);
   for (const Variant& v : input.variants) {
-    if (v.attrs.display && v.attrs.display->needs_as_display) needs_as_display = true;
+    if (v.attrs.display && v.attrs.display->needs_as_display()) needs_as_display = true;
     write_display_arm(arms, input, v, display_bounds);
   }
   Builder b(ctx);

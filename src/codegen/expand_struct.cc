@@ -26,7 +26,7 @@ TokenStream source_body(syntax::Ctx& ctx, const Struct& input, const Field* sour
       return {};
     }
     const Field& only = input.fields.front();
-    if (only.uses_type_param) error_bounds.insert(*only.ty, codegen::tokens_of(ctx, "std::error::Error"));
+    if (only.uses_type_param) error_bounds.insert(only.ty->range, codegen::tokens_of(ctx, "std::error::Error"));
     Builder b(ctx, input.attrs.transparent->span);
     b.code("std::error::Error::source(self.").tokens(member_tokens(ctx, only.member)).code(".as_dyn_error())");
     return b.take();
@@ -92,7 +92,7 @@ DisplayBody display_body(syntax::Ctx& ctx, const Struct& input) {
   } else if (input.attrs.display) {
     const Display& display = *input.attrs.display;
     out.display_trait_uses = display.implied_trait_bounds;
-    b.tokens(use_as_display(ctx, display.needs_as_display));
+    b.tokens(use_as_display(ctx, display.needs_as_display()));
     b.code("#[allow(unused_variables, deprecated)] let Self").tokens(fields_pat(ctx, input.fields)).code("= self;");
     write_display(b, display);
   }
@@ -130,7 +130,7 @@ TokenStream impl_struct(syntax::Ctx& ctx, const Struct& input) {
     InferredBounds display_bounds;
     for (const auto [index, trait] : display.display_trait_uses) {
       if (index < input.fields.size() && input.fields[index].uses_type_param)
-        display_bounds.insert(*input.fields[index].ty, trait);
+        display_bounds.insert(input.fields[index].ty->range, trait);
     }
     codegen::write_impl_attrs(display_impl);
     display_impl.code("impl").tokens(split.impl_generics).code("::core::fmt::Display for").token(input.ident);

@@ -41,11 +41,24 @@ TokenStream trait_tokens(Trait t) {
 }
 
 void write_display(syntax::Builder& b, const Display& d) {
-  if (d.needs_formatting) {
-    b.code("::core::write!(__formatter,").token(d.format_string).tokens(d.arg_tokens).code(")");
-  } else {
+  if (!d.needs_formatting) {
     b.code("__formatter.write_str(").token(d.format_string).code(")");
+    return;
   }
+  b.code("::core::write!(__formatter,").token(d.format_string).tokens(d.arg_tokens);
+  // The implicit arguments point at the format string; a comma goes before
+  // each unless the user's arguments end with one.
+  const syntax::Span saved = b.span();
+  b.set_span(d.format_string.span);
+  const syntax::Token* last = syntax::last_tree(d.arg_tokens);
+  bool pending_comma = last && last->is_punct(',');
+  for (const ImplicitArg& a : d.implicit_args) {
+    if (!pending_comma) b.code(",");
+    pending_comma = false;
+    b.token(a.name).code("=").token(a.local);
+    if (a.as_display) b.code(".as_display()");
+  }
+  b.set_span(saved).code(")");
 }
 
 TokenStream display_tokens(syntax::Ctx& ctx, const Display& d) {

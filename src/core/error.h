@@ -27,7 +27,7 @@ Error unreachable_error();
 struct Unit {};
 
 template <class T>
-using Result = base::Result<T, Error>;
+using Result = fb::Result<T, Error>;
 
 using Status = Result<Unit>;
 inline Status ok_status() { return Unit{}; }

@@ -29,9 +29,7 @@ class Builder {
   Builder& set_span(Span s) { span_ = s; return *this; }
 
   Builder& code(Str static_template);
-  Builder& tokens(const TokenStream& s) { append(out_, s); return *this; }
-  Builder& tokens(TokRange r) { append(out_, r); return *this; }
-  Builder& tokens(const Token* b, const Token* e) { append(out_, b, e); return *this; }
+  Builder& tokens(TokRange trees) { append(out_, trees); return *this; }
   Builder& token(const Token& t) { out_.push_back(t); return *this; }
   // An identifier with the given text (copied into the context), optionally raw.
   Builder& ident(Str text, Span span, bool raw = false);

@@ -44,7 +44,9 @@ bool glues(const Token& a, const Token& b) {
 // that follows an identifier; an invisible group prints as its contents.
 // Iterative, with an explicit stack of open groups, so depth costs no
 // native stack.
-String print(const Token* begin, const Token* end) {
+String print(TokRange trees) {
+  const Token* const begin = trees.begin();
+  const Token* const end = trees.end();
   String out;
   struct Open {
     const Token* end;

@@ -8,8 +8,6 @@
 
 namespace fb::syntax {
 
-String print(const Token* begin, const Token* end);
-inline String print(const TokenStream& s) { return print(s.data(), s.data() + s.size()); }
-inline String print(TokRange r) { return print(r.begin, r.end); }
+String print(TokRange trees);
 
 }  // namespace fb::syntax

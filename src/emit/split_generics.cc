@@ -36,11 +36,11 @@ void write_impl_generics(TokenStream& out, const Generics& g) {
       case GenericParam::Kind::Lifetime:
       case GenericParam::Kind::Type:
         // The name, and the colon and bounds when written.
-        append(out, p.name.begin, p.colon ? p.bounds.end : p.name.end);
+        append(out, {p.name.begin(), p.colon ? p.bounds.end() : p.name.end()});
         break;
       case GenericParam::Kind::Const:
         // `const` sits right before the name.
-        append(out, p.name.begin - 1, p.const_ty.end);
+        append(out, {p.name.begin() - 1, p.const_ty.end()});
         break;
     }
   });

@@ -1,9 +1,10 @@
 // The shorthand rewrite of format strings: `{path}`, `{0:?}` and
 // `{r#type}` name fields of the value being formatted, which the
-// formatting macro cannot see. Each such reference becomes a named
-// argument of the generated call (`path = path.as_display()`, `_0 = _0`,
-// `r_type = r#type`), and the trait it is formatted with is recorded so
-// that bounds can be inferred for generic fields.
+// formatting macro cannot see. Each such reference becomes an implicit
+// named argument of the generated call (`path = path`, `_0 = _0`,
+// `r_type = r#type`, with whether the field is shown as a display), and the
+// trait it is formatted with is recorded so that bounds can be inferred for
+// generic fields.
 
 #include "base/opt.h"
 #include "format/fmt.h"
@@ -62,29 +63,21 @@ Opt<uint32_t> decimal_u32(Str digits) {
 class MemberIndex {
  public:
   explicit MemberIndex(const Vec<FieldName>& fields) {
-    keys_.reserve(fields.size());
-    for (size_t i = 0; i < fields.size(); ++i) {
-      keys_.push_back(fields[i].ident ? name_key(*fields[i].ident) : position_key(fields[i].index));
-      positions_.insert(keys_.back().view(), static_cast<uint32_t>(i));
-    }
+    for (size_t i = 0; i < fields.size(); ++i)
+      positions_.insert(fields[i].ident ? name_key(*fields[i].ident) : position_key(fields[i].index),
+                        static_cast<uint32_t>(i));
   }
   Opt<size_t> find(Str key) const {
     uint32_t at = positions_.find(key);
-    if (at == StrMap::kMissing) return none;
+    if (at == StringMap::kMissing) return none;
     return static_cast<size_t>(at);
   }
   static String name_key(const Token& ident) { return ident.raw ? "r#" + String(ident.text) : String(ident.text); }
   static String position_key(uint32_t index) { return uint_text(index); }
 
  private:
-  Vec<String> keys_;  // their buffers never move, so the map's slices stay valid
-  StrMap positions_;
+  StringMap positions_;
 };
-
-bool ends_with_comma(const TokenStream& s) {
-  const Token* last = syntax::TokRange{s.data(), s.data() + s.size()}.last_tree();
-  return last && last->is_punct(',');
-}
 
 }  // namespace
 
@@ -117,10 +110,8 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
   Str rest = text;
   String out;
   out.reserve(text.size());
-  TokenStream args = d.arg_tokens;
-  bool new_as_display = false;
+  Vec<ImplicitArg> implicit;
   TraitUses bounds;
-  bool pending_comma = ends_with_comma(d.arg_tokens);
 
   if (rest.contains('}')) d.needs_formatting = true;
 
@@ -167,9 +158,7 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
         out += digits;
         continue;
       }
-      String binding = "_";
-      binding.append_uint(*index);
-      local = syntax::make_ident(ctx.intern(binding), span);
+      local = positional_binding(ctx, *index, span);
     } else if (syntax::is_ident_start_ascii(rest[0])) {
       Str ref = take_ident(rest);
       Opt<Token> ident = reference_ident(ctx, ref, span);
@@ -206,24 +195,19 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
     if (field && fields[*position].ident) local.span = ctx.located(fields[*position].ident->span, span);
 
     if (!named.insert(argname.text)) continue;
-    if (!pending_comma) args.push_back(syntax::make_punct(',', syntax::Spacing::Alone, span));
-    args.push_back(argname);
-    args.push_back(syntax::make_punct('=', syntax::Spacing::Alone, span));
-    args.push_back(local);
-    if (field && rest.starts_with('}')) {
-      new_as_display = true;
-      args.push_back(syntax::make_punct('.', syntax::Spacing::Alone, span));
-      args.push_back(syntax::make_ident("as_display", span));
-      syntax::push_group(args, syntax::Delim::Paren, TokenStream{}, span);
-    }
-    pending_comma = false;
+    implicit.push_back(ImplicitArg{argname, local, field && rest.starts_with('}')});
   }
 
   out += rest;
   d.format_string = syntax::make_str_literal(ctx, out, span);
-  d.arg_tokens = fb::move(args);
-  d.needs_as_display = new_as_display;
+  d.implicit_args = fb::move(implicit);
   d.implied_trait_bounds = fb::move(bounds);
+}
+
+bool FormatArgs::needs_as_display() const {
+  for (const ImplicitArg& a : implicit_args)
+    if (a.as_display) return true;
+  return false;
 }
 
 }  // namespace fb

@@ -1,10 +1,12 @@
-// Display format processing: the shorthand rewrite of format strings and
-// the reading of explicit named arguments. Model building calls it on every
-// display attribute; the result stays in the model for code generation.
+// Display format processing: the shorthand rewrites of format strings and
+// of their arguments, and the reading of explicit named arguments. Model
+// building calls it on every display attribute; the result stays in the
+// model as facts (tokens of the user's, implicit arguments, traits) from
+// which code generation writes the formatting call.
 #pragma once
 
-#include "base/map.h"
 #include "base/string.h"
+#include "base/string_map.h"
 #include "core/context.h"
 #include "core/error.h"
 #include "format/trait.h"
@@ -12,13 +14,27 @@
 
 namespace fb {
 
+// A named argument that the shorthand rewrite adds to the formatting call:
+// `name = local`, where `local` is the binding of the field the format
+// string refers to, or whatever the name means where the generated code
+// stands when no field has it.
+struct ImplicitArg {
+  syntax::Token name;   // `r_type` for `{r#type}`; points at the format string
+  syntax::Token local;  // the binding: `r#type`, `_0`, `x`
+  // The field is shown with `{}` and so goes through the display support
+  // trait, which shows paths as well as Display types.
+  bool as_display = false;
+};
+
 // The format string and arguments of one `#[error("...", args...)]`.
 struct FormatArgs {
   syntax::Token format_string;      // a string literal with its span
-  syntax::TokenStream arg_tokens;   // after the format string, shorthand rewritten
+  syntax::TokenStream arg_tokens;   // the user's arguments after the format string, shorthand rewritten
+  Vec<ImplicitArg> implicit_args;   // to follow arg_tokens, in this order
   bool needs_formatting = false;
-  bool needs_as_display = false;
   TraitUses implied_trait_bounds;   // (field position, trait) pairs the string formats
+
+  bool needs_as_display() const;
 };
 
 // A field as a format string can name it: by its identifier (`{path}`,
@@ -29,28 +45,26 @@ struct FieldName {
 };
 
 // Rewrites implicit field references of the format string into named
-// arguments (`{path}` -> `path = path.as_display()`) against the fields of
-// the struct or variant that carries it, and records the traits they are
-// formatted with. Never fails: a string it cannot read is left as written
-// (apart from needs_formatting) for the compiler's own check to report.
+// arguments (`{path}` -> the implicit argument `path = path`, shown as a
+// display) against the fields of the struct or variant that carries it,
+// and records the traits they are formatted with. Never fails: a string it
+// cannot read is left as written (apart from needs_formatting) for the
+// compiler's own check to report.
 void expand_shorthand(syntax::Ctx& ctx, FormatArgs& args, const Vec<FieldName>& fields);
 
-// Identifiers named by explicit `name = value` arguments, in the order
-// given; a raw identifier keeps its `r#` prefix.
-class FmtArguments {
- public:
-  FmtArguments() = default;
-  FmtArguments(FmtArguments&&) = default;
-  FmtArguments& operator=(FmtArguments&&) = default;
-  // Adds `name`; returns whether it was new.
-  bool insert(Str name);
-  bool contains(Str name) const { return index_.contains(name); }
-  const Vec<String>& named() const { return names_; }
+// Copies the rest of a delimited sequence with the field shorthand
+// rewritten (`.name` -> `name`, `.0` -> `_0`, `.0.1` -> `_0.1`) wherever an
+// expression may begin: the arguments after a format string.
+syntax::Result<syntax::TokenStream> rewrite_field_shorthand(syntax::Ctx& ctx, syntax::Cursor& input,
+                                                            bool at_expr_start);
 
- private:
-  Vec<String> names_;
-  StrMap index_;  // keys view the texts of names_, whose buffers never move
-};
+// `_N`: the local binding of the field at position N in a destructuring
+// pattern, and how shorthand refers to it.
+syntax::Token positional_binding(syntax::Ctx& ctx, uint32_t index, syntax::Span span);
+
+// Identifiers named by explicit `name = value` arguments, in the order
+// given (keys()); a raw identifier keeps its `r#` prefix.
+using FmtArguments = StringMap;
 
 // Reads the whole argument stream; never fails.
 FmtArguments explicit_named_args(syntax::Cursor& input);

@@ -22,7 +22,6 @@ namespace scan {
 using syntax::Cursor;
 using syntax::Delim;
 using syntax::LitKind;
-using syntax::Result;
 using syntax::Status;
 using syntax::Token;
 
@@ -355,7 +354,7 @@ bool eat_if(Cursor& c, bool matches) {
 // Whether `in` matches at `c`, consuming what it reads. The must-read
 // inputs always match unless the parser rejects what is there, and then
 // its error ends the scan.
-Result<bool> match(const Input& in, Cursor& c, size_t depth) {
+syntax::Result<bool> match(const Input& in, Cursor& c, size_t depth) {
   const Token* t = c.peek();
   switch (in.kind) {
     case InputKind::Word:

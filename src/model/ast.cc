@@ -4,7 +4,6 @@
 
 namespace fb {
 
-using syntax::Result;
 using syntax::Span;
 
 bool Member::operator==(const Member& o) const {
@@ -12,7 +11,7 @@ bool Member::operator==(const Member& o) const {
   return named ? ident.text == o.ident.text && ident.raw == o.ident.raw : index == o.index;
 }
 
-Result<Field> Field::from_syntax(syntax::Ctx& ctx, size_t index, const syntax::Field& node,
+syntax::Result<Field> Field::from_syntax(syntax::Ctx& ctx, size_t index, const syntax::Field& node,
                                  const ParamsInScope& scope, Span unnamed_span) {
   FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   Field field;
@@ -31,7 +30,7 @@ Result<Field> Field::from_syntax(syntax::Ctx& ctx, size_t index, const syntax::F
   return field;
 }
 
-Result<Vec<Field>> Field::multiple_from_syntax(syntax::Ctx& ctx, const Vec<syntax::Field>& fields,
+syntax::Result<Vec<Field>> Field::multiple_from_syntax(syntax::Ctx& ctx, const Vec<syntax::Field>& fields,
                                                        const ParamsInScope& scope, Span unnamed_span) {
   Vec<Field> out;
   out.reserve(fields.size());
@@ -42,7 +41,7 @@ Result<Vec<Field>> Field::multiple_from_syntax(syntax::Ctx& ctx, const Vec<synta
   return out;
 }
 
-Result<Variant> Variant::from_syntax(syntax::Ctx& ctx, const syntax::Variant& node, const ParamsInScope& scope,
+syntax::Result<Variant> Variant::from_syntax(syntax::Ctx& ctx, const syntax::Variant& node, const ParamsInScope& scope,
                                      Span enum_unnamed_span) {
   FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   Span unnamed_span = attrs.span().value_or(enum_unnamed_span);
@@ -54,7 +53,7 @@ Result<Variant> Variant::from_syntax(syntax::Ctx& ctx, const syntax::Variant& no
   return variant;
 }
 
-Result<Struct> Struct::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
+syntax::Result<Struct> Struct::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
   FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   ParamsInScope scope(node.generics);
   Span unnamed_span = attrs.span().value_or(syntax::kCallSite);
@@ -71,7 +70,7 @@ Result<Struct> Struct::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& 
 // A variant without a display attribute takes a copy of the enum's, expanded
 // against its own fields; one left with neither display nor transparent
 // takes the enum's transparent marker.
-Result<Enum> Enum::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
+syntax::Result<Enum> Enum::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
   FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   ParamsInScope scope(node.generics);
   Span unnamed_span = attrs.span().value_or(syntax::kCallSite);
@@ -95,7 +94,7 @@ Result<Enum> Enum::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node
   return e;
 }
 
-Result<Input> Input::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
+syntax::Result<Input> Input::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
   Input input;
   switch (node.data) {
     case syntax::DeriveInput::Data::Struct: {

@@ -44,9 +44,5 @@ struct Attrs {
 // Reads the helper attributes of one node; the first error ends the scan.
 syntax::Result<Attrs> read_attrs(syntax::Ctx& ctx, const Vec<syntax::Attribute>& attrs);
 syntax::Status parse_error_attribute(syntax::Ctx& ctx, Attrs& attrs, const syntax::Attribute& attr);
-// Copies the rest of a delimited sequence with the field shorthand
-// rewritten (`.name` -> `name`, `.0` -> `_0`, `.0.1` -> `_0.1`) wherever an
-// expression may begin.
-syntax::Result<syntax::TokenStream> parse_token_expr(syntax::Ctx& ctx, syntax::Cursor& input, bool at_expr_start);
 
 }  // namespace fb

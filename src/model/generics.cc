@@ -9,7 +9,7 @@ using syntax::Type;
 ParamsInScope::ParamsInScope(const syntax::Generics& generics) {
   for (const syntax::GenericParam& p : generics.params) {
     if (p.kind != syntax::GenericParam::Kind::Type || p.name.empty()) continue;
-    param_names.insert(p.name.begin->text, 0);
+    param_names.insert(p.name.begin()->text, 0);
   }
 }
 

@@ -43,8 +43,8 @@ bool type_is_backtrace(const syntax::Type& ty) {
 }
 
 syntax::Span Field::source_span() const {
-  if (attrs.source) return attrs.source->path.begin->span;
-  if (attrs.from) return attrs.from->path.begin->span;
+  if (attrs.source) return attrs.source->path.begin()->span;
+  if (attrs.from) return attrs.from->path.begin()->span;
   return member_span(member);
 }
 

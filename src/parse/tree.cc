@@ -9,8 +9,8 @@ const PathSegment* last_segment_named(const Type& ty, Str name) {
 }
 
 const Token* Attribute::single_ident() const {
-  if (path.end - path.begin != 1 || !path.begin->is_ident()) return nullptr;
-  return path.begin;
+  if (path.end() - path.begin() != 1 || !path.begin()->is_ident()) return nullptr;
+  return path.begin();
 }
 
 bool Generics::has_type_params() const {

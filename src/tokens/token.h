@@ -7,6 +7,7 @@
 // expansion: the caller's source buffer, static strings, or the text pool.
 #pragma once
 
+#include "base/slice.h"
 #include "base/str.h"
 #include "base/vec.h"
 #include "core/error.h"
@@ -66,14 +67,12 @@ inline uint32_t group_len(size_t n) { return n > 0xFFFF'FFFFu ? 0xFFFF'FFFFu : s
 // Next sibling tree.
 FB_INLINE const Token* next_tree(const Token* t) { return t + t->tree_size(); }
 
-// A range of whole trees [begin, end) inside one token vector.
-struct TokRange {
-  const Token* begin = nullptr;
-  const Token* end = nullptr;
-  bool empty() const { return begin == end; }
-  // The last whole tree of the range, or nullptr when empty.
-  const Token* last_tree() const;
-};
+// Whole trees [begin, end) inside one token vector: how token runs are
+// passed, a whole stream or part of one.
+using TokRange = Slice<Token>;
+
+// The last whole tree of the range, or nullptr when empty.
+const Token* last_tree(TokRange range);
 
 // An error from the first to the last tree of the range; the call site
 // when empty.
@@ -90,11 +89,8 @@ Token make_ident(Str text, Span span, bool raw = false);
 Token make_punct(char c, Spacing spacing, Span span);
 Token make_literal(Str text, LitKind kind, Span span);  // suffix: none
 // Appends a group with the given contents.
-void push_group(TokenStream& out, Delim delim, const TokenStream& contents, Span span);
-void push_group(TokenStream& out, Delim delim, const Token* begin, const Token* end, Span span);
+void push_group(TokenStream& out, Delim delim, TokRange contents, Span span);
 // Copies whole trees.
-void append(TokenStream& out, const Token* begin, const Token* end);
-inline void append(TokenStream& out, TokRange r) { append(out, r.begin, r.end); }
-inline void append(TokenStream& out, const TokenStream& s) { append(out, s.data(), s.data() + s.size()); }
+void append(TokenStream& out, TokRange trees);
 
 }  // namespace fb::syntax

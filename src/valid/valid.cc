@@ -1,6 +1,6 @@
 #include "valid/valid.h"
 
-#include "base/map.h"
+#include "base/string_map.h"
 #include "emit/printer.h"
 #include "model/roles.h"
 #include "parse/visit.h"
@@ -29,7 +29,7 @@ const syntax::Attribute* first_source_attr(const Vec<Field>& fields) {
 
 bool is_static_lifetime(syntax::TokRange lifetime) {
   // `'` followed by the name.
-  return lifetime.end - lifetime.begin == 2 && lifetime.begin[1].is_ident("static");
+  return lifetime.end() - lifetime.begin() == 2 && lifetime.begin()[1].is_ident("static");
 }
 
 }  // namespace
@@ -148,14 +148,11 @@ Status check_enum(const Enum& e) {
     if (has_display && !v.attrs.display && !v.attrs.transparent)
       return error_spanned(v.node->all, "missing #[error(\"...\")] display attribute");
   }
-  // Printed source types; the map's keys view these strings.
-  Vec<String> printed;
-  StrMap from_types;
+  StringMap from_types;  // printed source types
   for (const Variant& v : e.variants) {
     const Field* from = v.from_field();
     if (!from) continue;
-    printed.push_back(syntax::print(from->ty->range));
-    if (!from_types.insert(printed.back(), 0))
+    if (!from_types.insert(syntax::print(from->ty->range)))
       return error_spanned(from->node->all, "cannot derive From because another variant has the same source type");
   }
   return ok_status();

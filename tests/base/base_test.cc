@@ -222,8 +222,8 @@ TEST(Asserts, CatchReadsPastTheEndAndIntoNothing) {
       {"Str::remove_suffix of more than there is", [] { Str("ab").remove_suffix(3); }},
       {"Bits::test of a number too large", [] { (void)Bits<70>().test(70); }},
       {"Opt without a value", [] { (void)*Opt<int>(); }},
-      {"Result value of an error", [] { (void)*base::Result<int, String>(String("e")); }},
-      {"Result error of a value", [] { (void)base::Result<int, String>(1).error(); }},
+      {"Result value of an error", [] { (void)*Result<int, String>(String("e")); }},
+      {"Result error of a value", [] { (void)Result<int, String>(1).error(); }},
   };
   for (const Case& c : cases) EXPECT_DEATH(c.run(), "assertion failed") << c.what;
 }
@@ -257,7 +257,7 @@ TEST(Opt, HoldsAValueOrNone) {
 }
 
 TEST(Result, CarriesTheValueOrTheError) {
-  using R = base::Result<Vec<int>, String>;
+  using R = Result<Vec<int>, String>;
   auto make = [](bool ok) -> R {
     if (!ok) return String("failed");
     Vec<int> v;

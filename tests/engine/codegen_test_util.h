@@ -28,7 +28,7 @@ inline syntax::TokenStream canonical(syntax::TokenStream s) {
 
 inline std::string canonical_print(const syntax::TokenStream& s) { return std::string(syntax::print(canonical(s))); }
 inline std::string canonical_print(syntax::TokRange r) {
-  return canonical_print(syntax::TokenStream(r.begin, r.end));
+  return canonical_print(syntax::TokenStream(r.begin(), r.end()));
 }
 
 }  // namespace fb::testing

@@ -7,8 +7,10 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "codegen/writers.h"
 #include "core/context.h"
 #include "emit/printer.h"
 #include "format/trait.h"
@@ -66,6 +68,18 @@ Display display_of(std::string_view literal, std::string_view args) {
   return d;
 }
 
+// The arguments after the format string in the formatting call that code
+// generation writes for `d`: the user's, then the implicit ones.
+TokenStream written_args(syntax::Ctx& ctx, const Display& d) {
+  TokenStream call = display_tokens(ctx, d);
+  for (size_t i = 0; i < call.size(); ++i) {
+    // `::core::write!(__formatter, "..." args)`
+    if (call[i].is_group(syntax::Delim::Paren) && call[i].len >= 3)
+      return TokenStream(call.data() + i + 4, call.data() + i + 1 + call[i].len);
+  }
+  return {};
+}
+
 std::string bounds_text(const Display& d) {
   std::string out;
   for (const auto& [pos, t] : d.implied_trait_bounds) {
@@ -103,15 +117,16 @@ TEST_P(ExpandShorthand, RewritesReferences) {
   EXPECT_EQ(*value, c.value);
   EXPECT_EQ(d.format_string.lit, syntax::LitKind::Str);
   EXPECT_EQ(d.format_string.span, kLitSpan);
-  EXPECT_EQ(syntax::print(d.arg_tokens), printed(c.want_args));
+  const TokenStream args = written_args(ctx, d);
+  EXPECT_EQ(syntax::print(args), printed(c.want_args));
   EXPECT_EQ(bounds_text(d), c.bounds);
   EXPECT_EQ(d.needs_formatting, c.formatting);
-  EXPECT_EQ(d.needs_as_display, c.as_display);
+  EXPECT_EQ(d.needs_as_display(), c.as_display);
   // The user's tokens keep their spans; every added one points at the
   // format string, group delimiters included. A named field's local name
   // resolves like the field's identifier.
-  for (size_t i = before; i < d.arg_tokens.size(); ++i) {
-    const Token& t = d.arg_tokens[i];
+  for (size_t i = before; i < args.size(); ++i) {
+    const Token& t = args[i];
     EXPECT_EQ(ctx.location_of(t.span), kLitSpan) << i;
     if (t.span != kLitSpan) {
       ASSERT_NE(t.span & syntax::kDerivedSpan, 0u) << i;
@@ -125,7 +140,7 @@ TEST_P(ExpandShorthand, RewritesReferences) {
       EXPECT_TRUE(t.open == kLitSpan && t.close == kLitSpan) << i;
     }
   }
-  for (size_t i = 0; i < before; ++i) EXPECT_NE(d.arg_tokens[i].span, kLitSpan) << i;
+  for (size_t i = 0; i < before; ++i) EXPECT_NE(args[i].span, kLitSpan) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,16 +202,15 @@ TEST(ExpandShorthand, AbandonsMalformedStringsUntouched) {
   for (std::string_view literal : {R"("{x")", R"("{x:?")", R"("{4294967296}")", R"("ok {x} {")", R"(r"{x")"}) {
     Display d = display_of(literal, ", y");
     d.needs_formatting = false;
-    d.needs_as_display = true;  // whatever was there survives
-    d.implied_trait_bounds.insert(5, Trait::Octal);
+    d.implied_trait_bounds.insert(5, Trait::Octal);  // whatever was there survives
     Token before = d.format_string;
     syntax::Ctx ctx;
     d.expand_shorthand(ctx, fields_of("x"));
     EXPECT_EQ(d.format_string.text, before.text) << literal;
     EXPECT_EQ(d.format_string.lit, before.lit) << literal;
     EXPECT_EQ(syntax::print(d.arg_tokens), ", y") << literal;
+    EXPECT_TRUE(d.implicit_args.empty()) << literal;
     EXPECT_TRUE(d.needs_formatting) << literal;
-    EXPECT_TRUE(d.needs_as_display) << literal;
     EXPECT_EQ(bounds_text(d), "5:Octal") << literal;
   }
 }
@@ -207,6 +221,7 @@ TEST(ExpandShorthand, LargestIndexStillFits) {
   d.expand_shorthand(ctx, fields_of("0"));
   EXPECT_EQ(*syntax::str_value(d.format_string), "{4294967295}");
   EXPECT_TRUE(d.arg_tokens.empty());
+  EXPECT_TRUE(d.implicit_args.empty());
 }
 
 // Every reference looks for the `}` that ends its format spec; one far away must
@@ -218,8 +233,123 @@ TEST(ExpandShorthand, ManyReferencesBeforeOneCloseBrace) {
   Display d = display_of(text, "");
   syntax::Ctx ctx;
   d.expand_shorthand(ctx, fields_of("a"));
-  EXPECT_EQ(syntax::print(d.arg_tokens), printed(", a = a"));
+  EXPECT_EQ(syntax::print(written_args(ctx, d)), printed(", a = a"));
   EXPECT_EQ(bounds_text(d), "0:Display");
+}
+
+// Each token as `text@col` (groups as their delimiters at the open and close
+// columns), which shows the rewritten tokens and the spans they carry.
+std::string render(const syntax::TokenStream& s, const syntax::SpanTable& spans, const syntax::Ctx& ctx) {
+  std::string out;
+  std::vector<std::pair<size_t, std::string>> closes;  // (end index, text)
+  auto col = [&](syntax::Span sp) { return std::to_string(spans[ctx.location_of(sp)].start.col); };
+  auto sep = [&] {
+    if (!out.empty()) out += ' ';
+  };
+  for (size_t i = 0; i <= s.size(); ++i) {
+    while (!closes.empty() && closes.back().first == i) {
+      sep();
+      out += closes.back().second;
+      closes.pop_back();
+    }
+    if (i == s.size()) break;
+    const syntax::Token& t = s[i];
+    sep();
+    if (t.is_group()) {
+      const char* d = t.delim == syntax::Delim::Paren     ? "()"
+                      : t.delim == syntax::Delim::Bracket ? "[]"
+                      : t.delim == syntax::Delim::Brace   ? "{}"
+                                                          : "<>";
+      out += std::string(1, d[0]) + "@" + col(t.open);
+      closes.emplace_back(i + 1 + t.len, std::string(1, d[1]) + "@" + col(t.close));
+    } else {
+      out += std::string(t.raw ? "r#" : "") + std::string(t.text) + "@" + col(t.span);
+    }
+  }
+  return out;
+}
+
+struct ExprCase {
+  const char* input;
+  bool at_expr_start;
+  const char* expected;
+};
+
+// Field shorthand is rewritten where an expression may begin and nowhere
+// else; rewritten tokens carry the span of the token they came from.
+TEST(RewriteFieldShorthand, RewritesShorthandWhereAnExpressionBegins) {
+  const ExprCase cases[] = {
+      {", .a, .0", false, ",@1 a@4 ,@5 _0@8"},
+      {", .0.1", false, ",@1 _0@4 .@4 1@4"},
+      {", .0.1.2", false, ",@1 _0@4 .@4 1@4 .@7 2@8"},
+      {", .0x1", false, ",@1 _1@4"},
+      {".a", false, ".@1 a@2"},
+      {".a", true, "a@2"},
+      // After an expression the dot is a field access.
+      {", self.0, x.len()", false, ",@1 self@3 .@7 0@8 ,@9 x@11 .@12 len@13 (@16 )@17"},
+      {", (a).b", false, ",@1 (@3 a@4 )@5 .@6 b@7"},
+      // Also after a group that ends where an expression could begin inside it.
+      {", f().len(), [x,][0].a", false,
+       ",@1 f@3 (@4 )@5 .@6 len@7 (@10 )@11 ,@12 [@14 x@15 ,@16 ]@17 [@18 0@19 ]@20 .@21 a@22"},
+      // Inside groups and after operators and keywords.
+      {", (.a), [.b], {.c}", false, ",@1 (@3 a@5 )@6 ,@7 [@9 b@11 ]@12 ,@13 {@15 c@17 }@18"},
+      {", -.a, !.b, &&.c, *.d", false, ",@1 -@3 a@5 ,@6 !@8 b@10 ,@11 &@13 &@14 c@16 ,@17 *@19 d@21"},
+      {", a + .b == .0", false, ",@1 a@3 +@5 b@8 =@10 =@11 _0@14"},
+      {", if .a { .b } else { .c }", false, ",@1 if@3 a@7 {@9 b@12 }@14 else@16 {@21 c@24 }@26"},
+      {", match .a {}", false, ",@1 match@3 a@10 {@12 }@13"},
+      {", return .a", false, ",@1 return@3 a@11"},
+      // Not a member name: keywords (unless raw) and `_`.
+      {", .type", false, ",@1 .@3 type@4"},
+      {", ._", false, ",@1 .@3 _@4"},
+      {", .r#type", false, ",@1 r#type@4"},
+      // Floats that are not two plain indices keep their dot.
+      {", .1e5", false, ",@1 .@3 1e5@4"},
+      {", .0.1f32", false, ",@1 .@3 0.1f32@4"},
+      {", ..a", false, ",@1 .@3 .@4 a@5"},
+  };
+  for (const ExprCase& tc : cases) {
+    syntax::SpanTable spans;
+    syntax::Ctx ctx;
+    auto tokens = syntax::lex(tc.input, spans);
+    ASSERT_TRUE(tokens.ok()) << tc.input;
+    syntax::Cursor c = syntax::Cursor::over(*tokens);
+    auto out = rewrite_field_shorthand(ctx, c, tc.at_expr_start);
+    ASSERT_TRUE(out.ok()) << tc.input << ": " << std::string(out.error().message);
+    EXPECT_TRUE(c.eof()) << tc.input;
+    EXPECT_EQ(render(*out, spans, ctx), tc.expected) << tc.input;
+  }
+}
+
+TEST(RewriteFieldShorthand, InvisibleGroupIsCopiedAndEndsAnExpressionStart) {
+  syntax::SpanTable spans;
+  syntax::Ctx ctx;
+  std::string_view src = ", .a .b";
+  auto lexed = syntax::lex(src, spans);
+  ASSERT_TRUE(lexed.ok());
+  // `,` then an invisible group holding `.a`, then `.b`.
+  syntax::TokenStream in;
+  in.push_back((*lexed)[0]);
+  syntax::push_group(in, syntax::Delim::None, {lexed->data() + 1, lexed->data() + 3}, syntax::kCallSite);
+  append(in, {lexed->data() + 3, lexed->data() + 5});
+  syntax::Cursor c = syntax::Cursor::over(in);
+  auto out = rewrite_field_shorthand(ctx, c, false);
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(render(*out, spans, ctx), ",@1 <@0 .@3 a@4 >@0 .@6 b@7");
+}
+
+TEST(RewriteFieldShorthand, DeepNestingNeedsNoStack) {
+  constexpr int kDepth = 100000;
+  std::string src = ", " + std::string(kDepth, '(') + ".a" + std::string(kDepth, ')');
+  syntax::SpanTable spans;
+  syntax::Ctx ctx;
+  auto tokens = syntax::lex(src, spans);
+  ASSERT_TRUE(tokens.ok());
+  syntax::Cursor c = syntax::Cursor::over(*tokens);
+  auto out = rewrite_field_shorthand(ctx, c, false);
+  ASSERT_TRUE(out.ok());
+  ASSERT_EQ(out->size(), tokens->size() - 1);  // only the `.` is gone
+  EXPECT_EQ((*out)[1].len, static_cast<uint32_t>(kDepth));
+  EXPECT_EQ(out->back().text, "a");
 }
 
 TEST(TakeText, IntAndIdentAdvanceTheRest) {
@@ -246,7 +376,8 @@ struct ArgsCase {
 
 // The names in sorted order.
 std::string names_text(const FmtArguments& a) {
-  std::vector<std::string> names(a.named().begin(), a.named().end());
+  std::vector<std::string> names;
+  for (Str k : a.keys()) names.emplace_back(k);
   std::sort(names.begin(), names.end());
   std::string out;
   for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;

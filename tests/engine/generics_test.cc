@@ -144,16 +144,16 @@ TEST(InferredBounds, TraitsPrintAsCorePathsAndTypesKeepTheirTokens) {
   auto p = parse_item("struct S<T>(Vec<T>);");
   const syntax::Type& ty = p->item.fields.fields[0].ty;
   InferredBounds bounds;
-  bounds.insert(ty, Trait::Debug);
+  bounds.insert(ty.range, Trait::Debug);
   bounds.insert(tokens("Self"), Trait::UpperExp);
-  bounds.insert(ty, Trait::Debug);
+  bounds.insert(ty.range, Trait::Debug);
   TokenStream got = bounds.augment_where_clause(p->item.generics);
   EXPECT_EQ(testing::canonical_print(got), printed("Vec<T>: ::core::fmt::Debug, Self: ::core::fmt::UpperExp"));
   // A `where` the user did not write is the call site's; the type is the
   // field's own tokens, with their spans.
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got[0].span, syntax::kCallSite);
-  EXPECT_EQ(got[1].span, ty.range.begin->span);
+  EXPECT_EQ(got[1].span, ty.range.begin()->span);
   EXPECT_NE(got[1].span, syntax::kCallSite);
 }
 

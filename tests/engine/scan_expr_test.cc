@@ -49,7 +49,7 @@ TEST_P(ScanStops, InFrontOfTheArgumentComma) {
   syntax::Status st = scan_expr(c);
   ASSERT_TRUE(st.ok()) << std::string(st.error().message) << " at column " << l->spans[st.error().start].start.col;
   EXPECT_EQ(c.pos(), l->tokens.data() + l->tokens.size() - 2)
-      << "stopped before: " << std::string(syntax::print(c.pos(), c.end()));
+      << "stopped before: " << std::string(syntax::print({c.pos(), c.end()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,7 +93,7 @@ TEST_P(ScanFails, WithMessageAtPosition) {
   auto l = lex_or_fail(fc.src);
   Cursor c = Cursor::over(l->tokens);
   syntax::Status st = scan_expr(c);
-  ASSERT_FALSE(st.ok()) << fc.src << " stopped before: " << std::string(syntax::print(c.pos(), c.end()));
+  ASSERT_FALSE(st.ok()) << fc.src << " stopped before: " << std::string(syntax::print({c.pos(), c.end()}));
   EXPECT_EQ(std::string(st.error().message), fc.message);
   EXPECT_EQ(l->spans[st.error().start].start.col, fc.col);
 }

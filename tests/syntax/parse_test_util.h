@@ -59,7 +59,7 @@ class Source {
   TokenStream tokens_;
 };
 
-inline std::string rest(const Cursor& c) { return std::string(print(c.pos(), c.end())); }
+inline std::string rest(const Cursor& c) { return std::string(print({c.pos(), c.end()})); }
 
 // A derive input that must fail to parse with `message` at `at` ("line:col"
 // or "call site").
@@ -85,7 +85,7 @@ void expect_derive_input_errors(const ErrorCase (&cases)[N]) {
 // `$t:ty` fragment.
 inline TokenStream invisible(const Token* begin, const Token* end) {
   TokenStream out;
-  push_group(out, Delim::None, begin, end, kCallSite);
+  push_group(out, Delim::None, {begin, end}, kCallSite);
   return out;
 }
 

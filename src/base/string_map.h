@@ -1,0 +1,37 @@
+// A map from byte strings to 32-bit values that owns its keys: insert
+// copies the key into the map's own arena, so the text it was given may
+// change or go away afterwards. Keys are kept in insertion order, which
+// also makes it an ordered set (insert(key) numbers the keys 0, 1, ...).
+// Lookups depend only on the bytes of the keys.
+#pragma once
+
+#include "base/arena.h"
+#include "base/map.h"
+#include "base/vec.h"
+
+namespace fb {
+
+class StringMap {
+ public:
+  static constexpr uint32_t kMissing = StrMap::kMissing;
+
+  // The value of `key`, or kMissing.
+  uint32_t find(Str key) const { return index_.find(key); }
+  bool contains(Str key) const { return index_.contains(key); }
+  // Adds a copy of `key` with `value` (not kMissing) unless `key` is
+  // present: true when it was added, false when it was already there, with
+  // the value it holds left as it is.
+  bool insert(Str key, uint32_t value);
+  // Adds a copy of `key` numbered by its position in insertion order.
+  bool insert(Str key) { return insert(key, static_cast<uint32_t>(keys_.size())); }
+  size_t size() const { return keys_.size(); }
+  // The keys in insertion order, viewing the map's copies.
+  const Vec<Str>& keys() const { return keys_; }
+
+ private:
+  Arena text_;
+  Vec<Str> keys_;
+  StrMap index_;  // its keys view text_
+};
+
+}  // namespace fb
