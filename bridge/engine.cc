@@ -46,7 +46,6 @@
 #endif
 #if FB_PARTS & 32
 #include "codegen/bounds.cc"
-#include "codegen/expand_shared.cc"
 #include "model/attr.cc"
 #include "core/error.cc"
 #include "core/context.cc"
@@ -61,6 +60,6 @@
 #endif
 #if FB_PARTS & 128
 #include "abi/abi_codec.cc"
-#include "codegen/writers.cc"
+#include "codegen/expand_shared.cc"
 #include "parse/parse_generics.cc"
 #endif

@@ -1,9 +1,9 @@
 #include "codegen/bounds.h"
 
-#include "codegen/writers.h"
+#include "codegen/shared.h"
 #include "emit/printer.h"
 
-namespace fb {
+namespace fb::codegen {
 
 using syntax::TokenStream;
 
@@ -53,4 +53,4 @@ TokenStream InferredBounds::augment_where_clause(const syntax::Generics& generic
   return out;
 }
 
-}  // namespace fb
+}  // namespace fb::codegen

@@ -7,7 +7,7 @@
 #include "parse/tree.h"
 #include "tokens/token.h"
 
-namespace fb {
+namespace fb::codegen {
 
 class InferredBounds {
  public:
@@ -30,4 +30,4 @@ class InferredBounds {
   StringMap by_type_;   // the types' texts, to the index of their entry
 };
 
-}  // namespace fb
+}  // namespace fb::codegen

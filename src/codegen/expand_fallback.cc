@@ -1,10 +1,10 @@
 #include "codegen/codegen.h"
-#include "codegen/expand_detail.h"
+#include "codegen/shared.h"
 #include "emit/builder.h"
 #include "emit/compile_error.h"
 #include "emit/split_generics.h"
 
-namespace fb {
+namespace fb::codegen {
 
 using syntax::Builder;
 using syntax::TokenStream;
@@ -21,13 +21,13 @@ TokenStream fallback(syntax::Ctx& ctx, const syntax::DeriveInput& node, const sy
   syntax::write_compile_error(ctx, out, error);
 
   Builder b(ctx);
-  codegen::write_impl_attrs(b);
+  write_impl_attrs(b);
   b.code("impl").tokens(split.impl_generics);
   b.code("std::error::Error for").token(*node.ident).tokens(split.ty_generics).code("where");
   for (const syntax::WherePredicate& p : g.predicates) b.tokens(p.range).code(",");
   b.code("for<'workaround>").token(*node.ident).tokens(split.ty_generics).code(": ::core::fmt::Debug, {}");
 
-  codegen::write_impl_attrs(b);
+  write_impl_attrs(b);
   b.code("impl").tokens(split.impl_generics);
   b.code("::core::fmt::Display for").token(*node.ident).tokens(split.ty_generics).tokens(split.where_clause);
   b.code("{ fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {");
@@ -36,4 +36,4 @@ TokenStream fallback(syntax::Ctx& ctx, const syntax::DeriveInput& node, const sy
   return out;
 }
 
-}  // namespace fb
+}  // namespace fb::codegen

@@ -1,18 +1,78 @@
-// Pieces that struct and enum expansion share: Option-typed fields, the body
-// of a generated `from`, the `AsDisplay` import and the destructuring
-// pattern of a display body.
+// What struct, enum and fallback expansion share (see shared.h).
 
-#include "codegen/codegen.h"
-#include "codegen/expand_detail.h"
-#include "codegen/writers.h"
-#include "emit/builder.h"
-#include "emit/split_generics.h"
+#include "codegen/shared.h"
+#include "format/fmt.h"
+#include "tokens/literal.h"
 
-namespace fb {
+namespace fb::codegen {
 
 using syntax::Builder;
+using syntax::kCallSite;
+using syntax::Spacing;
+using syntax::Token;
 using syntax::TokenStream;
 using syntax::Type;
+
+TokenStream tokens_of(syntax::Ctx& ctx, Str static_template) {
+  Builder b(ctx);
+  b.code(static_template);
+  return b.take();
+}
+
+void write_member(syntax::Ctx& ctx, TokenStream& out, const Member& m) {
+  if (m.named) {
+    out.push_back(m.ident);
+  } else {
+    out.push_back(syntax::make_index_literal(ctx, m.index, m.span));
+  }
+}
+
+TokenStream member_tokens(syntax::Ctx& ctx, const Member& m) {
+  TokenStream out;
+  write_member(ctx, out, m);
+  return out;
+}
+
+void write_binding(Builder& b, const Member& m) {
+  b.token(m.named ? m.ident : positional_binding(b.ctx(), m.index, m.span));
+}
+
+TokenStream fields_pat(syntax::Ctx& ctx, const Vec<Field>& fields) {
+  Builder b(ctx);
+  if (fields.empty()) {
+    b.code("{}");
+    return b.take();
+  }
+  bool named = fields.front().member.named;
+  b.open(named ? syntax::Delim::Brace : syntax::Delim::Paren);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const Member& m = fields[i].member;
+    if (m.named != named) ctx.fail(syntax::kUnreachable);
+    if (i != 0) b.code(",");
+    write_binding(b, m);
+  }
+  b.close();
+  return b.take();
+}
+
+void write_trait(TokenStream& out, Trait t) {
+  auto path_sep = [&out] {
+    out.push_back(syntax::make_punct(':', Spacing::Joint, kCallSite));
+    out.push_back(syntax::make_punct(':', Spacing::Alone, kCallSite));
+  };
+  path_sep();
+  out.push_back(syntax::make_ident("core", kCallSite));
+  path_sep();
+  out.push_back(syntax::make_ident("fmt", kCallSite));
+  path_sep();
+  out.push_back(syntax::make_ident(trait_name(t), kCallSite));
+}
+
+TokenStream trait_tokens(Trait t) {
+  TokenStream out;
+  write_trait(out, t);
+  return out;
+}
 
 // `Option<T>` under any path (`std::option::Option<T>`, `my::Option<T>`):
 // only the last segment counts, and it must hold exactly one type argument.
@@ -33,9 +93,143 @@ TokenStream unoptional_type(const Type& ty) {
   return out;
 }
 
-// `{ $from_member: source, $bt_member: <captured backtrace>, }`, braced for
-// tuple shapes too (`{ 0: source, }`). The `source` here names the parameter
-// of the generated `from`, so both carry the call-site span.
+void write_impl_attrs(Builder& b) {
+  syntax::Span saved = b.span();
+  b.set_span(kCallSite).code("#[allow(unused_qualifications)] #[automatically_derived]");
+  b.set_span(saved);
+}
+
+void write_error_impl(Builder& out, const Token& ident, const syntax::Generics& generics,
+                      const syntax::SplitGenerics& split, InferredBounds& error_bounds, TokenStream methods) {
+  if (generics.has_type_params()) {
+    error_bounds.insert(tokens_of(out.ctx(), "Self"), Trait::Debug);
+    error_bounds.insert(tokens_of(out.ctx(), "Self"), Trait::Display);
+  }
+  write_impl_attrs(out);
+  out.code("impl").tokens(split.impl_generics).code("std::error::Error for").token(ident);
+  out.tokens(split.ty_generics).tokens(error_bounds.augment_where_clause(generics));
+  out.code("{").tokens(methods).code("}");
+}
+
+void open_source_fn(Builder& b) {
+  b.code(
+      "fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {"
+      " use flubbox::__private::AsDynError as _;");
+}
+
+void bound_transparent(syntax::Ctx& ctx, InferredBounds& error_bounds, const Field& only) {
+  if (only.uses_type_param) error_bounds.insert(only.ty->range, tokens_of(ctx, "std::error::Error"));
+}
+
+void bound_source(syntax::Ctx& ctx, InferredBounds& error_bounds, const Field& source) {
+  if (source.uses_type_param)
+    error_bounds.insert(unoptional_type(*source.ty), tokens_of(ctx, "std::error::Error + 'static"));
+}
+
+void write_as_dyn_error(Builder& b, const Field& source) {
+  if (type_is_option(*source.ty)) b.set_span(member_span(source.member)).code(".as_ref()?");
+  b.set_span(source.source_span()).code(".as_dyn_error()");
+  b.set_span(kCallSite);
+}
+
+Provide provide_decision(ProvideItem item, const Field* source, const Field* backtrace) {
+  if (backtrace == nullptr) return Provide::Nothing;
+  if (source == nullptr) return Provide::Backtrace;
+  if (source->member == backtrace->member) return Provide::Source;
+  if (item == ProvideItem::EnumArm && backtrace->attrs.backtrace != nullptr) return Provide::Backtrace;
+  return Provide::SourceThenBacktrace;
+}
+
+void open_provide_fn(Builder& b, const Token& request) {
+  b.code("fn provide<'_request>(&'_request self,").token(request);
+  b.code(": &mut std::error::Request<'_request>) {");
+}
+
+void write_use_provide(Builder& b) { b.code("use flubbox::__private::FlubboxProvide as _;"); }
+
+void write_source_provide(Builder& b, const Field& source, syntax::TokRange place, const Token& request) {
+  if (type_is_option(*source.ty)) {
+    b.code("if let ::core::option::Option::Some(source) =").tokens(place);
+    b.code("{ source.flubbox_provide(").token(request).code("); }");
+  } else {
+    b.tokens(place).code(".flubbox_provide(").token(request).code(");");
+  }
+}
+
+void write_backtrace_provide(Builder& b, const Field& backtrace, syntax::TokRange place, const Token& request) {
+  b.set_span(kCallSite);
+  if (type_is_option(*backtrace.ty)) {
+    b.code("if let ::core::option::Option::Some(backtrace) =").tokens(place).code("{").token(request);
+    b.code(".provide_ref::<std::backtrace::Backtrace>(backtrace); }");
+  } else {
+    b.token(request).code(".provide_ref::<std::backtrace::Backtrace>(").tokens(place).code(");");
+  }
+}
+
+TraitUses display_trait_uses(const Attrs& attrs) {
+  if (attrs.display) return attrs.display->implied_trait_bounds;
+  TraitUses uses;
+  if (attrs.transparent) uses.insert(0, Trait::Display);
+  return uses;
+}
+
+void bound_display_fields(InferredBounds& display_bounds, const TraitUses& uses, const Vec<Field>& fields) {
+  for (const auto [index, trait] : uses) {
+    if (index < fields.size() && fields[index].uses_type_param) display_bounds.insert(fields[index].ty->range, trait);
+  }
+}
+
+void write_display_impl_head(Builder& b, const Token& ident, const syntax::Generics& generics,
+                             const syntax::SplitGenerics& split, const InferredBounds& display_bounds) {
+  write_impl_attrs(b);
+  b.code("impl").tokens(split.impl_generics).code("::core::fmt::Display for").token(ident);
+  b.tokens(split.ty_generics).tokens(display_bounds.augment_where_clause(generics));
+}
+
+void write_use_as_display(Builder& b, bool needs_as_display) {
+  if (needs_as_display) b.code("use flubbox::__private::AsDisplay as _;");
+}
+
+void write_transparent_fmt(Builder& b, syntax::TokRange place) {
+  b.code("::core::fmt::Display::fmt(").tokens(place).code(", __formatter)");
+}
+
+void write_display(Builder& b, const Display& d) {
+  if (!d.needs_formatting) {
+    b.code("__formatter.write_str(").token(d.format_string).code(")");
+    return;
+  }
+  b.code("::core::write!(__formatter,").token(d.format_string).tokens(d.arg_tokens);
+  // The implicit arguments point at the format string; a comma goes before
+  // each unless the user's arguments end with one.
+  const syntax::Span saved = b.span();
+  b.set_span(d.format_string.span);
+  const Token* last = syntax::last_tree(d.arg_tokens);
+  bool pending_comma = last && last->is_punct(',');
+  for (const ImplicitArg& a : d.implicit_args) {
+    if (!pending_comma) b.code(",");
+    pending_comma = false;
+    b.token(a.name).code("=").token(a.local);
+    if (a.as_display) b.code(".as_display()");
+  }
+  b.set_span(saved).code(")");
+}
+
+TokenStream display_tokens(syntax::Ctx& ctx, const Display& d) {
+  Builder b(ctx);
+  write_display(b, d);
+  return b.take();
+}
+
+void open_from_impl(Builder& b, const Token& ident, const syntax::SplitGenerics& split, const TokenStream& from_ty) {
+  write_impl_attrs(b);
+  b.code("impl").tokens(split.impl_generics).code("::core::convert::From<").tokens(from_ty);
+  b.code("> for").token(ident).tokens(split.ty_generics).tokens(split.where_clause);
+  b.code("{ #[allow(deprecated)] fn from(source:").tokens(from_ty).code(") -> Self {");
+}
+
+// Braced for tuple shapes too (`{ 0: source, }`). The `source` here names
+// the parameter of the generated `from`, so both carry the call-site span.
 TokenStream from_initializer(syntax::Ctx& ctx, const Field& from_field, const Field* backtrace_field) {
   Builder b(ctx);
   b.open(syntax::Delim::Brace);
@@ -57,84 +251,4 @@ TokenStream from_initializer(syntax::Ctx& ctx, const Field& from_field, const Fi
   return b.take();
 }
 
-TokenStream use_as_display(syntax::Ctx& ctx, bool needs_as_display) {
-  if (!needs_as_display) return {};
-  Builder b(ctx);
-  b.code("use flubbox::__private::AsDisplay as _;");
-  return b.take();
-}
-
-// `{}` without fields, `{ a, b }` for named fields, `(_0, _1)` for
-// positional ones; each binding keeps the span of its member.
-TokenStream fields_pat(syntax::Ctx& ctx, const Vec<Field>& fields) {
-  Builder b(ctx);
-  if (fields.empty()) {
-    b.code("{}");
-    return b.take();
-  }
-  bool named = fields.front().member.named;
-  b.open(named ? syntax::Delim::Brace : syntax::Delim::Paren);
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const Member& m = fields[i].member;
-    if (m.named != named) ctx.fail(syntax::kUnreachable);
-    if (i != 0) b.code(",");
-    codegen::write_binding(b, m);
-  }
-  b.close();
-  return b.take();
-}
-
-namespace codegen {
-
-TokenStream tokens_of(syntax::Ctx& ctx, Str static_template) {
-  Builder b(ctx);
-  b.code(static_template);
-  return b.take();
-}
-
-void open_from_impl(Builder& b, const syntax::Token& ident, const syntax::SplitGenerics& split, const TokenStream& from_ty) {
-  write_impl_attrs(b);
-  b.code("impl").tokens(split.impl_generics).code("::core::convert::From<").tokens(from_ty);
-  b.code("> for").token(ident).tokens(split.ty_generics).tokens(split.where_clause);
-  b.code("{ #[allow(deprecated)] fn from(source:").tokens(from_ty).code(") -> Self {");
-}
-
-void write_error_impl(Builder& out, const syntax::Token& ident, const syntax::Generics& generics,
-                      const syntax::SplitGenerics& split, InferredBounds& error_bounds, TokenStream methods) {
-  if (generics.has_type_params()) {
-    error_bounds.insert(tokens_of(out.ctx(), "Self"), Trait::Debug);
-    error_bounds.insert(tokens_of(out.ctx(), "Self"), Trait::Display);
-  }
-  write_impl_attrs(out);
-  out.code("impl").tokens(split.impl_generics).code("std::error::Error for").token(ident);
-  out.tokens(split.ty_generics).tokens(error_bounds.augment_where_clause(generics));
-  out.code("{").tokens(methods).code("}");
-}
-
-void write_binding(Builder& b, const Member& m) {
-  if (m.named) {
-    b.token(m.ident);
-  } else {
-    String name = "_";
-    name.append_uint(m.index);
-    b.ident(name, m.span);
-  }
-}
-
-Provide provide_decision(ProvideItem item, const Field* source, const Field* backtrace) {
-  if (backtrace == nullptr) return Provide::Nothing;
-  if (source == nullptr) return Provide::Backtrace;
-  if (source->member == backtrace->member) return Provide::Source;
-  if (item == ProvideItem::EnumArm && backtrace->attrs.backtrace != nullptr) return Provide::Backtrace;
-  return Provide::SourceThenBacktrace;
-}
-
-void write_impl_attrs(Builder& b) {
-  syntax::Span saved = b.span();
-  b.set_span(syntax::kCallSite).code("#[allow(unused_qualifications)] #[automatically_derived]");
-  b.set_span(saved);
-}
-
-}  // namespace codegen
-
-}  // namespace fb
+}  // namespace fb::codegen

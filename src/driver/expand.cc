@@ -15,13 +15,13 @@ TokenStream derive(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
     ctx.fail(out.error().message);
     return {};
   }
-  return fallback(ctx, node, out.error());
+  return codegen::fallback(ctx, node, out.error());
 }
 
 syntax::Result<TokenStream> try_expand(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
   FB_ASSIGN(Input input, Input::from_syntax(ctx, node));
   FB_TRY(validate(input));
-  return input.kind == Input::Kind::Struct ? impl_struct(ctx, input.s) : impl_enum(ctx, input.e);
+  return input.kind == Input::Kind::Struct ? codegen::impl_struct(ctx, input.s) : codegen::impl_enum(ctx, input.e);
 }
 
 }  // namespace fb

@@ -4,12 +4,14 @@
 
 #include <string>
 
-#include "codegen/writers.h"
+#include "codegen/shared.h"
 #include "emit/printer.h"
 #include "model_fixture.h"
 
 namespace fb {
 namespace {
+
+using codegen::write_member;
 
 using testing::parse_item;
 using testing::Parsed;

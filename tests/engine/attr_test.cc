@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "codegen/writers.h"
+#include "codegen/shared.h"
 #include "core/context.h"
 #include "emit/builder.h"
 #include "emit/printer.h"
@@ -16,6 +16,11 @@
 
 namespace fb {
 namespace {
+
+using codegen::display_tokens;
+using codegen::trait_tokens;
+using codegen::write_display;
+using codegen::write_trait;
 
 using testing::parse_item;
 using testing::Parsed;

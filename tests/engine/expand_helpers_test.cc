@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "codegen/codegen.h"
+#include "codegen/shared.h"
 #include "codegen_test_util.h"
 #include "model/ast.h"
 #include "model_fixture.h"
 #include "tokens/lexer.h"
 
-namespace fb {
+namespace fb::codegen {
 namespace {
 
 using syntax::TokenStream;
@@ -109,8 +109,11 @@ TEST(FromInitializer, SourceNamesTheParameterAtTheCallSite) {
 
 TEST(UseAsDisplay, ImportsTheRuntimeTraitOnlyWhenAsked) {
   syntax::Ctx ctx;
-  EXPECT_EQ(canonical_print(use_as_display(ctx, true)), lexed("use flubbox::__private::AsDisplay as _;"));
-  EXPECT_TRUE(use_as_display(ctx, false).empty());
+  syntax::Builder yes(ctx), no(ctx);
+  write_use_as_display(yes, true);
+  write_use_as_display(no, false);
+  EXPECT_EQ(canonical_print(yes.take()), lexed("use flubbox::__private::AsDisplay as _;"));
+  EXPECT_TRUE(no.take().empty());
 }
 
 TEST(FieldsPat, BindsEveryFieldUnderItsDisplayName) {
@@ -158,4 +161,4 @@ TEST(FieldsPat, MixedMembersAreAnInternalError) {
 }
 
 }  // namespace
-}  // namespace fb
+}  // namespace fb::codegen

@@ -14,6 +14,8 @@
 namespace fb {
 namespace {
 
+using codegen::fallback;
+
 using syntax::Token;
 using syntax::TokenStream;
 

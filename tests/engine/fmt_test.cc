@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "codegen/writers.h"
+#include "codegen/shared.h"
 #include "core/context.h"
 #include "emit/printer.h"
 #include "format/trait.h"
@@ -20,6 +20,8 @@
 
 namespace fb {
 namespace {
+
+using codegen::display_tokens;
 
 using syntax::Cursor;
 using syntax::Token;

@@ -16,6 +16,8 @@
 namespace fb {
 namespace {
 
+using codegen::InferredBounds;
+
 using syntax::TokenStream;
 using testing::parse_item;
 

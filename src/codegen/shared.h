@@ -1,0 +1,119 @@
+// What struct, enum and fallback expansion share: the pieces of the
+// generated impls that are decided alike for a struct and for an enum
+// variant, and the tokens of pieces of the model. Code generation alone
+// writes output tokens, the names of the runtime support (`__private`)
+// included. Not part of the engine's interface (see codegen.h).
+#pragma once
+
+#include "codegen/bounds.h"
+#include "emit/builder.h"
+#include "emit/split_generics.h"
+#include "format/trait.h"
+#include "model/ast.h"
+#include "parse/tree.h"
+#include "tokens/token.h"
+
+namespace fb::codegen {
+
+// The tokens of a template (see Builder::code), with the call-site span.
+syntax::TokenStream tokens_of(syntax::Ctx& ctx, Str static_template);
+
+// A named member as its identifier, a positional one as an unsuffixed
+// integer literal; with the member's span.
+void write_member(syntax::Ctx& ctx, syntax::TokenStream& out, const Member& m);
+syntax::TokenStream member_tokens(syntax::Ctx& ctx, const Member& m);
+// The local binding of a member in a destructuring pattern: its
+// identifier, or `_N` for position N, with the member's span.
+void write_binding(syntax::Builder& b, const Member& m);
+// `{}` without fields, `{ a, b }` for named fields, `(_0, _1)` for
+// positional ones; each binding keeps the span of its member.
+syntax::TokenStream fields_pat(syntax::Ctx& ctx, const Vec<Field>& fields);
+
+// `::core::fmt::$name`, call-site span.
+void write_trait(syntax::TokenStream& out, Trait t);
+syntax::TokenStream trait_tokens(Trait t);
+
+// `Option<T>` under any path, and its `T`.
+const syntax::Type* type_parameter_of_option(const syntax::Type& ty);
+bool type_is_option(const syntax::Type& ty);
+// `T` of an `Option<T>`, else the type itself.
+syntax::TokenStream unoptional_type(const syntax::Type& ty);
+
+// `#[allow(unused_qualifications)] #[automatically_derived]`, which precedes
+// every generated implementation.
+void write_impl_attrs(syntax::Builder& b);
+
+// `impl $impl_generics std::error::Error for $ty $ty_generics $where { $methods }`.
+// An item with a type parameter first bounds `Self: Debug + Display`.
+void write_error_impl(syntax::Builder& out, const syntax::Token& ident, const syntax::Generics& generics,
+                      const syntax::SplitGenerics& split, InferredBounds& error_bounds, syntax::TokenStream methods);
+
+// `fn source(&self) -> Option<&(dyn Error + 'static)> {` with the import of
+// the support trait it calls, left open for the body.
+void open_source_fn(syntax::Builder& b);
+// Bounds the type of the field that `source()` forwards to, when it
+// mentions a type parameter: the only field of a transparent item must be
+// an error, a source field (inside its Option) one that lives forever.
+void bound_transparent(syntax::Ctx& ctx, InferredBounds& error_bounds, const Field& only);
+void bound_source(syntax::Ctx& ctx, InferredBounds& error_bounds, const Field& source);
+// After the source's place: `.as_ref()?` for an Option (at the member),
+// then `.as_dyn_error()` (at the source's span); ends at the call site.
+void write_as_dyn_error(syntax::Builder& b, const Field& source);
+
+// What the `provide` of one struct, or one arm of an enum's, does with the
+// struct's or variant's source field S and backtrace field B.
+enum class Provide : uint8_t {
+  Nothing,              // no B: an enum arm that does nothing
+  Source,               // S is B: S is asked, and offers its own backtrace
+  SourceThenBacktrace,  // S is asked first, then B is offered
+  Backtrace,            // B alone is offered
+};
+// A struct asks its source before offering a separate backtrace field; an
+// enum arm does so only when B was recognised by its type, while a field
+// marked `#[backtrace]` is offered alone.
+enum class ProvideItem : uint8_t { Struct, EnumArm };
+Provide provide_decision(ProvideItem item, const Field* source, const Field* backtrace);
+// `fn provide<'_request>(&'_request self, request: &mut Request<'_request>) {`,
+// left open for the body.
+void open_provide_fn(syntax::Builder& b, const syntax::Token& request);
+// The import of the support trait that asks a source.
+void write_use_provide(syntax::Builder& b);
+// Asks the source at `place` (a reference when the source is an Option,
+// which is asked only when it holds one) for what it provides; with the
+// builder's span, while `request` keeps its own.
+void write_source_provide(syntax::Builder& b, const Field& source, syntax::TokRange place,
+                          const syntax::Token& request);
+// Offers the backtrace at `place`, a reference (an Option one only when it
+// holds one); call-site span.
+void write_backtrace_provide(syntax::Builder& b, const Field& backtrace, syntax::TokRange place,
+                             const syntax::Token& request);
+
+// The formatting traits a display body applies to which fields: Display on
+// the only field of a transparent item, else what the format string uses.
+TraitUses display_trait_uses(const Attrs& attrs);
+// Bounds the types of the fields that `uses` formats, where they mention a
+// type parameter.
+void bound_display_fields(InferredBounds& display_bounds, const TraitUses& uses, const Vec<Field>& fields);
+// `impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where`.
+void write_display_impl_head(syntax::Builder& b, const syntax::Token& ident, const syntax::Generics& generics,
+                             const syntax::SplitGenerics& split, const InferredBounds& display_bounds);
+// `use ...::AsDisplay as _;` when the display body shows a field through
+// the support trait, else nothing.
+void write_use_as_display(syntax::Builder& b, bool needs_as_display);
+// `::core::fmt::Display::fmt($place, __formatter)`: a transparent display.
+void write_transparent_fmt(syntax::Builder& b, syntax::TokRange place);
+// `::core::write!(__formatter, $format_string $arg_tokens $implicit_args)`
+// or `__formatter.write_str($format_string)`.
+void write_display(syntax::Builder& b, const Display& d);
+syntax::TokenStream display_tokens(syntax::Ctx& ctx, const Display& d);
+
+// `impl $impl_generics ::core::convert::From<$from_ty> for $ty $ty_generics
+// $where_clause { #[allow(deprecated)] fn from(source: $from_ty) -> Self {`,
+// left open for the value that `from` builds; `close_from_impl` ends it.
+void open_from_impl(syntax::Builder& b, const syntax::Token& ident, const syntax::SplitGenerics& split,
+                    const syntax::TokenStream& from_ty);
+inline void close_from_impl(syntax::Builder& b) { b.code("} }"); }
+// `{ $from_member: source, $bt_member: <captured backtrace>, }`.
+syntax::TokenStream from_initializer(syntax::Ctx& ctx, const Field& from_field, const Field* backtrace_field);
+
+}  // namespace fb::codegen
