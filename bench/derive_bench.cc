@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/context.h"
-#include "driver/lib.h"
+#include "driver/expand.h"
 #include "tokens/lexer.h"
 
 #ifndef FB_BENCH_LEVEL

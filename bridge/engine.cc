@@ -33,7 +33,6 @@
 #endif
 #if FB_PARTS & 8
 #include "codegen/expand_struct.cc"
-#include "driver/lib.cc"
 #include "emit/builder.cc"
 #include "parse/parse_path.cc"
 #endif

@@ -8,7 +8,7 @@
 #include "abi/abi_codec.h"
 #include "abi/engine_abi.h"
 #include "core/context.h"
-#include "driver/lib.h"
+#include "driver/expand.h"
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
 #include "tokens/token.h"

@@ -5,7 +5,7 @@
 
 #include "abi/abi_codec.h"
 #include "core/error.h"
-#include "driver/lib.h"
+#include "driver/expand.h"
 
 static_assert(static_cast<uint32_t>(fb::syntax::Delim::Paren) == FB_PAREN);
 static_assert(static_cast<uint32_t>(fb::syntax::Delim::Brace) == FB_BRACE);

@@ -1,12 +1,24 @@
 #include "driver/expand.h"
 
 #include "codegen/codegen.h"
+#include "emit/compile_error.h"
 #include "model/ast.h"
+#include "parse/parse.h"
 #include "valid/valid.h"
 
 namespace fb {
 
 using syntax::TokenStream;
+
+TokenStream derive_error(syntax::Ctx& ctx, const TokenStream& input) {
+  syntax::Result<syntax::DeriveInput> node = syntax::parse_derive_input(input);
+  if (!node.ok()) {
+    TokenStream out;
+    syntax::write_compile_error(ctx, out, node.error());
+    return out;
+  }
+  return derive(ctx, *node);
+}
 
 TokenStream derive(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
   syntax::Result<TokenStream> out = try_expand(ctx, node);

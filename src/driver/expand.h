@@ -1,5 +1,6 @@
-// The driver of one expansion: model, validation and code generation in
-// order, or the fallback impls after an error.
+// The derive's entry point and the driver of one expansion: parsing, then
+// model, validation and code generation in order, or the fallback impls
+// after an error.
 #pragma once
 
 #include "core/context.h"
@@ -9,8 +10,16 @@
 
 namespace fb {
 
-// The generated impls, or the compile error with placeholder impls. An
-// internal error is recorded in `ctx` instead, with an empty output.
+// Expands `#[derive(Error)]` on the item `input`. Every problem with the
+// input is reported inside the output as a compile error; a broken
+// invariant of the engine is recorded in `ctx` (ctx.failed()), and the
+// output is then to be discarded. Generated texts and derived spans live in
+// `ctx`.
+syntax::TokenStream derive_error(syntax::Ctx& ctx, const syntax::TokenStream& input);
+
+// The generated impls of a parsed item, or the compile error with
+// placeholder impls. An internal error is recorded in `ctx` instead, with
+// an empty output.
 syntax::TokenStream derive(syntax::Ctx& ctx, const syntax::DeriveInput& node);
 syntax::Result<syntax::TokenStream> try_expand(syntax::Ctx& ctx, const syntax::DeriveInput& node);
 

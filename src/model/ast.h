@@ -40,7 +40,7 @@ struct Field {
                                            const ParamsInScope& scope,
                                            syntax::Span unnamed_span);
 
-  // Roles (prop.cc).
+  // Roles (roles.cc).
   syntax::Span source_span() const;
   bool is_backtrace() const;
 };

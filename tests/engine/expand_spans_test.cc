@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/lib.h"
+#include "driver/expand.h"
 #include "model_fixture.h"
 
 namespace fb {

@@ -6,7 +6,6 @@
 #include "codegen/codegen.h"
 #include "core/context.h"
 #include "driver/expand.h"
-#include "driver/lib.h"
 #include "emit/printer.h"
 #include "parse/parse.h"
 #include "tokens/lexer.h"

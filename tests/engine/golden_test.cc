@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "codegen_test_util.h"
-#include "driver/lib.h"
+#include "driver/expand.h"
 #include "emit/printer.h"
 #include "expand_text.h"
 #include "fixture_files.h"

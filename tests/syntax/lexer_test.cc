@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "case_name.h"
 #include "tokens/literal.h"
 
 namespace fb::syntax {
@@ -71,6 +72,8 @@ struct Case {
   std::string_view src;
   std::string_view want;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { print_source(c.src, os); }
 
 class LexTokens : public testing::TestWithParam<Case> {};
 
@@ -208,6 +211,8 @@ struct ErrorCase {
   std::string_view message;
   uint32_t line, col;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { print_source(c.src, os); }
 
 class LexErrors : public testing::TestWithParam<ErrorCase> {};
 
