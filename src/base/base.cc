@@ -145,9 +145,7 @@ bool StrMap::insert(Str key, uint32_t value) {
 
 bool StringMap::insert(Str key, uint32_t value) {
   if (index_.contains(key)) return false;
-  Str owned = text_.copy(key);
-  keys_.push_back(owned);
-  return index_.insert(owned, value);
+  return index_.insert(text_.copy(key), value);
 }
 
 }  // namespace fb

@@ -1,8 +1,7 @@
 // A map from byte strings to 32-bit values that owns its keys: insert
 // copies the key into the map's own arena, so the text it was given may
-// change or go away afterwards. Keys are kept in insertion order, which
-// also makes it an ordered set (insert(key) numbers the keys 0, 1, ...).
-// Lookups depend only on the bytes of the keys.
+// change or go away afterwards. As a set, insert(key) numbers the keys 0,
+// 1, ... in insertion order. Lookups depend only on the bytes of the keys.
 #pragma once
 
 #include "base/arena.h"
@@ -23,14 +22,13 @@ class StringMap {
   // the value it holds left as it is.
   bool insert(Str key, uint32_t value);
   // Adds a copy of `key` numbered by its position in insertion order.
-  bool insert(Str key) { return insert(key, static_cast<uint32_t>(keys_.size())); }
-  size_t size() const { return keys_.size(); }
-  // The keys in insertion order, viewing the map's copies.
-  const Vec<Str>& keys() const { return keys_; }
+  bool insert(Str key) { return insert(key, static_cast<uint32_t>(index_.size())); }
+  size_t size() const { return index_.size(); }
+  // The keys, in no particular order (for tests).
+  Vec<Str> keys() const { return index_.keys(); }
 
  private:
   Arena text_;
-  Vec<Str> keys_;
   StrMap index_;  // its keys view text_
 };
 

@@ -12,11 +12,11 @@ void InferredBounds::insert(syntax::TokRange ty, syntax::TokRange bound) {
   uint32_t at = by_type_.find(key);
   if (at == StringMap::kMissing) {
     at = static_cast<uint32_t>(entries_.size());
-    entries_.emplace_back().ty = TokenStream(ty.begin(), ty.end());
+    syntax::append(entries_.emplace_back().ty, ty);
     by_type_.insert(key, at);
   }
   Entry& e = entries_[at];
-  if (e.seen.insert(syntax::print(bound))) e.bounds.push_back(TokenStream(bound.begin(), bound.end()));
+  if (e.seen.insert(syntax::print(bound))) syntax::append(e.bounds.emplace_back(), bound);
 }
 
 void InferredBounds::insert(syntax::TokRange ty, Trait bound) { insert(ty, trait_tokens(bound)); }

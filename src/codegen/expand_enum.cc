@@ -110,7 +110,7 @@ void write_display_arm(Builder& b, const Enum& input, const Variant& v, Inferred
     write_transparent_fmt(first, place.take());
     body = first.take();
   }
-  bound_display_fields(display_bounds, display_trait_uses(v.attrs), v.fields);
+  bound_display_fields(display_bounds, v.attrs, v.fields);
   b.set_span(kCallSite);
   write_variant_path(b, input, v);
   b.tokens(fields_pat(ctx, v.fields)).code("=>").tokens(body).code(",");

@@ -166,16 +166,14 @@ void write_backtrace_provide(Builder& b, const Field& backtrace, syntax::TokRang
   }
 }
 
-TraitUses display_trait_uses(const Attrs& attrs) {
-  if (attrs.display) return attrs.display->implied_trait_bounds;
-  TraitUses uses;
-  if (attrs.transparent) uses.insert(0, Trait::Display);
-  return uses;
-}
-
-void bound_display_fields(InferredBounds& display_bounds, const TraitUses& uses, const Vec<Field>& fields) {
-  for (const auto [index, trait] : uses) {
+void bound_display_fields(InferredBounds& display_bounds, const Attrs& attrs, const Vec<Field>& fields) {
+  auto bound = [&](size_t index, Trait trait) {
     if (index < fields.size() && fields[index].uses_type_param) display_bounds.insert(fields[index].ty->range, trait);
+  };
+  if (attrs.display) {
+    for (const auto [index, trait] : attrs.display->implied_trait_bounds) bound(index, trait);
+  } else if (attrs.transparent) {
+    bound(0, Trait::Display);
   }
 }
 

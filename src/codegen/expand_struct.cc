@@ -107,7 +107,7 @@ TokenStream impl_struct(syntax::Ctx& ctx, const Struct& input) {
   if (input.attrs.transparent || input.attrs.display) {
     TokenStream body = display_body(ctx, input);
     InferredBounds display_bounds;
-    bound_display_fields(display_bounds, display_trait_uses(input.attrs), input.fields);
+    bound_display_fields(display_bounds, input.attrs, input.fields);
     write_display_impl_head(display_impl, input.ident, generics, split, display_bounds);
     display_impl.code(
         "{ #[allow(clippy::used_underscore_binding)]"

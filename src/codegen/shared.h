@@ -88,12 +88,10 @@ void write_source_provide(syntax::Builder& b, const Field& source, syntax::TokRa
 void write_backtrace_provide(syntax::Builder& b, const Field& backtrace, syntax::TokRange place,
                              const syntax::Token& request);
 
-// The formatting traits a display body applies to which fields: Display on
+// Bounds the types of the fields that the display body formats, where they
+// mention a type parameter, by the traits it formats them with: Display on
 // the only field of a transparent item, else what the format string uses.
-TraitUses display_trait_uses(const Attrs& attrs);
-// Bounds the types of the fields that `uses` formats, where they mention a
-// type parameter.
-void bound_display_fields(InferredBounds& display_bounds, const TraitUses& uses, const Vec<Field>& fields);
+void bound_display_fields(InferredBounds& display_bounds, const Attrs& attrs, const Vec<Field>& fields);
 // `impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where`.
 void write_display_impl_head(syntax::Builder& b, const syntax::Token& ident, const syntax::Generics& generics,
                              const syntax::SplitGenerics& split, const InferredBounds& display_bounds);

@@ -63,7 +63,7 @@ syntax::Result<syntax::TokenStream> rewrite_field_shorthand(syntax::Ctx& ctx, sy
 syntax::Token positional_binding(syntax::Ctx& ctx, uint32_t index, syntax::Span span);
 
 // Identifiers named by explicit `name = value` arguments, in the order
-// given (keys()); a raw identifier keeps its `r#` prefix.
+// given; a raw identifier keeps its `r#` prefix.
 using FmtArguments = StringMap;
 
 // Reads the whole argument stream; never fails.
