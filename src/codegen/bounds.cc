@@ -7,7 +7,7 @@ namespace fb::codegen {
 
 using syntax::TokenStream;
 
-void InferredBounds::insert(syntax::TokRange ty, syntax::TokRange bound) {
+void InferredBounds::insert(syntax::TokRange ty, const TokenStream& bound) {
   const String key = syntax::print(ty);
   uint32_t at = by_type_.find(key);
   if (at == StringMap::kMissing) {
@@ -16,7 +16,7 @@ void InferredBounds::insert(syntax::TokRange ty, syntax::TokRange bound) {
     by_type_.insert(key, at);
   }
   Entry& e = entries_[at];
-  if (e.seen.insert(syntax::print(bound))) syntax::append(e.bounds.emplace_back(), bound);
+  if (e.seen.insert(syntax::print(bound))) e.bounds.push_back(bound);
 }
 
 void InferredBounds::insert(syntax::TokRange ty, Trait bound) { insert(ty, trait_tokens(bound)); }

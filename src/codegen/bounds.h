@@ -12,7 +12,7 @@ namespace fb::codegen {
 class InferredBounds {
  public:
   // Bounds type `ty` by `bound`, unless it already is.
-  void insert(syntax::TokRange ty, syntax::TokRange bound);
+  void insert(syntax::TokRange ty, const syntax::TokenStream& bound);
   void insert(syntax::TokRange ty, Trait bound);
   // The item's where clause extended by one predicate per constrained type;
   // nothing at all when there is nothing to print.

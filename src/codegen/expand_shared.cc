@@ -204,11 +204,15 @@ void write_display(Builder& b, const Display& d) {
   b.set_span(d.format_string.span);
   const Token* last = syntax::last_tree(d.arg_tokens);
   bool pending_comma = last && last->is_punct(',');
-  for (const ImplicitArg& a : d.implicit_args) {
+  size_t shown = 0;  // into d.as_display
+  for (size_t i = 0; i + 1 < d.implicit_args.size(); i += 2) {
     if (!pending_comma) b.code(",");
     pending_comma = false;
-    b.token(a.name).code("=").token(a.local);
-    if (a.as_display) b.code(".as_display()");
+    b.token(d.implicit_args[i]).code("=").token(d.implicit_args[i + 1]);
+    if (shown < d.as_display.size() && d.as_display[shown] == i / 2) {
+      b.code(".as_display()");
+      ++shown;
+    }
   }
   b.set_span(saved).code(")");
 }

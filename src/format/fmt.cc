@@ -110,7 +110,8 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
   Str rest = text;
   String out;
   out.reserve(text.size());
-  Vec<ImplicitArg> implicit;
+  TokenStream implicit;
+  Vec<size_t> as_display;
   TraitUses bounds;
 
   if (rest.contains('}')) d.needs_formatting = true;
@@ -195,19 +196,18 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
     if (field && fields[*position].ident) local.span = ctx.located(fields[*position].ident->span, span);
 
     if (!named.insert(argname.text)) continue;
-    implicit.push_back(ImplicitArg{argname, local, field && rest.starts_with('}')});
+    if (field && rest.starts_with('}')) as_display.push_back(implicit.size() / 2);
+    implicit.push_back(argname);
+    implicit.push_back(local);
   }
 
   out += rest;
   d.format_string = syntax::make_str_literal(ctx, out, span);
   d.implicit_args = fb::move(implicit);
+  d.as_display = fb::move(as_display);
   d.implied_trait_bounds = fb::move(bounds);
 }
 
-bool FormatArgs::needs_as_display() const {
-  for (const ImplicitArg& a : implicit_args)
-    if (a.as_display) return true;
-  return false;
-}
+
 
 }  // namespace fb

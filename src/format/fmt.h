@@ -14,27 +14,24 @@
 
 namespace fb {
 
-// A named argument that the shorthand rewrite adds to the formatting call:
-// `name = local`, where `local` is the binding of the field the format
-// string refers to, or whatever the name means where the generated code
-// stands when no field has it.
-struct ImplicitArg {
-  syntax::Token name;   // `r_type` for `{r#type}`; points at the format string
-  syntax::Token local;  // the binding: `r#type`, `_0`, `x`
-  // The field is shown with `{}` and so goes through the display support
-  // trait, which shows paths as well as Display types.
-  bool as_display = false;
-};
-
 // The format string and arguments of one `#[error("...", args...)]`.
 struct FormatArgs {
   syntax::Token format_string;      // a string literal with its span
   syntax::TokenStream arg_tokens;   // the user's arguments after the format string, shorthand rewritten
-  Vec<ImplicitArg> implicit_args;   // to follow arg_tokens, in this order
+  // The named arguments that the rewrite adds after the user's, in order:
+  // pairs of tokens `name`, `local` for `name = local`. The name points at
+  // the format string (`r_type` for `{r#type}`); the local is the binding
+  // of the field referred to (`r#type`, `_0`), or whatever the name means
+  // where the generated code stands when no field has it.
+  syntax::TokenStream implicit_args;
+  // The pairs of implicit_args, by index and ascending, whose field is
+  // shown with `{}`: it goes through the display support trait, which
+  // shows paths as well as Display types.
+  Vec<size_t> as_display;
   bool needs_formatting = false;
   TraitUses implied_trait_bounds;   // (field position, trait) pairs the string formats
 
-  bool needs_as_display() const;
+  bool needs_as_display() const { return !as_display.empty(); }
 };
 
 // A field as a format string can name it: by its identifier (`{path}`,
