@@ -1,7 +1,7 @@
 // A map from byte strings to 32-bit values that owns its keys: insert
 // copies the key into the map's own arena, so the text it was given may
-// change or go away afterwards. As a set, insert(key) numbers the keys 0,
-// 1, ... in insertion order. Lookups depend only on the bytes of the keys.
+// change or go away afterwards; as a set it ignores the values. Lookups
+// depend only on the bytes of the keys.
 #pragma once
 
 #include "base/arena.h"
@@ -19,10 +19,8 @@ class StringMap {
   bool contains(Str key) const { return index_.contains(key); }
   // Adds a copy of `key` with `value` (not kMissing) unless `key` is
   // present: true when it was added, false when it was already there, with
-  // the value it holds left as it is.
-  bool insert(Str key, uint32_t value);
-  // Adds a copy of `key` numbered by its position in insertion order.
-  bool insert(Str key) { return insert(key, static_cast<uint32_t>(index_.size())); }
+  // the value it holds left as it is. A set leaves the value as it is.
+  bool insert(Str key, uint32_t value = 0);
   size_t size() const { return index_.size(); }
   // The keys, in no particular order (for tests).
   Vec<Str> keys() const { return index_.keys(); }

@@ -66,7 +66,7 @@ void write_provide_arm(Builder& b, const Enum& input, const Variant& v, const To
   switch (provide_decision(ProvideItem::EnumArm, source, backtrace)) {
     case Provide::Source:
       b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": source, .. } => {");
-      write_use_provide(b);
+      b.code(kUseProvide);
       b.set_span(member_span(backtrace->member));
       write_source_provide(b, *source, {&source_binding, &source_binding + 1}, request);
       b.set_span(kCallSite).code("}");
@@ -74,7 +74,7 @@ void write_provide_arm(Builder& b, const Enum& input, const Variant& v, const To
     case Provide::SourceThenBacktrace:
       b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": backtrace,");
       b.tokens(member_tokens(ctx, source->member)).code(": source, .. } => {");
-      write_use_provide(b);
+      b.code(kUseProvide);
       b.set_span(member_span(source->member));
       write_source_provide(b, *source, {&source_binding, &source_binding + 1}, request);
       write_backtrace_provide(b, *backtrace, {&backtrace_binding, &backtrace_binding + 1}, request);
@@ -128,7 +128,7 @@ TokenStream display_impl(syntax::Ctx& ctx, const Enum& input, const syntax::Spli
   Builder b(ctx);
   write_display_impl_head(b, input.ident, *input.generics, split, display_bounds);
   b.code("{ fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {");
-  write_use_as_display(b, needs_as_display);
+  if (needs_as_display) b.code(kUseAsDisplay);
   b.code("#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match");
   if (input.variants.empty()) b.code("*");
   b.code("self {").tokens(arms.take()).code("} } }");
@@ -159,13 +159,13 @@ TokenStream impl_enum(syntax::Ctx& ctx, const Enum& input) {
 
   Builder methods(ctx);
   if (input.has_source()) {
-    open_source_fn(methods);
+    methods.code(kSourceFnHead);
     methods.code("#[allow(deprecated)] match self {");
     for (const Variant& v : input.variants) write_source_arm(methods, input, v, error_bounds);
     methods.set_span(kCallSite).code("} }");
   }
   if (input.has_backtrace()) {
-    open_provide_fn(methods, request);
+    methods.code(kProvideFnHead);
     methods.code("#[allow(deprecated)] match self {");
     for (const Variant& v : input.variants) write_provide_arm(methods, input, v, request);
     methods.set_span(kCallSite).code("} }");

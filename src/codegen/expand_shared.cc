@@ -111,12 +111,6 @@ void write_error_impl(Builder& out, const Token& ident, const syntax::Generics& 
   out.code("{").tokens(methods).code("}");
 }
 
-void open_source_fn(Builder& b) {
-  b.code(
-      "fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {"
-      " use flubbox::__private::AsDynError as _;");
-}
-
 void bound_transparent(syntax::Ctx& ctx, InferredBounds& error_bounds, const Field& only) {
   if (only.uses_type_param) error_bounds.insert(only.ty->range, tokens_of(ctx, "std::error::Error"));
 }
@@ -140,13 +134,6 @@ Provide provide_decision(ProvideItem item, const Field* source, const Field* bac
   return Provide::SourceThenBacktrace;
 }
 
-void open_provide_fn(Builder& b, const Token& request) {
-  b.code("fn provide<'_request>(&'_request self,").token(request);
-  b.code(": &mut std::error::Request<'_request>) {");
-}
-
-void write_use_provide(Builder& b) { b.code("use flubbox::__private::FlubboxProvide as _;"); }
-
 void write_source_provide(Builder& b, const Field& source, syntax::TokRange place, const Token& request) {
   if (type_is_option(*source.ty)) {
     b.code("if let ::core::option::Option::Some(source) =").tokens(place);
@@ -167,13 +154,13 @@ void write_backtrace_provide(Builder& b, const Field& backtrace, syntax::TokRang
 }
 
 void bound_display_fields(InferredBounds& display_bounds, const Attrs& attrs, const Vec<Field>& fields) {
-  auto bound = [&](size_t index, Trait trait) {
+  if (attrs.transparent) {
+    if (!fields.empty() && fields[0].uses_type_param) display_bounds.insert(fields[0].ty->range, Trait::Display);
+    return;
+  }
+  if (!attrs.display) return;
+  for (const auto [index, trait] : attrs.display->implied_trait_bounds) {
     if (index < fields.size() && fields[index].uses_type_param) display_bounds.insert(fields[index].ty->range, trait);
-  };
-  if (attrs.display) {
-    for (const auto [index, trait] : attrs.display->implied_trait_bounds) bound(index, trait);
-  } else if (attrs.transparent) {
-    bound(0, Trait::Display);
   }
 }
 
@@ -182,10 +169,6 @@ void write_display_impl_head(Builder& b, const Token& ident, const syntax::Gener
   write_impl_attrs(b);
   b.code("impl").tokens(split.impl_generics).code("::core::fmt::Display for").token(ident);
   b.tokens(split.ty_generics).tokens(display_bounds.augment_where_clause(generics));
-}
-
-void write_use_as_display(Builder& b, bool needs_as_display) {
-  if (needs_as_display) b.code("use flubbox::__private::AsDisplay as _;");
 }
 
 void write_transparent_fmt(Builder& b, syntax::TokRange place) {

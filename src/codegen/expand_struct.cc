@@ -51,7 +51,7 @@ TokenStream provide_body(syntax::Ctx& ctx, const Field* source, const Field& bac
   const Provide decision = provide_decision(ProvideItem::Struct, source, &backtrace);
   Builder b(ctx);
   if (decision == Provide::Source || decision == Provide::SourceThenBacktrace) {
-    write_use_provide(b);
+    b.code(kUseProvide);
     const Span at = member_span(source->member);
     b.set_span(at);
     write_source_provide(b, *source, self_member(ctx, type_is_option(*source->ty) ? "&self." : "self.",
@@ -74,7 +74,7 @@ TokenStream display_body(syntax::Ctx& ctx, const Struct& input) {
     write_transparent_fmt(b, self_member(ctx, "&self.", input.fields.front().member, kCallSite));
   } else if (input.attrs.display) {
     const Display& display = *input.attrs.display;
-    write_use_as_display(b, display.needs_as_display());
+    if (display.needs_as_display()) b.code(kUseAsDisplay);
     b.code("#[allow(unused_variables, deprecated)] let Self").tokens(fields_pat(ctx, input.fields)).code("= self;");
     write_display(b, display);
   }
@@ -95,11 +95,11 @@ TokenStream impl_struct(syntax::Ctx& ctx, const Struct& input) {
   Builder error_methods(ctx);
   TokenStream source_tokens = source_body(ctx, input, source, error_bounds);
   if (!source_tokens.empty()) {
-    open_source_fn(error_methods);
+    error_methods.code(kSourceFnHead);
     error_methods.tokens(source_tokens).code("}");
   }
   if (backtrace != nullptr) {
-    open_provide_fn(error_methods, request);
+    error_methods.code(kProvideFnHead);
     error_methods.tokens(provide_body(ctx, source, *backtrace, request)).code("}");
   }
 

@@ -48,9 +48,20 @@ void write_impl_attrs(syntax::Builder& b);
 void write_error_impl(syntax::Builder& out, const syntax::Token& ident, const syntax::Generics& generics,
                       const syntax::SplitGenerics& split, InferredBounds& error_bounds, syntax::TokenStream methods);
 
-// `fn source(&self) -> Option<&(dyn Error + 'static)> {` with the import of
-// the support trait it calls, left open for the body.
-void open_source_fn(syntax::Builder& b);
+// The runtime support that generated code calls (`flubbox::__private`),
+// as templates for Builder::code: the imports of its traits, each inside
+// the body that calls it, and the heads of the methods that use them.
+inline constexpr Str kUseAsDisplay = "use flubbox::__private::AsDisplay as _;";
+inline constexpr Str kUseProvide = "use flubbox::__private::FlubboxProvide as _;";
+// `fn source(&self) -> Option<&(dyn Error + 'static)> {`, with its import,
+// left open for the body.
+inline constexpr Str kSourceFnHead =
+    "fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {"
+    " use flubbox::__private::AsDynError as _;";
+// `fn provide<'_request>(&'_request self, request: &mut Request<'_request>) {`,
+// left open for the body; call-site span.
+inline constexpr Str kProvideFnHead =
+    "fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) {";
 // Bounds the type of the field that `source()` forwards to, when it
 // mentions a type parameter: the only field of a transparent item must be
 // an error, a source field (inside its Option) one that lives forever.
@@ -73,11 +84,6 @@ enum class Provide : uint8_t {
 // marked `#[backtrace]` is offered alone.
 enum class ProvideItem : uint8_t { Struct, EnumArm };
 Provide provide_decision(ProvideItem item, const Field* source, const Field* backtrace);
-// `fn provide<'_request>(&'_request self, request: &mut Request<'_request>) {`,
-// left open for the body.
-void open_provide_fn(syntax::Builder& b, const syntax::Token& request);
-// The import of the support trait that asks a source.
-void write_use_provide(syntax::Builder& b);
 // Asks the source at `place` (a reference when the source is an Option,
 // which is asked only when it holds one) for what it provides; with the
 // builder's span, while `request` keeps its own.
@@ -95,9 +101,6 @@ void bound_display_fields(InferredBounds& display_bounds, const Attrs& attrs, co
 // `impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where`.
 void write_display_impl_head(syntax::Builder& b, const syntax::Token& ident, const syntax::Generics& generics,
                              const syntax::SplitGenerics& split, const InferredBounds& display_bounds);
-// `use ...::AsDisplay as _;` when the display body shows a field through
-// the support trait, else nothing.
-void write_use_as_display(syntax::Builder& b, bool needs_as_display);
 // `::core::fmt::Display::fmt($place, __formatter)`: a transparent display.
 void write_transparent_fmt(syntax::Builder& b, syntax::TokRange place);
 // `::core::write!(__formatter, $format_string $arg_tokens $implicit_args)`

@@ -325,7 +325,7 @@ TEST(StrMap, FindsWhatWasInsertedFirst) {
 
 // The keys are the map's own: the text they were inserted from may be
 // overwritten or freed, also while the map grows and after it moves.
-TEST(StringMap, OwnsItsKeysInInsertionOrder) {
+TEST(StringMap, OwnsItsKeys) {
   StringMap m;
   {
     String key;
@@ -333,7 +333,7 @@ TEST(StringMap, OwnsItsKeysInInsertionOrder) {
       key.clear();
       key += "key";
       key.append_uint(static_cast<uint64_t>(i));
-      EXPECT_TRUE(m.insert(key));
+      EXPECT_TRUE(m.insert(key, static_cast<uint32_t>(i)));
     }
     key.clear();
     key += "key7";

@@ -107,15 +107,6 @@ TEST(FromInitializer, SourceNamesTheParameterAtTheCallSite) {
   EXPECT_EQ(init[3].span, syntax::kCallSite);
 }
 
-TEST(UseAsDisplay, ImportsTheRuntimeTraitOnlyWhenAsked) {
-  syntax::Ctx ctx;
-  syntax::Builder yes(ctx), no(ctx);
-  write_use_as_display(yes, true);
-  write_use_as_display(no, false);
-  EXPECT_EQ(canonical_print(yes.take()), lexed("use flubbox::__private::AsDisplay as _;"));
-  EXPECT_TRUE(no.take().empty());
-}
-
 TEST(FieldsPat, BindsEveryFieldUnderItsDisplayName) {
   const InitCase cases[] = {
       {"struct S;", "{}"},
