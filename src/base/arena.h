@@ -13,7 +13,11 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
   // A move takes the blocks: what was allocated stays where it is.
-  Arena(Arena&& o) noexcept : head_(o.head_), cur_(o.cur_), end_(o.end_), used_(o.used_) { o.forget(); }
+  Arena(Arena&& o) noexcept : head_(o.head_), cur_(o.cur_), end_(o.end_), used_(o.used_) {
+    o.head_ = nullptr;
+    o.cur_ = o.end_ = nullptr;
+    o.used_ = 0;
+  }
   Arena& operator=(Arena&& o) noexcept {
     if (this != &o) {
       release();
@@ -21,7 +25,9 @@ class Arena {
       cur_ = o.cur_;
       end_ = o.end_;
       used_ = o.used_;
-      o.forget();
+      o.head_ = nullptr;
+      o.cur_ = o.end_ = nullptr;
+      o.used_ = 0;
     }
     return *this;
   }
@@ -37,12 +43,6 @@ class Arena {
   size_t used() const { return used_; }
 
  private:
-  void forget() {
-    head_ = nullptr;
-    cur_ = end_ = nullptr;
-    used_ = 0;
-  }
-
   struct Block {
     Block* prev;
     size_t size;  // usable bytes after the header

@@ -122,7 +122,7 @@ TokenStream display_impl(syntax::Ctx& ctx, const Enum& input, const syntax::Spli
   bool needs_as_display = false;
   Builder arms(ctx);
   for (const Variant& v : input.variants) {
-    if (v.attrs.display && v.attrs.display->needs_as_display()) needs_as_display = true;
+    if (v.attrs.display && !v.attrs.display->as_display.empty()) needs_as_display = true;
     write_display_arm(arms, input, v, display_bounds);
   }
   Builder b(ctx);

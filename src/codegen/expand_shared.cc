@@ -19,17 +19,9 @@ TokenStream tokens_of(syntax::Ctx& ctx, Str static_template) {
   return b.take();
 }
 
-void write_member(syntax::Ctx& ctx, TokenStream& out, const Member& m) {
-  if (m.named) {
-    out.push_back(m.ident);
-  } else {
-    out.push_back(syntax::make_index_literal(ctx, m.index, m.span));
-  }
-}
-
 TokenStream member_tokens(syntax::Ctx& ctx, const Member& m) {
   TokenStream out;
-  write_member(ctx, out, m);
+  out.push_back(m.named ? m.ident : syntax::make_index_literal(ctx, m.index, m.span));
   return out;
 }
 
@@ -55,7 +47,8 @@ TokenStream fields_pat(syntax::Ctx& ctx, const Vec<Field>& fields) {
   return b.take();
 }
 
-void write_trait(TokenStream& out, Trait t) {
+TokenStream trait_tokens(Trait t) {
+  TokenStream out;
   auto path_sep = [&out] {
     out.push_back(syntax::make_punct(':', Spacing::Joint, kCallSite));
     out.push_back(syntax::make_punct(':', Spacing::Alone, kCallSite));
@@ -66,11 +59,6 @@ void write_trait(TokenStream& out, Trait t) {
   out.push_back(syntax::make_ident("fmt", kCallSite));
   path_sep();
   out.push_back(syntax::make_ident(trait_name(t), kCallSite));
-}
-
-TokenStream trait_tokens(Trait t) {
-  TokenStream out;
-  write_trait(out, t);
   return out;
 }
 

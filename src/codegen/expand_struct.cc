@@ -74,7 +74,7 @@ TokenStream display_body(syntax::Ctx& ctx, const Struct& input) {
     write_transparent_fmt(b, self_member(ctx, "&self.", input.fields.front().member, kCallSite));
   } else if (input.attrs.display) {
     const Display& display = *input.attrs.display;
-    if (display.needs_as_display()) b.code(kUseAsDisplay);
+    if (!display.as_display.empty()) b.code(kUseAsDisplay);
     b.code("#[allow(unused_variables, deprecated)] let Self").tokens(fields_pat(ctx, input.fields)).code("= self;");
     write_display(b, display);
   }

@@ -20,7 +20,6 @@ syntax::TokenStream tokens_of(syntax::Ctx& ctx, Str static_template);
 
 // A named member as its identifier, a positional one as an unsuffixed
 // integer literal; with the member's span.
-void write_member(syntax::Ctx& ctx, syntax::TokenStream& out, const Member& m);
 syntax::TokenStream member_tokens(syntax::Ctx& ctx, const Member& m);
 // The local binding of a member in a destructuring pattern: its
 // identifier, or `_N` for position N, with the member's span.
@@ -30,7 +29,6 @@ void write_binding(syntax::Builder& b, const Member& m);
 syntax::TokenStream fields_pat(syntax::Ctx& ctx, const Vec<Field>& fields);
 
 // `::core::fmt::$name`, call-site span.
-void write_trait(syntax::TokenStream& out, Trait t);
 syntax::TokenStream trait_tokens(Trait t);
 
 // `Option<T>` under any path, and its `T`.

@@ -30,8 +30,6 @@ struct FormatArgs {
   Vec<size_t> as_display;
   bool needs_formatting = false;
   TraitUses implied_trait_bounds;   // (field position, trait) pairs the string formats
-
-  bool needs_as_display() const { return !as_display.empty(); }
 };
 
 // A field as a format string can name it: by its identifier (`{path}`,

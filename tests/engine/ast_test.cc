@@ -11,7 +11,7 @@
 namespace fb {
 namespace {
 
-using codegen::write_member;
+using codegen::member_tokens;
 
 using testing::parse_item;
 using testing::Parsed;
@@ -166,8 +166,7 @@ TEST(Member, EqualityIgnoresSpansAndWriteKeepsThem) {
   EXPECT_TRUE(zero == other_span);
   EXPECT_FALSE(zero == s.fields[1].member);
 
-  syntax::TokenStream out;
-  write_member(p->ctx, out, s.fields[1].member);
+  syntax::TokenStream out = member_tokens(p->ctx, s.fields[1].member);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_TRUE(out[0].is_literal());
   EXPECT_EQ(out[0].lit, syntax::LitKind::Int);
@@ -177,8 +176,7 @@ TEST(Member, EqualityIgnoresSpansAndWriteKeepsThem) {
 
   auto q = parse_item("struct E { r#type: u8, a: u8 }");
   Struct n = build_struct(*q);
-  syntax::TokenStream named;
-  write_member(q->ctx, named, n.fields[0].member);
+  syntax::TokenStream named = member_tokens(q->ctx, n.fields[0].member);
   ASSERT_EQ(named.size(), 1u);
   EXPECT_TRUE(named[0].is_ident());
   EXPECT_TRUE(named[0].raw);

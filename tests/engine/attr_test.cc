@@ -20,7 +20,6 @@ namespace {
 using codegen::display_tokens;
 using codegen::trait_tokens;
 using codegen::write_display;
-using codegen::write_trait;
 
 using testing::parse_item;
 using testing::Parsed;
@@ -174,9 +173,6 @@ TEST(TraitWriter, EveryTraitAsItsCorePath) {
     syntax::TokenStream s = trait_tokens(t);
     EXPECT_EQ(syntax::print(s), path);
     for (const syntax::Token& tok : s) EXPECT_EQ(tok.span, syntax::kCallSite);
-    syntax::TokenStream appended = trait_tokens(Trait::Debug);
-    write_trait(appended, t);
-    EXPECT_EQ(appended.size(), 2 * s.size());
   }
 }
 

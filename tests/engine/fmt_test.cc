@@ -123,7 +123,7 @@ TEST_P(ExpandShorthand, RewritesReferences) {
   EXPECT_EQ(syntax::print(args), printed(c.want_args));
   EXPECT_EQ(bounds_text(d), c.bounds);
   EXPECT_EQ(d.needs_formatting, c.formatting);
-  EXPECT_EQ(d.needs_as_display(), c.as_display);
+  EXPECT_EQ(!d.as_display.empty(), c.as_display);
   // The user's tokens keep their spans; every added one points at the
   // format string, group delimiters included. A named field's local name
   // resolves like the field's identifier.
