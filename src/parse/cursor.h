@@ -15,10 +15,9 @@ class Cursor {
   Cursor() = default;
   Cursor(const Token* begin, const Token* end, Span end_span)
       : pos_(begin), end_(end), end_span_(end_span) {}
-  static Cursor over(const TokenStream& s, Span end_span = kCallSite) {
-    return Cursor(s.data(), s.data() + s.size(), end_span);
+  static Cursor over(TokRange trees, Span end_span = kCallSite) {
+    return Cursor(trees.begin(), trees.end(), end_span);
   }
-  static Cursor over(TokRange r, Span end_span = kCallSite) { return Cursor(r.begin(), r.end(), end_span); }
   // The contents of a group; errors at the end point at its closing delimiter.
   static Cursor inside(const Token& group) { return Cursor(&group + 1, &group + 1 + group.len, group.close); }
 
