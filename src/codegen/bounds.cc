@@ -1,6 +1,5 @@
 #include "codegen/bounds.h"
 
-#include "codegen/shared.h"
 #include "emit/printer.h"
 
 namespace fb::codegen {
@@ -18,8 +17,6 @@ void InferredBounds::insert(syntax::TokRange ty, const TokenStream& bound) {
   Entry& e = entries_[at];
   if (e.seen.insert(syntax::print(bound))) e.bounds.push_back(bound);
 }
-
-void InferredBounds::insert(syntax::TokRange ty, Trait bound) { insert(ty, trait_tokens(bound)); }
 
 // The user's predicates come first, as written; a comma separates them from
 // the inferred ones, which follow in the order their types were first

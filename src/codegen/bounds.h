@@ -3,7 +3,6 @@
 #pragma once
 
 #include "base/string_map.h"
-#include "format/trait.h"
 #include "parse/tree.h"
 #include "tokens/token.h"
 
@@ -11,9 +10,9 @@ namespace fb::codegen {
 
 class InferredBounds {
  public:
-  // Bounds type `ty` by `bound`, unless it already is.
+  // Bounds type `ty` by `bound` (a trait's path: trait_tokens), unless it
+  // already is.
   void insert(syntax::TokRange ty, const syntax::TokenStream& bound);
-  void insert(syntax::TokRange ty, Trait bound);
   // The item's where clause extended by one predicate per constrained type;
   // nothing at all when there is nothing to print.
   syntax::TokenStream augment_where_clause(const syntax::Generics& generics) const;

@@ -90,8 +90,8 @@ void write_impl_attrs(Builder& b) {
 void write_error_impl(Builder& out, const Token& ident, const syntax::Generics& generics,
                       const syntax::SplitGenerics& split, InferredBounds& error_bounds, TokenStream methods) {
   if (generics.has_type_params()) {
-    error_bounds.insert(tokens_of(out.ctx(), "Self"), Trait::Debug);
-    error_bounds.insert(tokens_of(out.ctx(), "Self"), Trait::Display);
+    error_bounds.insert(tokens_of(out.ctx(), "Self"), trait_tokens(Trait::Debug));
+    error_bounds.insert(tokens_of(out.ctx(), "Self"), trait_tokens(Trait::Display));
   }
   write_impl_attrs(out);
   out.code("impl").tokens(split.impl_generics).code("std::error::Error for").token(ident);
@@ -143,12 +143,12 @@ void write_backtrace_provide(Builder& b, const Field& backtrace, syntax::TokRang
 
 void bound_display_fields(InferredBounds& display_bounds, const Attrs& attrs, const Vec<Field>& fields) {
   if (attrs.transparent) {
-    if (!fields.empty() && fields[0].uses_type_param) display_bounds.insert(fields[0].ty->range, Trait::Display);
+    if (!fields.empty() && fields[0].uses_type_param) display_bounds.insert(fields[0].ty->range, trait_tokens(Trait::Display));
     return;
   }
   if (!attrs.display) return;
   for (const auto [index, trait] : attrs.display->implied_trait_bounds) {
-    if (index < fields.size() && fields[index].uses_type_param) display_bounds.insert(fields[index].ty->range, trait);
+    if (index < fields.size() && fields[index].uses_type_param) display_bounds.insert(fields[index].ty->range, trait_tokens(trait));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codegen/bounds.h"
+#include "codegen/shared.h"
 #include "codegen_test_util.h"
 #include "emit/builder.h"
 #include "emit/printer.h"
@@ -17,6 +18,7 @@ namespace fb {
 namespace {
 
 using codegen::InferredBounds;
+using codegen::trait_tokens;
 
 using syntax::TokenStream;
 using testing::parse_item;
@@ -146,9 +148,9 @@ TEST(InferredBounds, TraitsPrintAsCorePathsAndTypesKeepTheirTokens) {
   auto p = parse_item("struct S<T>(Vec<T>);");
   const syntax::Type& ty = p->item.fields.fields[0].ty;
   InferredBounds bounds;
-  bounds.insert(ty.range, Trait::Debug);
-  bounds.insert(tokens("Self"), Trait::UpperExp);
-  bounds.insert(ty.range, Trait::Debug);
+  bounds.insert(ty.range, trait_tokens(Trait::Debug));
+  bounds.insert(tokens("Self"), trait_tokens(Trait::UpperExp));
+  bounds.insert(ty.range, trait_tokens(Trait::Debug));
   TokenStream got = bounds.augment_where_clause(p->item.generics);
   EXPECT_EQ(testing::canonical_print(got), printed("Vec<T>: ::core::fmt::Debug, Self: ::core::fmt::UpperExp"));
   // A `where` the user did not write is the call site's; the type is the
