@@ -9,8 +9,9 @@ use proc_macro::TokenStream;
 
 extern "C" {
     fn fb_abi_version() -> u32;
-    fn fb_derive_error(
+    fn fb_derive_error_with(
         input: *const flubbox_codec::FbInput,
+        options: u32,
         out: *mut flubbox_codec::FbOutput,
     ) -> std::os::raw::c_int;
     fn fb_output_free(out: *mut flubbox_codec::FbOutput);
@@ -19,7 +20,17 @@ extern "C" {
 // SAFETY: the engine's own entry points, linked in by the build script;
 // they keep no state between calls that a thread could share.
 static ENGINE: flubbox_codec::Engine =
-    unsafe { flubbox_codec::Engine::new(fb_abi_version, fb_derive_error, fb_output_free) };
+    unsafe { flubbox_codec::Engine::new(fb_abi_version, fb_derive_error_with, fb_output_free) };
+
+// The `core-error` feature (which `flubbox/core-error` turns on) applies to
+// every derive of the build, as Cargo unifies features: the generated code
+// then names `::core::error::Error`, which crates with and without `std`
+// both accept.
+const OPTIONS: u32 = if cfg!(feature = "core-error") {
+    flubbox_codec::FB_OPTION_CORE_ERROR
+} else {
+    0
+};
 
 /// Derives `std::error::Error`, `core::fmt::Display` from `#[error("...")]`
 /// attributes, and `From` for `#[from]` fields. See the `flubbox` crate for
@@ -32,5 +43,5 @@ static ENGINE: flubbox_codec::Engine =
 /// come back as compile errors.
 #[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
 pub fn derive_error(input: TokenStream) -> TokenStream {
-    flubbox_codec::derive_error(input, &ENGINE)
+    flubbox_codec::derive_error(input, &ENGINE, OPTIONS)
 }

@@ -105,9 +105,10 @@ inline void check_expansion(const fb_input& in) {
     return;
   }
 
-  // Derived spans name input spans; with each replaced by its location
-  // the output decodes like an input.
-  for (size_t i = 0; i < 2 * out.derived_count; ++i) FUZZ_CHECK(spans.count(out.derived[i]));
+  // Derived spans name input spans (a resolve may be the mixed site);
+  // with each replaced by its location the output decodes like an input.
+  for (size_t i = 0; i < 2 * out.derived_count; ++i)
+    FUZZ_CHECK(spans.count(out.derived[i]) || (i % 2 == 0 && out.derived[i] == FB_MIXED_SITE));
   std::vector<fb_token> located(out.tokens, out.tokens + out.token_count);
   for (fb_token& t : located) {
     for (uint32_t* id : {&t.span, &t.open, &t.close}) {

@@ -7,26 +7,35 @@
 #      a check that the engine's sources compile as one translation unit
 #      (the bridge's build script compiles them so);
 #      then the flubbox-expand tool over the golden fixtures of tests/golden
-#      (its output must equal each NAME.expanded) and two exit-status checks;
+#      (its output must equal each NAME.expanded) and its exit statuses (a
+#      clean file, a refused item, what it cannot read, a wrong option);
 #   2. the same unit tests built with clang++ in Debug under AddressSanitizer
 #      and UndefinedBehaviorSanitizer, when clang++ is installed; then
 #      flubbox-expand --records of both builds over the fixtures, which must
-#      print the same bytes, and the same from run to run;
+#      print the same bytes, and the same from run to run; the unit tests
+#      once more as a 32-bit program, g++ -m32 with GoogleTest built for it
+#      from /usr/src/googletest ($BUILD_DIR-m32), when g++-multilib is
+#      installed;
 #   3. a short fuzzing run, scripts/fuzz.sh --ci: every fuzz target built
 #      with libFuzzer and the sanitizers ($BUILD_DIR-fuzz), all fuzzed side
 #      by side for 20 s from their seeds with a fixed seed, when clang's
 #      libFuzzer runtime is installed; any finding fails it;
 #   4. the Rust workspace tests: the runtime crate's unit tests and doctests,
-#      the end-to-end tests and the compile-fail cases of tests/ui;
-#   5. the same tests of flubbox and the end-to-end crate with the unstable
-#      error `provide` API enabled (RUSTC_BOOTSTRAP=1), which backtraces need;
+#      the end-to-end tests and the compile-fail cases of tests/ui; then
+#      tests/nostd: a #![no_std] library built with flubbox's core-error
+#      feature and without std, and its tests from a std crate;
+#   5. the same tests of flubbox, the end-to-end crate and tests/nostd with
+#      the unstable error `provide` API enabled (RUSTC_BOOTSTRAP=1), which
+#      backtraces need;
 #   6. the packages of the three crates: each builds from its package alone,
 #      and each carries its README and license files;
 #   7. the derive in rust-analyzer's proc-macro server, for each toolchain
 #      that ships one: its expansions must equal flubbox-expand's;
 #   8. clippy over the workspace with warnings denied, when it is installed;
-#   9. portability of the macro's build: g++ and clang++ in C++17; MSVC's
-#      dialect under clang-cl-14 /Zs, and the build script's MSVC target
+#   9. portability of the macro's build: g++ and clang++ in C++17; no
+#      system header in what the macro compiles, every source and unit
+#      under g++ and clang++ -nostdinc; MSVC's dialect under clang-cl-14
+#      /Zs /X, and the build script's MSVC target
 #      build (clang-cl, llvm-lib, lld-link), when LLVM 14's tools are
 #      installed; a cross build with HOST_CXX and CXX_<host>; a launcher;
 #      the default compiler and its fallback; the build script's reruns
@@ -231,14 +240,36 @@ unity_check() {
   "${CXX:-c++}" -std=c++17 -Wall -Wextra -Werror -Isrc -fsyntax-only "$unity"
 }
 
-# Each golden file's expansion, then the tool's exit status on a clean file
-# (0) and on a union, which the derive refuses (1).
+# expand_fails WHAT PATTERN ARGS...: flubbox-expand ARGS exits with status
+# 2, prints nothing on standard output, and its whole standard error
+# matches the extended regular expression PATTERN, anchored at both ends.
+expand_fails() {
+  local what=$1 pattern=$2 status=0 err
+  shift 2
+  err=$("$build/flubbox-expand" "$@" 2>&1 >"$build/expand.out") || status=$?
+  if [ "$status" -eq 2 ] && [ ! -s "$build/expand.out" ] && [[ $err =~ ^${pattern}$ ]]; then
+    echo "ok: flubbox-expand on $what exits with status 2"
+    return 0
+  fi
+  echo "FAILED: flubbox-expand on $what: exit status $status (expected 2), standard error:"
+  printf '%s\n' "$err"
+  return 1
+}
+
+# Each golden file's expansion (those in tests/golden/core_error with the
+# option of the core-error feature), then the tool's exit status on a clean
+# file (0), on a union, which the derive refuses (1), and on what it cannot read
+# or a wrong command line (2, with a message and nothing on standard
+# output; for a wrong option the usage line and a pointer to --help, not
+# the whole help).
 expand_checks() {
   local tool=$build/flubbox-expand out=$build/golden.out
-  local rs status bad=0
-  for rs in tests/golden/*.rs; do
+  local rs status bad=0 option
+  for rs in tests/golden/*.rs tests/golden/core_error/*.rs; do
+    option=
+    case $rs in tests/golden/core_error/*) option=--core-error ;; esac
     status=0
-    "$tool" "$rs" >"$out" || status=$?
+    "$tool" $option "$rs" >"$out" || status=$?
     if [ "$status" -ne 0 ]; then
       echo "FAILED: $rs: flubbox-expand exited with status $status"
       bad=1
@@ -265,6 +296,17 @@ expand_checks() {
     echo "FAILED: flubbox-expand tests/ui/union_refused.rs: exit status $status, expected 1"
     bad=1
   fi
+  # A line of any text; the usage line and the pointer to --help.
+  local nl=$'\n' line usage
+  line="[^$nl]*"
+  usage="${nl}usage: flubbox-expand $line${nl}$line--help$line"
+  expand_fails "a directory" "flubbox-expand: cannot read tests: $line" tests || bad=1
+  expand_fails "a missing file" "flubbox-expand: cannot read tests/none.rs: $line" tests/none.rs || bad=1
+  expand_fails "a directory as standard input" "flubbox-expand: cannot read standard input: $line" - <tests || bad=1
+  expand_fails "an unknown option" "flubbox-expand: unknown option --recrods$usage" \
+    --recrods tests/golden/enum_source.rs || bad=1
+  expand_fails "two files" "flubbox-expand: one FILE at most$usage" \
+    tests/golden/enum_source.rs tests/golden/enum_source.rs || bad=1
   return "$bad"
 }
 
@@ -332,12 +374,25 @@ rust_test() {
 
 rust_bootstrap_test() {
   RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR=target/bootstrap cargo test --offline -p flubbox -p flubbox-e2e
+  RUSTC_BOOTSTRAP=1 cargo test --offline --manifest-path tests/nostd/Cargo.toml --target-dir target/bootstrap-nostd \
+    --features flubbox-nostd-check/provide
+}
+
+# tests/nostd, a workspace of its own so that its features stay out of the
+# main one: the #![no_std] library alone, which builds flubbox with
+# core-error and without std (so neither needs std or alloc), then its tests
+# from a std crate that also depends on flubbox with the default features,
+# in one build.
+nostd_test() {
+  cargo build --offline --manifest-path tests/nostd/Cargo.toml --target-dir target/nostd -p flubbox-nostd
+  cargo test --offline --manifest-path tests/nostd/Cargo.toml --target-dir target/nostd
 }
 
 # A package holds only the files under its own folder: the three crates
 # must build from their packages alone (flubbox-codec; flubbox-derive with
 # its C++ sources, against the packaged flubbox-codec; flubbox against the
-# packaged flubbox-derive). Packaged together, they verify through Cargo's
+# packaged flubbox-derive, with its default features and with core-error
+# alone). Packaged together, they verify through Cargo's
 # temporary local registry, which needs no registry index: a fresh
 # CARGO_HOME shows it. Each package carries its README and both license
 # files (flubbox/ and bridge/codec/ keep copies of the root's, which must not
@@ -347,6 +402,9 @@ packages() {
   home=$(mktemp -d)
   CARGO_HOME=$home cargo package --offline --allow-dirty -p flubbox-codec -p flubbox-derive -p flubbox ||
     { rm -rf "$home"; return 1; }
+  # Again with flubbox as a crate without std builds it: core-error alone.
+  CARGO_HOME=$home cargo package --offline --allow-dirty -p flubbox-codec -p flubbox-derive -p flubbox \
+    --no-default-features --features flubbox/core-error || { rm -rf "$home"; return 1; }
   rm -rf "$home"
   local crate readme list f dir bad=0
   for crate in flubbox-codec:README.md flubbox-derive:bridge/README.md flubbox:README.md; do
@@ -377,6 +435,8 @@ packages() {
 
 clippy() {
   cargo clippy --offline --workspace --all-targets -- -D warnings
+  cargo clippy --offline --manifest-path tests/nostd/Cargo.toml --target-dir target/nostd --workspace --all-targets \
+    -- -D warnings
 }
 
 # ---- portability: the engine as users' builds compile it ----
@@ -614,49 +674,26 @@ clang_cl_e2e() {
   done
 }
 
-# The host's C++ headers, for clang-cl, which has no Windows SDK here.
-msvc_includes() {
-  c++ -xc++ -E -v - </dev/null 2>&1 |
-    sed -n '/#include <...> search starts here/,/End of search/s/^ \(\/.*\)/-imsvc\n\1/p'
-}
-
 # MSVC's dialect as far as clang can check it: every source of the engine
-# under clang-cl /Zs, on its default Windows target, as clang-cl and with
-# __clang__ undefined (MSVC's branches of src/base/util.h). Each warning
-# must be one of scripts/clang-cl-warnings.txt.
+# under clang-cl /Zs /X (no include directory but src/) on its default
+# Windows target, as clang-cl and with __clang__ undefined (MSVC's branches
+# of src/base/sys.h and src/base/util.h), warnings as errors.
 msvc_dialect() {
-  local includes accepted=$port/accepted.txt out=$port/clang-cl.out f mode bad=0
+  local out=$port/clang-cl.out f mode bad=0
   mkdir -p "$port"
-  mapfile -t includes < <(msvc_includes)
-  grep -v '^#' scripts/clang-cl-warnings.txt | grep -v '^$' >"$accepted"
-  : >"$port/warnings.seen"
   for f in $(find src -name '*.cc' | LC_ALL=C sort); do
     for mode in clang-cl /U__clang__; do
       local extra=()
       if [ "$mode" != clang-cl ]; then extra=("$mode"); fi
-      if ! clang-cl-14 /nologo /std:c++17 /Zs /TP "${extra[@]}" "${includes[@]}" /Isrc -- "$f" >"$out" 2>&1; then
-        cat "$out"
-        echo "FAILED: $f ($mode): errors under clang-cl (above)"
-        bad=1
-        continue
-      fi
-      # "FILE(LINE,COLUMN): warning: MESSAGE" as "FILE: MESSAGE".
-      sed -n 's/^\(.*\)([0-9]*,[0-9]*): warning: \(.*\)$/\1: \2/p; s/^clang[^:(]*: warning: \(.*\)$/driver: \1/p' "$out" >"$out.w"
-      cat "$out.w" >>"$port/warnings.seen"
-      if grep -v -E -f "$accepted" "$out.w" >"$out.new"; then
-        cat "$out"
-        echo "FAILED: $f ($mode): warnings not in scripts/clang-cl-warnings.txt:"
-        cat "$out.new"
-        bad=1
-      else
+      if clang-cl-14 /nologo /X /std:c++17 /Zs /TP /W4 /WX "${extra[@]}" /Isrc -- "$f" >"$out" 2>&1; then
         echo "ok: $f ($mode)"
+      else
+        cat "$out"
+        echo "FAILED: $f ($mode): errors or warnings under clang-cl /X (above)"
+        bad=1
       fi
     done
   done
-  local pattern
-  while IFS= read -r pattern; do
-    grep -q -E -e "$pattern" "$port/warnings.seen" || echo "note: accepted warning no longer seen: $pattern"
-  done <"$accepted"
   # What clang-cl accepts but MSVC does not: GNU attributes, builtins and
   # extensions, which belong behind the macros of src/base/util.h.
   if grep -rnE '__attribute__|__builtin_|__extension__|__typeof__|__PRETTY_FUNCTION__|#pragma GCC|__int128|__asm|\[\[gnu::' \
@@ -670,10 +707,11 @@ msvc_dialect() {
 }
 
 # The MSVC target's build: the build script, run as Cargo runs it for
-# x86_64-pc-windows-msvc with clang-cl (the host's C headers standing in for
-# the Windows SDK) and llvm-lib, makes COFF objects with MSVC's flags and a
-# flubbox_engine.lib; linked into a DLL with lld-link, the library defines
-# the entry points and needs nothing but C functions (no C++ library).
+# x86_64-pc-windows-msvc with clang-cl (no Windows SDK, no INCLUDE: the
+# engine reads no header) and llvm-lib, makes COFF objects with MSVC's flags
+# and a flubbox_engine.lib; linked into a DLL with lld-link, the library
+# defines the entry points and needs nothing but C functions (no C++
+# library).
 msvc_target() {
   local target=$port/target-msvc out=$port/msvc-out
   CARGO_TARGET_DIR=$target cargo build --offline -p flubbox-derive
@@ -681,12 +719,10 @@ msvc_target() {
   script=$(ls "$target"/debug/build/flubbox-derive-*/build-script-build | head -n 1)
   rm -rf "$out"
   mkdir -p "$out"
-  local includes
-  includes=$(msvc_includes | tr '\n' ' ')
   env -i PATH="$PATH" CARGO_MANIFEST_DIR="$root" OUT_DIR="$out" \
     TARGET=x86_64-pc-windows-msvc HOST=x86_64-pc-windows-msvc \
     CARGO_CFG_TARGET_ENV=msvc CARGO_CFG_TARGET_OS=windows CARGO_CFG_TARGET_FEATURE=fxsr,sse,sse2 \
-    OPT_LEVEL=0 NUM_JOBS=2 CXX=clang-cl-14 CXXFLAGS="--target=x86_64-pc-windows-msvc $includes" AR=llvm-lib-14 "$script" >"$out/script.out"
+    OPT_LEVEL=0 NUM_JOBS=2 CXX=clang-cl-14 CXXFLAGS="--target=x86_64-pc-windows-msvc" AR=llvm-lib-14 "$script" >"$out/script.out"
   echo "ok: the build script ran for x86_64-pc-windows-msvc"
   local f
   for f in "$out"/flubbox_engine_0.obj "$out"/flubbox_engine_1.obj; do
@@ -698,10 +734,10 @@ msvc_target() {
     fi
   done
   lld-link-14 /dll /noentry /nodefaultlib /force:unresolved /out:"$out/engine.dll" \
-    /export:fb_abi_version /export:fb_derive_error /export:fb_output_free \
+    /export:fb_abi_version /export:fb_derive_error /export:fb_derive_error_with /export:fb_output_free \
     "$out/flubbox_engine.lib" >"$out/link.out" 2>&1 || { cat "$out/link.out"; return 1; }
   local missing
-  missing=$(sed -n 's/.*undefined symbol: \([^ ]*\).*/\1/p' "$out/link.out" | sort -u)
+  missing=$(sed -n 's/.*undefined symbol: \(__declspec(dllimport) \)\{0,1\}\([^ ]*\).*/\2/p' "$out/link.out" | sort -u)
   echo "undefined, for the C runtime:" $missing
   if grep -E '^(\?|fb_)' <<<"$missing"; then
     echo "FAILED: the DLL lacks the symbols above (C++ or the engine's)"
@@ -711,6 +747,66 @@ msvc_target() {
 }
 
 count_portability() { count_checks "$1" "checks"; }
+
+# What the macro compiles reads no system header: no `#include <` under src/
+# or in bridge/engine.cc, and with -nostdinc (no include directory but
+# src/), warnings as errors, g++ and clang++ compile every source of src/
+# on its own, every part of bridge/engine.cc with the build script's flags,
+# and abi/engine_abi.h as C.
+header_free_checks() {
+  local dir=$build/header-free bad=0
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  if grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' src bridge/engine.cc; then
+    echo "FAILED: system headers included (above)"
+    bad=1
+  else
+    echo "ok: no #include <...> under src/ or in bridge/engine.cc"
+  fi
+  local warn=(-Wall -Wextra -Werror -pedantic-errors)
+  local unit=(-std=c++17 -fno-exceptions -fno-rtti -DFB_CALLER_CHECKS_OUTPUT -fvisibility=hidden -fPIC -O0)
+  local cxx cc f parts n=0 i
+  for cxx in g++ clang++; do
+    if ! command -v "$cxx" >/dev/null 2>&1; then
+      echo "note: $cxx is not installed"
+      continue
+    fi
+    for f in $(find src -name '*.cc' | LC_ALL=C sort); do
+      header_free_unit "$dir/$n" "$cxx -nostdinc: $f" "$cxx" -nostdinc -std=c++17 "${warn[@]}" -Isrc -fsyntax-only "$f" &
+      n=$((n + 1))
+      while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    done
+    for parts in 1 2 4 8 16 32 64 128; do
+      header_free_unit "$dir/$n" "$cxx -nostdinc: bridge/engine.cc, FB_PARTS=$parts" "$cxx" -nostdinc "${unit[@]}" \
+        "${warn[@]}" -Isrc "-DFB_PARTS=$parts" -c bridge/engine.cc -o "$dir/$n.o" &
+      n=$((n + 1))
+      while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    done
+    cc=gcc
+    if [ "$cxx" = clang++ ]; then cc=clang; fi
+    header_free_unit "$dir/$n" "$cc -nostdinc: abi/engine_abi.h as C" "$cc" -nostdinc -std=c11 "${warn[@]}" -Isrc \
+      -fsyntax-only -xc src/abi/engine_abi.h &
+    n=$((n + 1))
+  done
+  wait
+  for ((i = 0; i < n; i++)); do
+    cat "$dir/$i"
+    if grep -q '^FAILED: ' "$dir/$i"; then bad=1; fi
+  done
+  return "$bad"
+}
+
+# header_free_unit OUT WHAT COMMAND...: runs COMMAND, its output and an
+# ok/FAILED line naming WHAT in OUT.
+header_free_unit() {
+  local out=$1 what=$2
+  shift 2
+  if "$@" >"$out" 2>&1; then
+    echo "ok: $what" >>"$out"
+  else
+    echo "FAILED: $what (above)" >>"$out"
+  fi
+}
 
 # The engine is C++17: g++ and clang++ compile it in that mode, pedantic.
 cxx17_checks() {
@@ -729,6 +825,25 @@ cxx17_checks() {
     fi
   done
   return "$bad"
+}
+
+# The unit tests as a 32-bit program (g++ -m32): 32-bit size_t and
+# pointers, as on an i686 host, where size assumptions would show. With
+# GoogleTest built for it from Debian's sources, the installed library
+# being for the 64-bit machine only.
+m32_usable() {
+  [ -e /usr/src/googletest/CMakeLists.txt ] &&
+    printf 'int main() { return 0; }\n' | g++ -m32 -xc++ - -o "$logs/m32-probe" >/dev/null 2>&1
+}
+m32_build() {
+  local dir=$build-m32 gtest
+  gtest=$(cd "$(dirname "$dir")" && pwd)/$(basename "$dir")/gtest
+  cmake -S /usr/src/googletest -B "$dir/gtest-build" -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF \
+    -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_INSTALL_PREFIX="$gtest"
+  cmake --build "$dir/gtest-build" -j "$jobs" --target install
+  CXX=g++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_PREFIX_PATH="$gtest" \
+    -DFB_WERROR=ON -DFB_TESTS=ON -DFB_BENCH=OFF
+  cmake --build "$dir" -j "$jobs"
 }
 
 # rust-analyzer does not expand through rustc: it loads the derive into its
@@ -796,12 +911,19 @@ else
   skip "C++: clang++ with sanitizers" "clang++ not found"
   skip "flubbox-expand: same records, g++/clang++" "clang++ not found"
 fi
+if m32_usable; then
+  run_step "C++: 32-bit build, g++ -m32 Debug ($build-m32)" count_none m32_build
+  run_step "C++: unit tests, 32-bit ($build-m32)" count_ctest cxx_test "$build-m32"
+else
+  skip "C++: unit tests, 32-bit" "no g++ -m32 (g++-multilib) or /usr/src/googletest"
+fi
 if command -v clang++ >/dev/null 2>&1 && [ -e "$(clang++ -print-file-name="libclang_rt.fuzzer-$(uname -m).a")" ]; then
   run_step "Fuzz: every target for 20 s from its seeds ($build-fuzz)" count_fuzz fuzz_ci
 else
   skip "Fuzz: every target from its seeds" "no libFuzzer runtime"
 fi
 run_step "Rust: workspace tests (unit, doc, e2e, compile-fail)" count_cargo rust_test
+run_step "Rust: a no_std crate with core-error, beside std crates" count_cargo nostd_test
 run_step "Rust: with the unstable provide API (RUSTC_BOOTSTRAP=1)" count_cargo rust_bootstrap_test
 run_step "Rust: packages are self-contained" count_packages packages
 if [ -n "$(analyzer_servers)" ]; then
@@ -815,6 +937,7 @@ else
   skip "Rust: clippy" "clippy not installed"
 fi
 run_step "Portability: C++17 with g++ and clang++" count_portability cxx17_checks
+run_step "Portability: no system header (-nostdinc)" count_portability header_free_checks
 if command -v clang-cl-14 >/dev/null 2>&1; then
   run_step "Portability: MSVC's dialect under clang-cl /Zs" count_portability msvc_dialect
 else

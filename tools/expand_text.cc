@@ -587,6 +587,7 @@ void append_quoted(std::string& out, std::string_view text) {
 }
 
 std::string span_text(uint32_t id) {
+  if (id == fb::syntax::kMixedSite) return "mixed";
   if ((id & fb::syntax::kDerivedSpan) == 0) return std::to_string(id);
   std::string text = "d";
   text += std::to_string(id & ~fb::syntax::kDerivedSpan);
@@ -648,7 +649,7 @@ bool lex_source(const std::string& file, std::string_view src, SpanTable& spans,
 
 }  // namespace
 
-Expansion expand_records(const std::string& file, std::string_view src) {
+Expansion expand_records(const std::string& file, std::string_view src, uint32_t options) {
   Expansion result;
   SpanTable spans;
   TokenStream tokens;
@@ -670,7 +671,7 @@ Expansion expand_records(const std::string& file, std::string_view src) {
     }
     const fb_input input{in.tokens, in.token_count, in.text, in.text_len};
     fb_output out{};
-    const int status = fb_derive_error(&input, &out);
+    const int status = fb_derive_error_with(&input, options, &out);
     result.text += "status " + std::to_string(status) + ", " + std::to_string(out.token_count) + " records, " +
                    std::to_string(out.text_len) + " text bytes, " + std::to_string(out.derived_count) +
                    " derived\n";
@@ -682,7 +683,7 @@ Expansion expand_records(const std::string& file, std::string_view src) {
   return result;
 }
 
-Expansion expand_source(const std::string& file, std::string_view src) {
+Expansion expand_source(const std::string& file, std::string_view src, uint32_t options) {
   Expansion result;
   SpanTable spans;
   TokenStream tokens;
@@ -692,7 +693,9 @@ Expansion expand_source(const std::string& file, std::string_view src) {
     // An error at the call site is shown on the derive's path, as rustc does.
     const Range derive = range_of(spans, nullptr, found.path_first->span, found.path_last->span);
     const TokenStream item = item_tokens(found);
-    fb::syntax::Ctx ctx;
+    fb::syntax::Options engine_options;
+    engine_options.core_error = (options & FB_OPTION_CORE_ERROR) != 0;
+    fb::syntax::Ctx ctx(engine_options);
     TokenStream out = fb::derive_error(ctx, item);
     if (ctx.failed()) {
       result.diagnostics += render_error(file, src, std::string(ctx.failure()), derive);

@@ -19,8 +19,9 @@ struct Expansion {
 // `Error` is handed to the engine without that attribute, as the compiler
 // hands it over: those at the top level, in inline modules and in any block
 // or body, in source order. Macro invocations are not looked into. `file`
-// only names the source in diagnostics.
-Expansion expand_source(const std::string& file, std::string_view src);
+// only names the source in diagnostics. `options` are the engine's
+// FB_OPTION_* bits (engine_abi.h), as the macro's features set them.
+Expansion expand_source(const std::string& file, std::string_view src, uint32_t options = 0);
 
 // The same items, each handed to the engine through its C entry point as
 // the macro's bridge hands it over, and the output records exactly as the
@@ -36,7 +37,7 @@ Expansion expand_source(const std::string& file, std::string_view src);
 // outside printable ASCII escaped as \xNN. Compile errors in the output are
 // records like any other. Status 0, 1 when some expansion was an internal
 // error, 2 when lexing failed (with the error in `diagnostics`).
-Expansion expand_records(const std::string& file, std::string_view src);
+Expansion expand_records(const std::string& file, std::string_view src, uint32_t options = 0);
 
 // A place in the source: line and column from 1, columns in characters.
 // Line 0 is no place.

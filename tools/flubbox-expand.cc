@@ -1,9 +1,12 @@
 // flubbox-expand: shows what `#[derive(Error)]` generates for the items of a
 // Rust source file.
-#include <fstream>
+#ifdef _MSC_VER
+#define _CRT_SECURE_NO_WARNINGS  // fopen and strerror, which MSVC deprecates
+#endif
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -13,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "abi/engine_abi.h"
 #include "expand_text.h"
 
 // The crates' version, which CMake reads from the root Cargo.toml.
@@ -23,7 +27,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: flubbox-expand [--records] [FILE]\n"
+    "usage: flubbox-expand [--records] [--core-error] [FILE]\n"
     "       flubbox-expand --help | --version\n"
     "\n"
     "Reads Rust source from FILE, or from standard input without FILE or with -\n"
@@ -75,8 +79,40 @@ constexpr const char* kHelp =
     "    I kind=K flags=F delim=D len=L span=S open=O close=C origin=X text=START:LEN \"TEXT\"\n"
     "    derived I resolve=S at=S\n"
     "or the line  error \"MESSAGE\"  for an internal error. Span ids are the lexer's,\n"
-    "dI for derived pair I; origin - for none; text escapes \", \\ and bytes outside\n"
-    "printable ASCII as \\xNN. Exit status 0, 1 on an internal error, 2 as above.\n";
+    "dI for derived pair I, mixed for the macro's mixed site; origin - for none;\n"
+    "text escapes \", \\ and bytes outside printable ASCII as \\xNN. Exit status 0,\n"
+    "1 on an internal error, 2 as above.\n"
+    "\n"
+    "--core-error: expands as the macro does with the core-error feature of\n"
+    "flubbox: the code names ::core::error::Error and ::core::error::Request, and\n"
+    "the backtrace type as flubbox::__private::Backtrace.\n";
+
+// A wrong command line: what is wrong, the usage line (the help's first)
+// and where the rest is.
+int usage_error(const std::string& what) {
+  std::string_view help = kHelp;
+  std::cerr << "flubbox-expand: " << what << "\n"
+            << help.substr(0, help.find('\n') + 1) << "flubbox-expand --help shows more.\n";
+  return 2;
+}
+
+// All of `f` into `out`; on a read error (a directory, say) false, with
+// errno as the error left it.
+bool read_all(std::FILE* f, std::string& out) {
+  char buf[65536];
+  size_t n;
+  errno = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  return std::ferror(f) == 0;
+}
+
+int cannot_read(const std::string& path) {
+  const int err = errno;
+  std::cerr << "flubbox-expand: cannot read " << path;
+  if (err != 0) std::cerr << ": " << std::strerror(err);
+  std::cerr << "\n";
+  return 2;
+}
 
 bool stdin_is_terminal() {
 #ifdef _WIN32
@@ -91,6 +127,7 @@ bool stdin_is_terminal() {
 int main(int argc, char** argv) {
   std::string path;
   bool records = false;
+  uint32_t options = 0;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -105,14 +142,12 @@ int main(int argc, char** argv) {
       records = true;
       continue;
     }
-    if (a.size() > 1 && a[0] == '-') {
-      std::cerr << "flubbox-expand: unknown option " << a << "\n" << kHelp;
-      return 2;
+    if (a == "--core-error") {
+      options |= FB_OPTION_CORE_ERROR;
+      continue;
     }
-    if (!path.empty()) {
-      std::cerr << "flubbox-expand: one FILE at most\n" << kHelp;
-      return 2;
-    }
+    if (a.size() > 1 && a[0] == '-') return usage_error("unknown option " + std::string(a));
+    if (!path.empty()) return usage_error("one FILE at most");
     path = a;
   }
   std::string src;
@@ -128,19 +163,23 @@ int main(int argc, char** argv) {
       std::cerr << "flubbox-expand: reading Rust source from standard input (end it with " << end
                 << "; --help shows the usage)\n";
     }
-    src.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     path = "<stdin>";
+    if (!read_all(stdin, src)) return cannot_read("standard input");
   } else {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      std::cerr << "flubbox-expand: cannot read " << path << "\n";
-      return 2;
+    // A directory opens on some systems and fails at the first read.
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return cannot_read(path);
+    bool ok = read_all(f, src);
+    if (!ok) {
+      const int err = errno;
+      std::fclose(f);
+      errno = err;
+      return cannot_read(path);
     }
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    src = buf.str();
+    std::fclose(f);
   }
-  fb::tool::Expansion e = records ? fb::tool::expand_records(path, src) : fb::tool::expand_source(path, src);
+  fb::tool::Expansion e =
+      records ? fb::tool::expand_records(path, src, options) : fb::tool::expand_source(path, src, options);
   std::cout << e.text;
   std::cerr << e.diagnostics;
   return e.status;

@@ -39,16 +39,43 @@
 //! `do_not_recommend` and ignore it (hence the `allow`), so their report
 //! also lists the impls. The compile-fail cases check what the compiler
 //! says.
+//!
+//! Without the `std` feature the module needs neither `std` nor `alloc`:
+//! paths are not shown, and `Backtrace`, which derives with `core-error`
+//! name, is a type whose use reports that the feature is off.
 
 // `unknown_or_malformed_diagnostic_attributes`: see above; the messages
 // themselves are checked by the compile-fail cases.
 #![allow(unknown_or_malformed_diagnostic_attributes)]
 
-use std::error::Error;
-use std::fmt::Display;
-use std::ops::Deref;
-use std::panic::{RefUnwindSafe, UnwindSafe};
-use std::path::{self, Path};
+use core::error::Error;
+use core::fmt::Display;
+use core::panic::{RefUnwindSafe, UnwindSafe};
+
+#[cfg(feature = "std")]
+mod paths;
+#[cfg(feature = "std")]
+pub use paths::{ByPath, DerefDerefPath, DerefPath};
+
+// `provide` forwarding: the real one where the unstable API is open to this
+// crate, else a stand-in (see each module).
+#[cfg(error_generic_member_access)]
+mod provide_forward;
+#[cfg(error_generic_member_access)]
+pub use provide_forward::FlubboxProvide;
+
+#[cfg(not(any(error_generic_member_access, flubbox_provide_unavailable)))]
+mod provide_stand_in;
+#[cfg(not(any(error_generic_member_access, flubbox_provide_unavailable)))]
+pub use provide_stand_in::FlubboxProvide;
+
+#[cfg(all(not(error_generic_member_access), flubbox_provide_unavailable))]
+mod provide_unavailable;
+#[cfg(all(not(error_generic_member_access), flubbox_provide_unavailable))]
+pub use provide_unavailable::{FlubboxProvide, ProvideUnavailable};
+
+#[cfg(all(test, feature = "std"))]
+mod tests;
 
 mod sealed {
     /// The marker types of `DisplayField`; users cannot name it, so the
@@ -107,10 +134,12 @@ impl<T: Error> ErrorField for T {
 // Trait objects are not sized, so the impl for errors does not reach them.
 // They end the deref chain of `Box<dyn Error + ...>` (which is no error
 // itself), of `Rc<dyn Error>` and of report types, and are the target of
-// a reference field such as `&'a (dyn Error + Send)`.
+// a reference field such as `&'a (dyn Error + Send)`: one impl for
+// `dyn Error` with each set of the auto traits below, sixteen in all.
 macro_rules! dyn_error {
-    ($($auto:ident)*) => {
-        impl<'b> ErrorField for dyn Error $(+ $auto)* + 'b {
+    // Every subset of the traits after the brackets, added to those in them.
+    ([$($with:ident)*]) => {
+        impl<'b> ErrorField for dyn Error $(+ $with)* + 'b {
             #[inline]
             fn error_ref<'a>(&self) -> &(dyn Error + 'a)
             where
@@ -120,43 +149,18 @@ macro_rules! dyn_error {
             }
         }
     };
+    ([$($with:ident)*] $next:ident $($rest:ident)*) => {
+        dyn_error!([$($with)*] $($rest)*);
+        dyn_error!([$($with)* $next] $($rest)*);
+    };
 }
 
-dyn_error!();
-dyn_error!(Send);
-dyn_error!(Sync);
-dyn_error!(UnwindSafe);
-dyn_error!(RefUnwindSafe);
-dyn_error!(Send Sync);
-dyn_error!(Send UnwindSafe);
-dyn_error!(Send RefUnwindSafe);
-dyn_error!(Sync UnwindSafe);
-dyn_error!(Sync RefUnwindSafe);
-dyn_error!(UnwindSafe RefUnwindSafe);
-dyn_error!(Send Sync UnwindSafe);
-dyn_error!(Send Sync RefUnwindSafe);
-dyn_error!(Send UnwindSafe RefUnwindSafe);
-dyn_error!(Sync UnwindSafe RefUnwindSafe);
-dyn_error!(Send Sync UnwindSafe RefUnwindSafe);
+dyn_error!([] Send Sync UnwindSafe RefUnwindSafe);
 
 /// Marks an impl of `DisplayField` for a type with `Display`.
 pub enum ByDisplay {}
 
-/// Marks an impl of `DisplayField` for `std::path::Path`.
-pub enum ByPath {}
-
-/// Marks an impl of `DisplayField` for a pointer to a `Path`, such as
-/// `PathBuf` or `&Path`.
-pub enum DerefPath {}
-
-/// Marks an impl of `DisplayField` for a pointer to a pointer to a `Path`,
-/// such as `&PathBuf`.
-pub enum DerefDerefPath {}
-
 impl sealed::Way for ByDisplay {}
-impl sealed::Way for ByPath {}
-impl sealed::Way for DerefPath {}
-impl sealed::Way for DerefDerefPath {}
 
 /// Something that prints what the field's `{name}` reference should show.
 ///
@@ -183,10 +187,21 @@ impl<'a, T: ?Sized> AsDisplay<'a, T> for T {
 
 /// A field that a format string can show with `{name}`: a `Display` type,
 /// or a path.
-#[diagnostic::on_unimplemented(
-    message = "`{Self}` doesn't implement `std::fmt::Display`",
-    label = "`{Self}` cannot be formatted with the default formatter",
-    note = "a field shown with `{{name}}` in `#[error(\"...\")]` needs `std::fmt::Display` (or is a path); `{{name:?}}` shows it with `Debug`"
+#[cfg_attr(
+    feature = "std",
+    diagnostic::on_unimplemented(
+        message = "`{Self}` doesn't implement `std::fmt::Display`",
+        label = "`{Self}` cannot be formatted with the default formatter",
+        note = "a field shown with `{{name}}` in `#[error(\"...\")]` needs `std::fmt::Display` (or is a path); `{{name:?}}` shows it with `Debug`"
+    )
+)]
+#[cfg_attr(
+    not(feature = "std"),
+    diagnostic::on_unimplemented(
+        message = "`{Self}` doesn't implement `core::fmt::Display`",
+        label = "`{Self}` cannot be formatted with the default formatter",
+        note = "a field shown with `{{name}}` in `#[error(\"...\")]` needs `core::fmt::Display`; `{{name:?}}` shows it with `Debug`; a path (`Path`, `PathBuf`) is shown only with the `std` feature of flubbox, which is off in this build"
+    )
 )]
 pub trait DisplayField<'a, W: sealed::Way> {
     type Target: Display;
@@ -204,476 +219,27 @@ impl<'a, T: Display + ?Sized + 'a> DisplayField<'a, ByDisplay> for T {
     }
 }
 
-#[diagnostic::do_not_recommend]
-impl<'a> DisplayField<'a, ByPath> for Path {
-    type Target = path::Display<'a>;
+/// The type that derives name a backtrace field's backtrace by when the
+/// `core-error` feature is on: `std`'s.
+#[cfg(feature = "std")]
+pub use std::backtrace::Backtrace;
 
-    #[inline]
-    fn show(&'a self) -> path::Display<'a> {
-        self.display()
-    }
-}
+/// Without `std` there is no backtrace type: naming this one reports, in
+/// the message of `NeedsStd`, that a backtrace needs the `std` feature.
+#[cfg(not(feature = "std"))]
+pub type Backtrace = <NoStd as NeedsStd>::Backtrace;
 
-#[diagnostic::do_not_recommend]
-impl<'a, P: Deref<Target = Path> + ?Sized> DisplayField<'a, DerefPath> for P {
-    type Target = path::Display<'a>;
-
-    #[inline]
-    fn show(&'a self) -> path::Display<'a> {
-        self.display()
-    }
-}
-
-#[diagnostic::do_not_recommend]
-impl<'a, P> DisplayField<'a, DerefDerefPath> for P
-where
-    P: Deref + ?Sized,
-    P::Target: Deref<Target = Path>,
-{
-    type Target = path::Display<'a>;
-
-    #[inline]
-    fn show(&'a self) -> path::Display<'a> {
-        self.display()
-    }
-}
-
-/// Forwards a request for provided values (such as a backtrace) to a
-/// source error.
-#[cfg(error_generic_member_access)]
-pub trait FlubboxProvide {
-    fn flubbox_provide<'a>(&'a self, request: &mut std::error::Request<'a>);
-}
-
-#[cfg(error_generic_member_access)]
-impl<T: Error + ?Sized> FlubboxProvide for T {
-    #[inline]
-    fn flubbox_provide<'a>(&'a self, request: &mut std::error::Request<'a>) {
-        self.provide(request);
-    }
-}
-
-/// Without the unstable `provide` API (a stable or beta compiler, no
-/// `RUSTC_BOOTSTRAP`), no crate can implement `Error::provide`, so a
-/// generated `provide()` never compiles: the compiler reports the use of
-/// the unstable feature there. This stand-in lets the forwarding call in
-/// it resolve, so that the compiler's report is the only error, and never
-/// runs.
-#[cfg(not(any(error_generic_member_access, flubbox_provide_unavailable)))]
-pub trait FlubboxProvide {
-    fn flubbox_provide<R: ?Sized>(&self, request: &mut R);
-}
-
-#[cfg(not(any(error_generic_member_access, flubbox_provide_unavailable)))]
-impl<T: ?Sized> FlubboxProvide for T {
-    #[inline]
-    fn flubbox_provide<R: ?Sized>(&self, _request: &mut R) {}
-}
-
-/// The unstable `provide` API may be open to the crate using the derive but
-/// was not to this one (a nightly compiler on which the build script's
-/// probe failed, or `RUSTC_BOOTSTRAP` naming other crates): forwarding a
-/// source's backtrace is then a compile error, not a silent no-op.
-///
-/// The bound is on the trait's parameter rather than on `Self`, so that the
-/// compiler points at the call's method name, which carries the span of
-/// the source field, rather than at the generated receiver.
-#[cfg(all(not(error_generic_member_access), flubbox_provide_unavailable))]
-pub trait FlubboxProvide<T: ?Sized = Self> {
-    fn flubbox_provide<R: ?Sized>(&self, request: &mut R)
-    where
-        T: ProvideUnavailable;
-}
-
-#[cfg(all(not(error_generic_member_access), flubbox_provide_unavailable))]
-impl<T: ?Sized> FlubboxProvide<T> for T {
-    #[inline]
-    fn flubbox_provide<R: ?Sized>(&self, _request: &mut R)
-    where
-        T: ProvideUnavailable,
-    {
-    }
-}
-
-#[cfg(all(not(error_generic_member_access), flubbox_provide_unavailable))]
+/// What `Backtrace` stands for, had this build `std`; never implemented.
+#[cfg(not(feature = "std"))]
 #[diagnostic::on_unimplemented(
-    message = "flubbox was built without the unstable `error_generic_member_access` API, so it cannot forward the backtrace of a source",
-    label = "this source's backtrace cannot be forwarded",
-    note = "the `flubbox` crate must be built with unstable features allowed too: a nightly compiler, or `RUSTC_BOOTSTRAP` covering `flubbox`"
+    message = "a backtrace field needs the `std` feature of flubbox, which is off in this build",
+    label = "`std::backtrace::Backtrace` is named here",
+    note = "a field of a type named `Backtrace`, or one marked `#[backtrace]`, is offered as a `std::backtrace::Backtrace`: enable `std` of flubbox (on by default) in a crate with `std`, or remove the backtrace"
 )]
-pub trait ProvideUnavailable {}
-
-// The calls below have the shapes of the generated code: `source()` bodies,
-// transparent forwarding, display arguments and provide forwarding.
-#[cfg(test)]
-mod tests {
-    use super::{AsDisplay as _, AsDynError as _};
-    use std::borrow::Cow;
-    use std::error::Error;
-    use std::fmt;
-    use std::panic::{RefUnwindSafe, UnwindSafe};
-    use std::path::{Path, PathBuf};
-    use std::rc::Rc;
-    use std::sync::Arc;
-
-    #[derive(Debug)]
-    struct Leaf(&'static str);
-
-    impl fmt::Display for Leaf {
-        fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
-            f.write_str(self.0)
-        }
-    }
-
-    impl Error for Leaf {}
-
-    // No error itself, but a pointer to one, as type-erased report types
-    // are.
-    #[derive(Debug)]
-    struct Report(Box<dyn Error + Send + Sync>);
-
-    impl fmt::Display for Report {
-        fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
-            fmt::Display::fmt(&self.0, f)
-        }
-    }
-
-    impl std::ops::Deref for Report {
-        type Target = dyn Error + Send + Sync + 'static;
-        fn deref(&self) -> &Self::Target {
-            &*self.0
-        }
-    }
-
-    // A smart pointer of the user's own to a sized error.
-    struct Shared<E>(Rc<E>);
-
-    impl<E> std::ops::Deref for Shared<E> {
-        type Target = E;
-        fn deref(&self) -> &E {
-            &self.0
-        }
-    }
-
-    // An error that borrows, so it is not 'static.
-    #[derive(Debug)]
-    struct Borrowed<'a> {
-        text: &'a str,
-        inner: Leaf,
-    }
-
-    impl fmt::Display for Borrowed<'_> {
-        fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
-            f.write_str(self.text)
-        }
-    }
-
-    impl Error for Borrowed<'_> {
-        fn source(&self) -> Option<&(dyn Error + 'static)> {
-            Some(self.inner.as_dyn_error())
-        }
-    }
-
-    fn text(e: Option<&(dyn Error + 'static)>) -> Option<String> {
-        e.map(ToString::to_string)
-    }
-
-    // The helpers return `Option` and take `&Box<..>` as the generated
-    // `source()` bodies do.
-    #[test]
-    #[allow(clippy::unnecessary_wraps, clippy::borrowed_box)]
-    fn sources_of_every_admitted_shape() {
-        struct Fields {
-            sized: Leaf,
-            boxed: Box<dyn Error + Send + Sync>,
-            boxed_sized: Box<Leaf>,
-            shared: Arc<dyn Error + Send + Sync>,
-            counted: Rc<Leaf>,
-            counted_dyn: Rc<dyn Error>,
-            borrowed: &'static (dyn Error + Sync),
-            optional: Option<Box<dyn Error>>,
-            missing: Option<Leaf>,
-            report: Report,
-            pointer: Shared<Leaf>,
-            optional_report: Option<Report>,
-        }
-        // `self.$src.as_dyn_error()` and `self.$src.as_ref()?.as_dyn_error()`.
-        fn sized(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some(s.sized.as_dyn_error())
-        }
-        fn boxed(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some(s.boxed.as_dyn_error())
-        }
-        fn boxed_sized(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some(s.boxed_sized.as_dyn_error())
-        }
-        fn shared(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some(s.shared.as_dyn_error())
-        }
-        fn counted(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some(s.counted.as_dyn_error())
-        }
-        fn counted_dyn(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some(s.counted_dyn.as_dyn_error())
-        }
-        fn borrowed(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some(s.borrowed.as_dyn_error())
-        }
-        fn optional(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some(s.optional.as_ref()?.as_dyn_error())
-        }
-        fn missing(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some(s.missing.as_ref()?.as_dyn_error())
-        }
-        fn report(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some(s.report.as_dyn_error())
-        }
-        fn pointer(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some(s.pointer.as_dyn_error())
-        }
-        fn optional_report(s: &Fields) -> Option<&(dyn Error + 'static)> {
-            Some(s.optional_report.as_ref()?.as_dyn_error())
-        }
-        // An enum arm binds the field by reference.
-        fn bound(source: &Leaf) -> Option<&(dyn Error + 'static)> {
-            Some(source.as_dyn_error())
-        }
-        fn bound_boxed(source: &Box<dyn Error + Send>) -> Option<&(dyn Error + 'static)> {
-            Some(source.as_dyn_error())
-        }
-        fn bound_report(source: &Report) -> Option<&(dyn Error + 'static)> {
-            Some(source.as_dyn_error())
-        }
-        static BORROWED: Leaf = Leaf("borrowed");
-        let s = Fields {
-            sized: Leaf("sized"),
-            boxed: Box::new(Leaf("boxed")),
-            boxed_sized: Box::new(Leaf("boxed sized")),
-            shared: Arc::new(Leaf("shared")),
-            counted: Rc::new(Leaf("counted")),
-            counted_dyn: Rc::new(Leaf("counted dyn")),
-            borrowed: &BORROWED,
-            optional: Some(Box::new(Leaf("optional"))),
-            missing: None,
-            report: Report(Box::new(Leaf("report"))),
-            pointer: Shared(Rc::new(Leaf("pointer"))),
-            optional_report: Some(Report(Box::new(Leaf("optional report")))),
-        };
-        assert_eq!(text(sized(&s)).as_deref(), Some("sized"));
-        assert_eq!(text(boxed(&s)).as_deref(), Some("boxed"));
-        assert_eq!(text(boxed_sized(&s)).as_deref(), Some("boxed sized"));
-        assert_eq!(text(shared(&s)).as_deref(), Some("shared"));
-        assert_eq!(text(counted(&s)).as_deref(), Some("counted"));
-        assert_eq!(text(counted_dyn(&s)).as_deref(), Some("counted dyn"));
-        assert_eq!(text(borrowed(&s)).as_deref(), Some("borrowed"));
-        assert_eq!(text(optional(&s)).as_deref(), Some("optional"));
-        assert_eq!(text(missing(&s)), None);
-        assert_eq!(text(report(&s)).as_deref(), Some("report"));
-        assert_eq!(text(pointer(&s)).as_deref(), Some("pointer"));
-        assert_eq!(
-            text(optional_report(&s)).as_deref(),
-            Some("optional report")
-        );
-        assert_eq!(text(bound_report(&s.report)).as_deref(), Some("report"));
-        assert_eq!(text(bound(&s.sized)).as_deref(), Some("sized"));
-        let b: Box<dyn Error + Send> = Box::new(Leaf("bound boxed"));
-        assert_eq!(text(bound_boxed(&b)).as_deref(), Some("bound boxed"));
-    }
-
-    #[test]
-    fn every_auto_trait_combination_of_a_boxed_source() {
-        macro_rules! check {
-            ($($ty:ty),* $(,)?) => {$({
-                let b: Box<$ty> = Box::new(Leaf("x"));
-                let source: Option<&(dyn Error + 'static)> = Some(b.as_dyn_error());
-                assert_eq!(text(source).as_deref(), Some("x"));
-            })*};
-        }
-        check!(
-            dyn Error,
-            dyn Error + Send,
-            dyn Error + Sync,
-            dyn Error + UnwindSafe,
-            dyn Error + RefUnwindSafe,
-            dyn Error + Send + Sync,
-            dyn Error + Send + UnwindSafe,
-            dyn Error + Send + RefUnwindSafe,
-            dyn Error + Sync + UnwindSafe,
-            dyn Error + Sync + RefUnwindSafe,
-            dyn Error + UnwindSafe + RefUnwindSafe,
-            dyn Error + Send + Sync + UnwindSafe,
-            dyn Error + Send + Sync + RefUnwindSafe,
-            dyn Error + Send + UnwindSafe + RefUnwindSafe,
-            dyn Error + Sync + UnwindSafe + RefUnwindSafe,
-            dyn Error + Send + Sync + UnwindSafe + RefUnwindSafe,
-            // Written in another order, still the same types.
-            dyn Error + Sync + Send,
-        );
-    }
-
-    #[test]
-    fn transparent_fields_need_not_be_static() {
-        // `std::error::Error::source(self.0.as_dyn_error())`, for a
-        // generic field and for a borrowing one.
-        fn forward<E: Error>(inner: &E) -> Option<&(dyn Error + 'static)> {
-            std::error::Error::source(inner.as_dyn_error())
-        }
-        let owned = String::from("borrowed");
-        let b = Borrowed {
-            text: &owned,
-            inner: Leaf("inner"),
-        };
-        assert_eq!(text(forward(&b)).as_deref(), Some("inner"));
-        assert_eq!(b.as_dyn_error().to_string(), "borrowed");
-        let boxed: Box<dyn Error + Send> = Box::new(Leaf("leaf"));
-        assert_eq!(text(std::error::Error::source(boxed.as_dyn_error())), None);
-    }
-
-    #[test]
-    fn display_arguments() {
-        struct Fields<'a, T> {
-            name: String,
-            path: PathBuf,
-            borrowed: &'a Path,
-            generic: T,
-            text: &'a str,
-            boxed: Box<str>,
-            boxed_path: Box<Path>,
-            cow_path: Cow<'a, Path>,
-            counted_path: Rc<Path>,
-            borrowed_buf: &'a PathBuf,
-        }
-        let path = PathBuf::from("/tmp/a b");
-        let f = Fields {
-            name: "n\"q".into(),
-            path: path.clone(),
-            borrowed: &path,
-            generic: 7u8,
-            text: "t",
-            boxed: "b".into(),
-            boxed_path: path.clone().into_boxed_path(),
-            cow_path: Cow::Borrowed(&path),
-            counted_path: Rc::from(path.as_path()),
-            borrowed_buf: &path,
-        };
-        // The bindings of `let Self { .. } = self;`, and one argument per
-        // field serving both `{x}` and `{x:?}`.
-        let Fields {
-            name,
-            path,
-            borrowed,
-            generic,
-            text,
-            boxed,
-            boxed_path,
-            cow_path,
-            counted_path,
-            borrowed_buf,
-        } = &f;
-        let shown = format!(
-            "{name} {name:?} {path} {path:?} {borrowed} {generic} {generic:?} {text} {boxed}",
-            name = name.as_display(),
-            path = path.as_display(),
-            borrowed = borrowed.as_display(),
-            generic = generic.as_display(),
-            text = text.as_display(),
-            boxed = boxed.as_display(),
-        );
-        assert_eq!(shown, r#"n"q "n\"q" /tmp/a b "/tmp/a b" /tmp/a b 7 7 t b"#);
-        let shown = format!(
-            "{boxed_path}|{cow_path}|{counted_path}|{borrowed_buf}",
-            boxed_path = boxed_path.as_display(),
-            cow_path = cow_path.as_display(),
-            counted_path = counted_path.as_display(),
-            borrowed_buf = borrowed_buf.as_display(),
-        );
-        assert_eq!(shown, "/tmp/a b|/tmp/a b|/tmp/a b|/tmp/a b");
-    }
-
-    #[cfg(error_generic_member_access)]
-    #[test]
-    fn provide_forwards_to_the_source() {
-        use super::FlubboxProvide as _;
-        use std::error::Request;
-
-        #[derive(Debug)]
-        struct Tagged;
-
-        impl fmt::Display for Tagged {
-            fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
-                f.write_str("tagged")
-            }
-        }
-
-        impl Error for Tagged {
-            fn provide<'a>(&'a self, request: &mut Request<'a>) {
-                request.provide_value::<u32>(42);
-            }
-        }
-
-        #[derive(Debug)]
-        struct Outer {
-            sized: Tagged,
-            boxed: Box<dyn Error + Send + Sync>,
-            optional: Option<Tagged>,
-        }
-
-        impl fmt::Display for Outer {
-            fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
-                f.write_str("outer")
-            }
-        }
-
-        struct BySized(Outer);
-        struct ByBox(Outer);
-        struct ByOption(Outer);
-
-        impl Error for Outer {}
-
-        macro_rules! wrapper {
-            ($name:ident, |$s:ident, $request:ident| $body:block) => {
-                impl fmt::Debug for $name {
-                    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
-                        f.write_str(stringify!($name))
-                    }
-                }
-                impl fmt::Display for $name {
-                    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
-                        f.write_str(stringify!($name))
-                    }
-                }
-                impl Error for $name {
-                    fn provide<'a>(&'a self, $request: &mut Request<'a>) {
-                        let $s = &self.0;
-                        $body
-                    }
-                }
-            };
-        }
-        wrapper!(BySized, |s, request| {
-            s.sized.flubbox_provide(request);
-        });
-        wrapper!(ByBox, |s, request| {
-            s.boxed.flubbox_provide(request);
-        });
-        wrapper!(ByOption, |s, request| {
-            if let Some(source) = &s.optional {
-                source.flubbox_provide(request);
-            }
-        });
-
-        let outer = || Outer {
-            sized: Tagged,
-            boxed: Box::new(Tagged),
-            optional: Some(Tagged),
-        };
-        let wrappers: [Box<dyn Error>; 3] = [
-            Box::new(BySized(outer())),
-            Box::new(ByBox(outer())),
-            Box::new(ByOption(outer())),
-        ];
-        for w in &wrappers {
-            assert_eq!(std::error::request_value::<u32>(&**w), Some(42), "{w}");
-        }
-    }
+pub trait NeedsStd {
+    type Backtrace;
 }
+
+/// The type that lacks `NeedsStd`.
+#[cfg(not(feature = "std"))]
+pub enum NoStd {}

@@ -116,11 +116,73 @@
 //!
 //! # `no_std`
 //!
-//! Not supported: the generated code implements `std::error::Error` and
-//! names `std::error::Error`, `std::error::Request` and
-//! `std::backtrace::Backtrace` by their `std` paths, so the crate using the
-//! derive must link `std`.
+//! With the `core-error` feature every derive names `core::error::Error`,
+//! which is the same trait as `std::error::Error` (since Rust 1.81), so a
+//! `#![no_std]` crate can derive its errors; neither the generated code nor
+//! this crate needs `alloc`. In its `Cargo.toml`:
+//!
+//! ```toml
+//! [dependencies]
+//! flubbox = { version = "0.1", default-features = false, features = ["core-error"] }
+//! ```
+//!
+//! ```
+//! #![no_std]
+//! # extern crate std;
+//! use core::num::ParseIntError;
+//! use flubbox::Error;
+//!
+//! #[derive(Error, Debug)]
+//! pub enum SensorError {
+//!     #[error("register {addr:#04x} reads {value}, above {max}")]
+//!     OutOfRange { addr: u8, value: u16, max: u16 },
+//!     #[error("bad calibration value")]
+//!     Calibration(#[from] ParseIntError),
+//!     #[error(transparent)]
+//!     Bus(#[from] BusError),
+//! }
+//!
+//! #[derive(Error, Debug)]
+//! #[error("bus error {code}")]
+//! pub struct BusError {
+//!     code: u8,
+//! }
+//!
+//! fn calibrate(text: &str) -> Result<u16, SensorError> {
+//!     Ok(text.parse()?)
+//! }
+//! # fn main() {}
+//! ```
+//!
+//! | feature | default | what it changes |
+//! |---|---|---|
+//! | `std` | on | `{name}` shows a `Path` or `PathBuf` field, and the backtrace type that derives name with `core-error` is `std`'s. Without it this crate is `#![no_std]`. |
+//! | `core-error` | off | The generated code names `::core::error::Error` and `::core::error::Request` where it would name `std::error::Error` and `std::error::Request`, and the backtrace type as `flubbox::__private::Backtrace`. It holds for every derive in the build, since Cargo unifies features; crates with `std` accept the same code. |
+//!
+//! Both are additive: a `#![no_std]` library with `core-error`, a binary
+//! with `std` that depends on it and on `flubbox` with the default
+//! features, and the other crates of the build all compile together. A
+//! library that serves both worlds forwards `std`:
+//!
+//! ```toml
+//! [features]
+//! default = ["std"]
+//! std = ["flubbox/std"]
+//!
+//! [dependencies]
+//! flubbox = { version = "0.1", default-features = false, features = ["core-error"] }
+//! ```
+//!
+//! What needs `std` says so. Without the `std` feature, a backtrace field
+//! is the compile error "a backtrace field needs the `std` feature of
+//! flubbox, which is off in this build", and a path shown with `{name}` is
+//! "`PathBuf` doesn't implement `core::fmt::Display`" with a note that paths
+//! need the `std` feature. A crate that turns off the default features but
+//! has a backtrace field should list `std` among them: once some crate of
+//! the build turns on `core-error`, its backtrace type comes from this
+//! crate.
 
+#![cfg_attr(not(feature = "std"), no_std)]
 #![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
 
 /// Derives `std::error::Error`, and `Display` and `From` as the attributes

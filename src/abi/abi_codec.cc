@@ -1,8 +1,5 @@
 #include "abi/abi_codec.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "core/error.h"
 #include "tokens/lexical.h"
 
@@ -179,7 +176,12 @@ class Checker {
   size_t derived_;
   size_t origins_;
 
-  FB_INLINE bool span_ok(uint32_t id) const { return (id & syntax::kDerivedSpan) == 0 || (id & ~syntax::kDerivedSpan) < derived_; }
+  // An input id, or a derived one that exists; the mixed site is only
+  // ever what a derived span resolves like.
+  FB_INLINE bool span_ok(uint32_t id) const {
+    if ((id & syntax::kDerivedSpan) == 0) return id != syntax::kMixedSite;
+    return (id & ~syntax::kDerivedSpan) < derived_;
+  }
 };
 
 FB_INLINE uint32_t kind_code(Kind k) {
@@ -201,7 +203,7 @@ bool same_as_input(const Token& t, const fb_input& in) {
   if (t.kind == Kind::Ident && t.raw) flags = FB_FLAG_RAW;
   if (t.kind == Kind::Punct && t.joint()) flags = FB_FLAG_JOINT;
   if (r.flags != flags) return false;
-  return t.text.empty() || std::memcmp(in.text + r.text_start, t.text.data(), t.text.size()) == 0;
+  return t.text.empty() || FB_MEMCMP(in.text + r.text_start, t.text.data(), t.text.size()) == 0;
 }
 
 }  // namespace
@@ -291,7 +293,7 @@ bool encode(const syntax::Ctx& ctx, const TokenStream& s, const fb_input& in, fb
         break;
     }
     if (t.kind != Kind::Group && !t.text.empty()) {
-      std::memcpy(text + at, t.text.data(), t.text.size());
+      FB_MEMCPY(text + at, t.text.data(), t.text.size());
       r.text_start = static_cast<uint32_t>(at);
       r.text_len = static_cast<uint32_t>(t.text.size());
       at += t.text.size();

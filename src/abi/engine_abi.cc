@@ -1,8 +1,5 @@
 #include "abi/engine_abi.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "abi/abi_codec.h"
 #include "core/error.h"
 #include "driver/expand.h"
@@ -11,13 +8,14 @@ static_assert(static_cast<uint32_t>(fb::syntax::Delim::Paren) == FB_PAREN);
 static_assert(static_cast<uint32_t>(fb::syntax::Delim::Brace) == FB_BRACE);
 static_assert(static_cast<uint32_t>(fb::syntax::Delim::Bracket) == FB_BRACKET);
 static_assert(static_cast<uint32_t>(fb::syntax::Delim::None) == FB_NONE);
+static_assert(fb::syntax::kMixedSite == FB_MIXED_SITE);
 
 namespace {
 
 void clear_buffers(fb_output* out) noexcept {
-  std::free(out->tokens);
-  std::free(out->text);
-  std::free(out->derived);
+  fb::free(out->tokens);
+  fb::free(out->text);
+  fb::free(out->derived);
   out->tokens = nullptr;
   out->token_count = 0;
   out->text = nullptr;
@@ -31,13 +29,13 @@ void set_error(fb_output* out, fb::Str prefix, fb::Str detail = {}) noexcept {
   clear_buffers(out);
   const size_t n = prefix.size() + detail.size();
   char* p = static_cast<char*>(fb::alloc(n));
-  if (!prefix.empty()) std::memcpy(p, prefix.data(), prefix.size());
-  if (!detail.empty()) std::memcpy(p + prefix.size(), detail.data(), detail.size());
+  if (!prefix.empty()) FB_MEMCPY(p, prefix.data(), prefix.size());
+  if (!detail.empty()) FB_MEMCPY(p + prefix.size(), detail.data(), detail.size());
   out->error = p;
   out->error_len = n;
 }
 
-void expand(const fb_input& input, fb_output* out) {
+void expand(const fb_input& input, fb::syntax::Options options, fb_output* out) {
   fb::syntax::TokenStream tokens;
   fb::String problem;
   if (!fb::abi::decode(input, tokens, problem)) {
@@ -46,7 +44,7 @@ void expand(const fb_input& input, fb_output* out) {
   }
   // Generated texts and derived spans live in the context until the
   // output has been copied out.
-  fb::syntax::Ctx ctx;
+  fb::syntax::Ctx ctx(options);
   fb::syntax::TokenStream result = fb::derive_error(ctx, tokens);
   if (ctx.failed()) {
     set_error(out, ctx.failure());
@@ -61,13 +59,19 @@ extern "C" {
 
 uint32_t fb_abi_version(void) noexcept { return FB_ABI_VERSION; }
 
-int fb_derive_error(const fb_input* input, fb_output* out) noexcept {
+int fb_derive_error(const fb_input* input, fb_output* out) noexcept { return fb_derive_error_with(input, 0, out); }
+
+int fb_derive_error_with(const fb_input* input, uint32_t options, fb_output* out) noexcept {
   if (!out) return 1;
   *out = fb_output{};
   if (!input) {
     set_error(out, "internal error: no input");
+  } else if ((options & ~static_cast<uint32_t>(FB_OPTION_CORE_ERROR)) != 0) {
+    set_error(out, "internal error: unknown options; rebuild flubbox-derive");
   } else {
-    expand(*input, out);
+    fb::syntax::Options o;
+    o.core_error = (options & FB_OPTION_CORE_ERROR) != 0;
+    expand(*input, o, out);
   }
   return out->error ? 1 : 0;
 }
@@ -75,7 +79,7 @@ int fb_derive_error(const fb_input* input, fb_output* out) noexcept {
 void fb_output_free(fb_output* out) noexcept {
   if (!out) return;
   clear_buffers(out);
-  std::free(out->error);
+  fb::free(out->error);
   out->error = nullptr;
   out->error_len = 0;
 }

@@ -22,14 +22,16 @@
  *   - `span` is an id into a span table that the caller owns; id 0 is the
  *     call site. A group carries its whole span in `span` and the spans of
  *     its opening and closing delimiters in `open` and `close`; these two
- *     are 0 for other kinds. Input ids stay below 0x80000000. Every id in
- *     the output is 0, an id of the input, or a derived span: an id with
- *     the top bit set whose low bits index the output's `derived` pairs.
- *     Pair i is (resolve, at), two ids of the input or 0, and stands for
- *     `resolve.located_at(at)`: a span that resolves names as `resolve`
- *     does and points where `at` points. Generated code such as `self`, or
- *     a field's local name, must resolve like other tokens than the ones
- *     that errors about it should point at.
+ *     are 0 for other kinds. Input ids stay below FB_MIXED_SITE. Every id
+ *     in the output is 0, an id of the input, or a derived span: an id
+ *     with the top bit set whose low bits index the output's `derived`
+ *     pairs. Pair i is (resolve, at), two ids of the input or 0, and stands
+ *     for `resolve.located_at(at)`: a span that resolves names as `resolve`
+ *     does and points where `at` points; `resolve` may also be
+ *     FB_MIXED_SITE, the macro's mixed site (`Span::mixed_site()`).
+ *     Generated code such as `self`, or a field's local name, must resolve
+ *     like other tokens than the ones that errors about it should point
+ *     at.
  *
  *   - `origin` lets the caller reuse its own tokens. The engine ignores it
  *     in the input (the bridge writes FB_NO_ORIGIN there). In the output, a
@@ -51,8 +53,7 @@
 #ifndef FLUBBOX_ENGINE_ABI_H
 #define FLUBBOX_ENGINE_ABI_H
 
-#include <stddef.h>
-#include <stdint.h>
+#include "base/sys.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -61,12 +62,16 @@ extern "C" {
 #define FB_NOEXCEPT
 #endif
 
-/* Bumped whenever the layout of the records below changes. */
-#define FB_ABI_VERSION 3u
+/* Bumped whenever the layout of the records below or the entry points
+ * change. */
+#define FB_ABI_VERSION 5u
 
 enum { FB_IDENT = 0, FB_PUNCT = 1, FB_LITERAL = 2, FB_GROUP = 3 };
 enum { FB_PAREN = 0, FB_BRACE = 1, FB_BRACKET = 2, FB_NONE = 3 };
 enum { FB_FLAG_JOINT = 1, FB_FLAG_RAW = 2 };
+/* The span id that stands for the macro's mixed site, as the `resolve`
+ * of a derived pair only. */
+#define FB_MIXED_SITE 0x7FFFFFFFu
 /* `origin` of a record that copies no input record. */
 #define FB_NO_ORIGIN 0xFFFFFFFFu
 
@@ -123,6 +128,21 @@ uint32_t fb_abi_version(void) FB_NOEXCEPT;
  * fb_output_free. Running out of memory aborts the process, as the
  * compiler's own allocator does. */
 int fb_derive_error(const fb_input* input, fb_output* out) FB_NOEXCEPT;
+
+/* Options of fb_derive_error_with, or-ed together. */
+enum {
+  /* The generated code names `::core::error::Error` and
+   * `::core::error::Request`, and the backtrace type through the runtime
+   * crate (`flubbox::__private::Backtrace`), so that a `#![no_std]` crate
+   * can use it. Without it they are named under `std`. */
+  FB_OPTION_CORE_ERROR = 1
+};
+
+/* fb_derive_error with `options`, a combination of FB_OPTION_* values;
+ * fb_derive_error is this call with 0. A bit that this engine does not know
+ * is an internal error, so that a bridge newer than its engine fails
+ * rather than losing the option. */
+int fb_derive_error_with(const fb_input* input, uint32_t options, fb_output* out) FB_NOEXCEPT;
 
 /* Releases the buffers of `out` and clears it; safe on a cleared output. */
 void fb_output_free(fb_output* out) FB_NOEXCEPT;

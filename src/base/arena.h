@@ -34,7 +34,7 @@ class Arena {
   ~Arena() { release(); }
 
   // `n` bytes aligned to `align` (a power of two, at most 16).
-  void* alloc(size_t n, size_t align = alignof(max_align_t));
+  void* alloc(size_t n, size_t align = kMaxAlign);
   // A copy of `s` that lives as long as the arena; empty stays empty.
   Str copy(Str s);
   // Frees every block.

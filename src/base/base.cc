@@ -1,26 +1,45 @@
-#include <cstdio>
-#include <cstdlib>
-
 #include "base/arena.h"
 #include "base/map.h"
 #include "base/string.h"
 #include "base/string_map.h"
 #include "base/util.h"
 
+// The engine's reports go to the standard error stream's descriptor, not
+// through stdio (whose `stderr` is a macro of the Windows C runtime): by
+// write(), or the Windows C runtime's _write(), declared here, their only
+// user. write() returns an ssize_t, which is ptrdiff_t's size everywhere.
+#ifdef _WIN32
+extern "C" FB_CRT_IMPORT int __cdecl _write(int fd, const void* bytes, unsigned int n);
+#else
+extern "C" ptrdiff_t write(int fd, const void* bytes, size_t n);
+#endif
+
 namespace fb {
+namespace {
+
+void write_error(const char* text) {
+  const size_t n = str_len(text);
+#ifdef _WIN32
+  static_cast<void>(::_write(2, text, static_cast<unsigned int>(n)));
+#else
+  static_cast<void>(::write(2, text, n));
+#endif
+}
+
+}  // namespace
 
 void out_of_memory() {
-  std::fputs("flubbox: out of memory\n", stderr);
-  std::abort();
+  write_error("flubbox: out of memory\n");
+  FB_ABORT();
 }
 
 void* realloc(void* p, size_t n) {
-  void* q = std::realloc(p, n == 0 ? 1 : n);
+  void* q = FB_REALLOC(p, n == 0 ? 1 : n);
   if (!q) out_of_memory();
   return q;
 }
 
-void free(void* p) { std::free(p); }
+void free(void* p) { FB_FREE(p); }
 
 size_t array_bytes(size_t n, size_t size) {
   if (n > static_cast<size_t>(-1) / 2 / size) out_of_memory();
@@ -33,8 +52,17 @@ size_t grown_capacity(size_t cap, size_t need) {
 }
 
 void assert_failed(const char* condition, const char* file, int line) {
-  std::fprintf(stderr, "flubbox: internal error: assertion failed: %s (%s:%d)\n", condition, file, line);
-  std::abort();
+  char number[12];
+  size_t n = sizeof number;
+  number[--n] = '\0';
+  unsigned v = line < 0 ? 0u : static_cast<unsigned>(line);
+  do {
+    number[--n] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  const char* const parts[] = {"flubbox: internal error: assertion failed: ", condition, " (", file, ":", number + n, ")\n"};
+  for (const char* part : parts) write_error(part);
+  FB_ABORT();
 }
 
 String& String::append_uint(uint64_t v) {
@@ -80,7 +108,7 @@ void* Arena::alloc(size_t n, size_t align) {
 Str Arena::copy(Str s) {
   if (s.empty()) return Str();
   char* p = static_cast<char*>(alloc(s.size(), 1));
-  std::memcpy(p, s.data(), s.size());
+  FB_MEMCPY(p, s.data(), s.size());
   return Str(p, s.size());
 }
 

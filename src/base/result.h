@@ -8,15 +8,15 @@ namespace fb {
 template <class T, class E>
 class [[nodiscard]] Result {
  public:
-  Result(const T& v) : ok_(true) { new (&v_) T(v); }  // NOLINT: implicit on purpose
-  Result(T&& v) : ok_(true) { new (&v_) T(fb::move(v)); }  // NOLINT
-  Result(E&& e) : ok_(false) { new (&e_) E(fb::move(e)); }  // NOLINT
-  Result(const E& e) : ok_(false) { new (&e_) E(e); }  // NOLINT
+  Result(const T& v) : ok_(true) { new (fb::place, &v_) T(v); }  // NOLINT: implicit on purpose
+  Result(T&& v) : ok_(true) { new (fb::place, &v_) T(fb::move(v)); }  // NOLINT
+  Result(E&& e) : ok_(false) { new (fb::place, &e_) E(fb::move(e)); }  // NOLINT
+  Result(const E& e) : ok_(false) { new (fb::place, &e_) E(e); }  // NOLINT
   Result(Result&& o) noexcept : ok_(o.ok_) {
     if (ok_) {
-      new (&v_) T(fb::move(o.v_));
+      new (fb::place, &v_) T(fb::move(o.v_));
     } else {
-      new (&e_) E(fb::move(o.e_));
+      new (fb::place, &e_) E(fb::move(o.e_));
     }
   }
   Result(const Result&) = delete;

@@ -2,8 +2,6 @@
 // the text it views must outlive it. Comparisons are by bytes.
 #pragma once
 
-#include <cstring>
-
 #include "base/util.h"
 
 namespace fb {
@@ -89,12 +87,12 @@ class Str {
   FB_INLINE friend bool operator!=(Str a, Str b) { return !(a == b); }
   friend bool operator<(Str a, Str b) {
     size_t n = min(a.n_, b.n_);
-    int c = n == 0 ? 0 : std::memcmp(a.p_, b.p_, n);
+    int c = n == 0 ? 0 : FB_MEMCMP(a.p_, b.p_, n);
     return c != 0 ? c < 0 : a.n_ < b.n_;
   }
 
  private:
-  FB_INLINE static bool same(const char* a, const char* b, size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+  FB_INLINE static bool same(const char* a, const char* b, size_t n) { return n == 0 || FB_MEMCMP(a, b, n) == 0; }
 
   const char* p_ = nullptr;
   size_t n_ = 0;

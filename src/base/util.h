@@ -1,11 +1,29 @@
 // The few language utilities the engine needs, without the standard
-// library's headers: moves, forwards, min and max, the one way to the heap,
-// and the asserts.
+// library's headers: moves, forwards, min and max, the C functions it
+// calls, the one way to the heap, and the asserts. Every builtin and
+// attribute of one compiler family is spelled here, behind a macro with
+// MSVC's spelling.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <new>
+#include "base/sys.h"
+
+// The C library's functions, as the compiler's builtins where it has them:
+// they need no declaration, so no header, and the compiler expands the
+// small constant cases inline. cl.exe calls the functions base/sys.h
+// declares.
+#if defined(__GNUC__) || defined(__clang__)
+#define FB_MEMCPY __builtin_memcpy
+#define FB_MEMCMP __builtin_memcmp
+#define FB_REALLOC __builtin_realloc
+#define FB_FREE __builtin_free
+#define FB_ABORT __builtin_abort
+#else
+#define FB_MEMCPY ::memcpy
+#define FB_MEMCMP ::memcmp
+#define FB_REALLOC ::realloc
+#define FB_FREE ::free
+#define FB_ABORT ::abort
+#endif
 
 // Whether destroying a T runs no code (clang, MSVC and newer GCC spell the
 // builtin one way, older GCC another).

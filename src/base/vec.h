@@ -9,8 +9,6 @@
 // else one at a time.
 #pragma once
 
-#include <cstring>
-
 #include "base/util.h"
 
 namespace fb {
@@ -23,7 +21,7 @@ class Vec {
   Vec(const Vec& o) { append(o.begin(), o.end()); }
   Vec(Vec&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) { o.p_ = nullptr; o.n_ = o.cap_ = 0; }
   ~Vec() {
-    static_assert(alignof(T) <= alignof(max_align_t), "the storage comes from malloc, aligned for max_align_t only");
+    static_assert(alignof(T) <= kMaxAlign, "the storage comes from malloc, aligned for kMaxAlign only");
     destroy(0);
     fb::free(p_);
   }
@@ -100,14 +98,14 @@ class Vec {
       if (n_ == cap_) {
         const T copy(v);
         reserve(grown_capacity(cap_, n_ + 1));
-        new (p_ + n_) T(copy);
+        new (fb::place, p_ + n_) T(copy);
       } else {
-        new (p_ + n_) T(v);
+        new (fb::place, p_ + n_) T(v);
       }
       ++n_;
     } else {
       T* q = room(1);
-      new (q + n_) T(v);
+      new (fb::place, q + n_) T(v);
       settle(q, 1);
     }
   }
@@ -116,7 +114,7 @@ class Vec {
       push_back(static_cast<const T&>(v));
     } else {
       T* q = room(1);
-      new (q + n_) T(fb::move(v));
+      new (fb::place, q + n_) T(fb::move(v));
       settle(q, 1);
     }
   }
@@ -125,7 +123,7 @@ class Vec {
   template <class... A>
   T& emplace_back(A&&... args) {
     T* q = room(1);
-    T* e = new (q + n_) T{fb::forward<A>(args)...};
+    T* e = new (fb::place, q + n_) T{fb::forward<A>(args)...};
     settle(q, 1);
     return *e;
   }
@@ -146,7 +144,7 @@ class Vec {
       return;
     }
     reserve(n);
-    for (; n_ < n; ++n_) new (p_ + n_) T{};
+    for (; n_ < n; ++n_) new (fb::place, p_ + n_) T{};
   }
   // Copies [b, e), which may lie inside this array.
   void append(const T* b, const T* e) {
@@ -154,9 +152,9 @@ class Vec {
     if (k == 0) return;
     T* q = room(k);
     if constexpr (bytewise()) {
-      std::memcpy(static_cast<void*>(q + n_), b, k * sizeof(T));
+      FB_MEMCPY(static_cast<void*>(q + n_), b, k * sizeof(T));
     } else {
-      for (size_t i = 0; i < k; ++i) new (q + n_ + i) T(b[i]);
+      for (size_t i = 0; i < k; ++i) new (fb::place, q + n_ + i) T(b[i]);
     }
     settle(q, k);
   }
@@ -181,10 +179,10 @@ class Vec {
   // Moves the elements into `q`, storage for `cap`, which replaces the old.
   void adopt(T* q, size_t cap) {
     if constexpr (bytewise()) {
-      if (n_ != 0) std::memcpy(static_cast<void*>(q), p_, n_ * sizeof(T));
+      if (n_ != 0) FB_MEMCPY(static_cast<void*>(q), p_, n_ * sizeof(T));
     } else {
       for (size_t i = 0; i < n_; ++i) {
-        new (q + i) T(fb::move(p_[i]));
+        new (fb::place, q + i) T(fb::move(p_[i]));
         p_[i].~T();
       }
     }

@@ -1,4 +1,4 @@
-// Code generation for an enum: the `std::error::Error` impl whose `source`
+// Code generation for an enum: the `Error` impl whose `source`
 // and `provide` methods match on every variant, the `Display` impl with one
 // arm per variant, and one `From` impl per variant with a `#[from]` field.
 #include "codegen/codegen.h"
@@ -34,7 +34,8 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
     b.code("{").tokens(member_tokens(b.ctx(), only.member)).code(": transparent } =>");
     // The binding is the derive's own, so its use resolves at the call site.
     Span kw = v.attrs.transparent->span;
-    b.set_span(kw).code("std::error::Error::source(").ident("transparent", b.ctx().resolved_at_call_site(kw));
+    b.set_span(kw).code(error_paths(b.ctx()).error).code("::source(");
+    b.ident("transparent", b.ctx().resolved_at_call_site(kw));
     b.code(".as_dyn_error())");
     b.set_span(kCallSite).code(",");
     return;
@@ -159,13 +160,13 @@ TokenStream impl_enum(syntax::Ctx& ctx, const Enum& input) {
 
   Builder methods(ctx);
   if (input.has_source()) {
-    methods.code(kSourceFnHead);
+    open_source_fn(methods);
     methods.code("#[allow(deprecated)] match self {");
     for (const Variant& v : input.variants) write_source_arm(methods, input, v, error_bounds);
     methods.set_span(kCallSite).code("} }");
   }
   if (input.has_backtrace()) {
-    methods.code(kProvideFnHead);
+    open_provide_fn(methods);
     methods.code("#[allow(deprecated)] match self {");
     for (const Variant& v : input.variants) write_provide_arm(methods, input, v, request);
     methods.set_span(kCallSite).code("} }");

@@ -23,7 +23,7 @@ TokenStream fallback(syntax::Ctx& ctx, const syntax::DeriveInput& node, const sy
   Builder b(ctx);
   write_impl_attrs(b);
   b.code("impl").tokens(split.impl_generics);
-  b.code("std::error::Error for").token(*node.ident).tokens(split.ty_generics).code("where");
+  b.code(codegen::error_paths(ctx).error).code("for").token(*node.ident).tokens(split.ty_generics).code("where");
   for (const syntax::WherePredicate& p : g.predicates) b.tokens(p.range).code(",");
   b.code("for<'workaround>").token(*node.ident).tokens(split.ty_generics).code(": ::core::fmt::Debug, {}");
 

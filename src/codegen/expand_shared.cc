@@ -13,9 +13,22 @@ using syntax::Token;
 using syntax::TokenStream;
 using syntax::Type;
 
-TokenStream tokens_of(syntax::Ctx& ctx, Str static_template) {
+TokenStream tokens_of(syntax::Ctx& ctx, syntax::Template t) {
   Builder b(ctx);
-  b.code(static_template);
+  b.code(t);
+  return b.take();
+}
+
+const ErrorPaths& error_paths(const syntax::Ctx& ctx) {
+  static constexpr ErrorPaths kStd = {"std::error::Error", "std::error::Request", "std::backtrace::Backtrace"};
+  static constexpr ErrorPaths kCore = {"::core::error::Error", "::core::error::Request", "flubbox::__private::Backtrace"};
+  return ctx.options().core_error ? kCore : kStd;
+}
+
+TokenStream error_bound(syntax::Ctx& ctx, bool is_static) {
+  Builder b(ctx);
+  b.code(error_paths(ctx).error);
+  if (is_static) b.code("+ 'static");
   return b.take();
 }
 
@@ -94,24 +107,33 @@ void write_error_impl(Builder& out, const Token& ident, const syntax::Generics& 
     error_bounds.insert(tokens_of(out.ctx(), "Self"), trait_tokens(Trait::Display));
   }
   write_impl_attrs(out);
-  out.code("impl").tokens(split.impl_generics).code("std::error::Error for").token(ident);
+  out.code("impl").tokens(split.impl_generics).code(error_paths(out.ctx()).error).code("for").token(ident);
   out.tokens(split.ty_generics).tokens(error_bounds.augment_where_clause(generics));
   out.code("{").tokens(methods).code("}");
 }
 
+void open_source_fn(Builder& b) {
+  b.code("fn source(&self) -> ::core::option::Option<&(dyn").code(error_paths(b.ctx()).error);
+  b.code("+ 'static)> { use flubbox::__private::AsDynError as _;");
+}
+
 void bound_transparent(syntax::Ctx& ctx, InferredBounds& error_bounds, const Field& only) {
-  if (only.uses_type_param) error_bounds.insert(only.ty->range, tokens_of(ctx, "std::error::Error"));
+  if (only.uses_type_param) error_bounds.insert(only.ty->range, error_bound(ctx, false));
 }
 
 void bound_source(syntax::Ctx& ctx, InferredBounds& error_bounds, const Field& source) {
-  if (source.uses_type_param)
-    error_bounds.insert(unoptional_type(*source.ty), tokens_of(ctx, "std::error::Error + 'static"));
+  if (source.uses_type_param) error_bounds.insert(unoptional_type(*source.ty), error_bound(ctx, true));
 }
 
 void write_as_dyn_error(Builder& b, const Field& source) {
   if (type_is_option(*source.ty)) b.set_span(member_span(source.member)).code(".as_ref()?");
   b.set_span(source.source_span()).code(".as_dyn_error()");
   b.set_span(kCallSite);
+}
+
+void open_provide_fn(Builder& b) {
+  b.code("fn provide<'_request>(&'_request self, request: &mut").code(error_paths(b.ctx()).request);
+  b.code("<'_request>) {");
 }
 
 Provide provide_decision(ProvideItem item, const Field* source, const Field* backtrace) {
@@ -135,9 +157,9 @@ void write_backtrace_provide(Builder& b, const Field& backtrace, syntax::TokRang
   b.set_span(kCallSite);
   if (type_is_option(*backtrace.ty)) {
     b.code("if let ::core::option::Option::Some(backtrace) =").tokens(place).code("{").token(request);
-    b.code(".provide_ref::<std::backtrace::Backtrace>(backtrace); }");
+    b.code(".provide_ref::<").code(error_paths(b.ctx()).backtrace).code(">(backtrace); }");
   } else {
-    b.token(request).code(".provide_ref::<std::backtrace::Backtrace>(").tokens(place).code(");");
+    b.token(request).code(".provide_ref::<").code(error_paths(b.ctx()).backtrace).code(">(").tokens(place).code(");");
   }
 }
 
@@ -215,10 +237,11 @@ TokenStream from_initializer(syntax::Ctx& ctx, const Field& from_field, const Fi
   if (backtrace_field != nullptr) {
     b.tokens(member_tokens(ctx, backtrace_field->member));
     if (type_is_option(*backtrace_field->ty)) {
-      b.code(": ::core::option::Option::Some(std::backtrace::Backtrace::capture()),");
+      b.code(": ::core::option::Option::Some(");
     } else {
-      b.code(": ::core::convert::From::from(std::backtrace::Backtrace::capture()),");
+      b.code(": ::core::convert::From::from(");
     }
+    b.code(error_paths(ctx).backtrace).code("::capture()),");
   }
   b.close();
   return b.take();

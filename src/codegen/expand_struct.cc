@@ -1,4 +1,4 @@
-// Code generation for a struct: the `std::error::Error` impl with its
+// Code generation for a struct: the `Error` impl with its
 // `source` and `provide` methods, the `Display` impl and the `From` impl.
 #include "codegen/codegen.h"
 #include "codegen/shared.h"
@@ -13,10 +13,15 @@ using syntax::TokenStream;
 
 namespace {
 
-// `self.$member` (or `&self.$member`), with the builder's span `span`.
-TokenStream self_member(syntax::Ctx& ctx, Str self_dot, const Member& m, Span span) {
+// `self.$member`, or `&self.$member` by reference, with the span `span`.
+TokenStream self_member(syntax::Ctx& ctx, bool by_ref, const Member& m, Span span) {
   Builder b(ctx, span);
-  b.code(self_dot).tokens(member_tokens(ctx, m));
+  if (by_ref) {
+    b.code("&self.");
+  } else {
+    b.code("self.");
+  }
+  b.tokens(member_tokens(ctx, m));
   return b.take();
 }
 
@@ -32,7 +37,8 @@ TokenStream source_body(syntax::Ctx& ctx, const Struct& input, const Field* sour
     const Field& only = input.fields.front();
     bound_transparent(ctx, error_bounds, only);
     Builder b(ctx, input.attrs.transparent->span);
-    b.code("std::error::Error::source(self.").tokens(member_tokens(ctx, only.member)).code(".as_dyn_error())");
+    b.code(error_paths(ctx).error).code("::source(self.").tokens(member_tokens(ctx, only.member));
+    b.code(".as_dyn_error())");
     return b.take();
   }
   if (source == nullptr) return {};
@@ -54,12 +60,12 @@ TokenStream provide_body(syntax::Ctx& ctx, const Field* source, const Field& bac
     b.code(kUseProvide);
     const Span at = member_span(source->member);
     b.set_span(at);
-    write_source_provide(b, *source, self_member(ctx, type_is_option(*source->ty) ? "&self." : "self.",
+    write_source_provide(b, *source, self_member(ctx, type_is_option(*source->ty),
                                                  source->member, at), request);
     b.set_span(kCallSite);
     if (decision == Provide::Source) return b.take();
   }
-  write_backtrace_provide(b, backtrace, self_member(ctx, "&self.", backtrace.member, kCallSite), request);
+  write_backtrace_provide(b, backtrace, self_member(ctx, true, backtrace.member, kCallSite), request);
   return b.take();
 }
 
@@ -71,7 +77,7 @@ TokenStream display_body(syntax::Ctx& ctx, const Struct& input) {
       ctx.fail(syntax::kUnreachable);
       return {};
     }
-    write_transparent_fmt(b, self_member(ctx, "&self.", input.fields.front().member, kCallSite));
+    write_transparent_fmt(b, self_member(ctx, true, input.fields.front().member, kCallSite));
   } else if (input.attrs.display) {
     const Display& display = *input.attrs.display;
     if (!display.as_display.empty()) b.code(kUseAsDisplay);
@@ -95,11 +101,11 @@ TokenStream impl_struct(syntax::Ctx& ctx, const Struct& input) {
   Builder error_methods(ctx);
   TokenStream source_tokens = source_body(ctx, input, source, error_bounds);
   if (!source_tokens.empty()) {
-    error_methods.code(kSourceFnHead);
+    open_source_fn(error_methods);
     error_methods.tokens(source_tokens).code("}");
   }
   if (backtrace != nullptr) {
-    error_methods.code(kProvideFnHead);
+    open_provide_fn(error_methods);
     error_methods.tokens(provide_body(ctx, source, *backtrace, request)).code("}");
   }
 

@@ -16,7 +16,21 @@
 namespace fb::codegen {
 
 // The tokens of a template (see Builder::code), with the call-site span.
-syntax::TokenStream tokens_of(syntax::Ctx& ctx, Str static_template);
+syntax::TokenStream tokens_of(syntax::Ctx& ctx, syntax::Template t);
+
+// The paths that generated code names the error trait, its request type and
+// the backtrace type by: `std`'s by default, `::core::error` and the
+// runtime's backtrace with the `core_error` option. Every template that
+// names one of them takes it from here.
+struct ErrorPaths {
+  syntax::Template error;      // `std::error::Error`
+  syntax::Template request;    // `std::error::Request`
+  syntax::Template backtrace;  // `std::backtrace::Backtrace`
+};
+const ErrorPaths& error_paths(const syntax::Ctx& ctx);
+
+// The error trait as a bound, `'static` for a source.
+syntax::TokenStream error_bound(syntax::Ctx& ctx, bool is_static);
 
 // A named member as its identifier, a positional one as an unsuffixed
 // integer literal; with the member's span.
@@ -41,25 +55,22 @@ syntax::TokenStream unoptional_type(const syntax::Type& ty);
 // every generated implementation.
 void write_impl_attrs(syntax::Builder& b);
 
-// `impl $impl_generics std::error::Error for $ty $ty_generics $where { $methods }`.
+// `impl $impl_generics $error for $ty $ty_generics $where { $methods }`.
 // An item with a type parameter first bounds `Self: Debug + Display`.
 void write_error_impl(syntax::Builder& out, const syntax::Token& ident, const syntax::Generics& generics,
                       const syntax::SplitGenerics& split, InferredBounds& error_bounds, syntax::TokenStream methods);
 
-// The runtime support that generated code calls (`flubbox::__private`),
-// as templates for Builder::code: the imports of its traits, each inside
-// the body that calls it, and the heads of the methods that use them.
-inline constexpr Str kUseAsDisplay = "use flubbox::__private::AsDisplay as _;";
-inline constexpr Str kUseProvide = "use flubbox::__private::FlubboxProvide as _;";
-// `fn source(&self) -> Option<&(dyn Error + 'static)> {`, with its import,
-// left open for the body.
-inline constexpr Str kSourceFnHead =
-    "fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {"
-    " use flubbox::__private::AsDynError as _;";
-// `fn provide<'_request>(&'_request self, request: &mut Request<'_request>) {`,
+// The runtime support that generated code calls (`flubbox::__private`):
+// the imports of its traits, each inside the body that calls it, as
+// templates for Builder::code, and the heads of the methods that use them.
+inline constexpr syntax::Template kUseAsDisplay = "use flubbox::__private::AsDisplay as _;";
+inline constexpr syntax::Template kUseProvide = "use flubbox::__private::FlubboxProvide as _;";
+// `fn source(&self) -> Option<&(dyn $error + 'static)> {`, with the import
+// of the trait that its body calls, left open for the body.
+void open_source_fn(syntax::Builder& b);
+// `fn provide<'_request>(&'_request self, request: &mut $request<'_request>) {`,
 // left open for the body; call-site span.
-inline constexpr Str kProvideFnHead =
-    "fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) {";
+void open_provide_fn(syntax::Builder& b);
 // Bounds the type of the field that `source()` forwards to, when it
 // mentions a type parameter: the only field of a transparent item must be
 // an error, a source field (inside its Option) one that lives forever.

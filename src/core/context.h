@@ -21,9 +21,17 @@ struct DerivedSpan {
   Span at;
 };
 
+// What the caller of an expansion asks of the generated code.
+struct Options {
+  // Name the error trait and its request type under `::core::error`, and
+  // the backtrace type through the runtime crate, so that a crate without
+  // `std` can use the output; the default names them under `std`.
+  bool core_error = false;
+};
+
 class Ctx {
  public:
-  Ctx() = default;
+  explicit Ctx(Options options = {}) : options_(options) {}
   Ctx(const Ctx&) = delete;
   Ctx& operator=(const Ctx&) = delete;
 
@@ -40,12 +48,15 @@ class Ctx {
   Span location_of(Span s) const;
   const Vec<DerivedSpan>& derived_spans() const { return derived_; }
 
+  const Options& options() const { return options_; }
+
   // Records a broken invariant; the first one is kept.
   void fail(Str message);
   bool failed() const { return failed_; }
   Str failure() const { return failure_; }
 
  private:
+  Options options_;
   Arena arena_;
   Vec<DerivedSpan> derived_;
   String failure_;

@@ -1,7 +1,5 @@
 #include "emit/builder.h"
 
-#include <cstring>
-
 #include "tokens/lexical.h"
 
 namespace fb::syntax {
@@ -101,6 +99,13 @@ struct TemplateSlot {
 constexpr size_t kTemplateSlots = 512;    // a power of two, filled to half at most
 constexpr size_t kTemplateTokens = 3072;  // about three times the tokens of every template
 
+#ifdef FB_ENABLE_ASSERTS
+// With asserts, a copy of each template's bytes as first lexed, to check
+// on every use that the address still holds them.
+constexpr size_t kTemplateBytes = 1 << 15;  // about eight times the text of every template
+constexpr uint32_t kNoCopy = 0xFFFF'FFFFu;  // the copies were full
+#endif
+
 struct TemplateCache {
   TemplateSlot slots[kTemplateSlots];
   alignas(Token) unsigned char tokens[kTemplateTokens * sizeof(Token)];
@@ -108,11 +113,34 @@ struct TemplateCache {
   TemplateMark marks[kTemplateTokens];
   uint32_t used_tokens;
   uint32_t used_slots;
+#ifdef FB_ENABLE_ASSERTS
+  char bytes[kTemplateBytes];
+  uint32_t copy_at[kTemplateSlots];  // of each slot: where its copy is, or kNoCopy
+  uint32_t used_bytes;
+#endif
 };
 
 thread_local TemplateCache t_templates;
 
 Token* template_tokens() { return reinterpret_cast<Token*>(t_templates.tokens); }
+
+#ifdef FB_ENABLE_ASSERTS
+// Whether the template at `slot` still holds the bytes that were lexed.
+bool cached_bytes_unchanged(const TemplateCache& c, size_t slot, Str s) {
+  const uint32_t at = c.copy_at[slot];
+  return at == kNoCopy || FB_MEMCMP(c.bytes + at, s.data(), s.size()) == 0;
+}
+
+void keep_bytes(TemplateCache& c, size_t slot, Str s) {
+  if (s.size() > kTemplateBytes - c.used_bytes) {
+    c.copy_at[slot] = kNoCopy;
+    return;
+  }
+  FB_MEMCPY(c.bytes + c.used_bytes, s.data(), s.size());
+  c.copy_at[slot] = c.used_bytes;
+  c.used_bytes += static_cast<uint32_t>(s.size());
+}
+#endif
 
 // The cached tokens of `s`, lexed now when it is new; null when they do
 // not fit.
@@ -123,11 +151,16 @@ const TemplateSlot* cached_template(Str s) {
   // narrower than a pointer.
   uint64_t at = 0;
   const char* text = s.data();
-  std::memcpy(&at, &text, sizeof text < sizeof at ? sizeof text : sizeof at);
+  FB_MEMCPY(&at, &text, sizeof text < sizeof at ? sizeof text : sizeof at);
   size_t i = static_cast<size_t>((at ^ (at >> 17) ^ s.size()) * 0x9E37'79B9u) & (kTemplateSlots - 1);
   for (;; i = (i + 1) & (kTemplateSlots - 1)) {
     TemplateSlot& slot = c.slots[i];
-    if (slot.text == s.data() && slot.size == s.size()) return &slot;
+    if (slot.text == s.data() && slot.size == s.size()) {
+#ifdef FB_ENABLE_ASSERTS
+      FB_ASSERT(cached_bytes_unchanged(c, i, s));
+#endif
+      return &slot;
+    }
     if (slot.text == nullptr) break;
   }
   if (c.used_slots >= kTemplateSlots / 2) return nullptr;
@@ -147,7 +180,7 @@ const TemplateSlot* cached_template(Str s) {
       t = template_token(s, st);
       if (st.kind == kStepSelf) m = kMarkSelf;
     }
-    new (template_tokens() + n) Token(t);
+    new (fb::place, template_tokens() + n) Token(t);
     c.marks[n++] = m;
   }
   TemplateSlot& slot = c.slots[i];
@@ -157,12 +190,16 @@ const TemplateSlot* cached_template(Str s) {
   slot.count = n - c.used_tokens;
   c.used_tokens = n;
   ++c.used_slots;
+#ifdef FB_ENABLE_ASSERTS
+  keep_bytes(c, i, s);
+#endif
   return &slot;
 }
 
 }  // namespace
 
-Builder& Builder::code(Str s) {
+Builder& Builder::code(Template t) {
+  const Str s = t.text();
   if (s.empty()) return *this;
   // Most builders that write a template go on to write a few dozen tokens:
   // room for them at once spares the first doublings.

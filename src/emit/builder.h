@@ -8,7 +8,8 @@
 // punctuation (characters written together are joint, the last of a run
 // alone, `'` never joins the character before it), and the delimiters
 // ( ) [ ] { }, which may open in one call and close in a later one. Template
-// text must be static (string literals): tokens point into it. Every token
+// text is a string literal (`Template`): tokens point into it, and its
+// address and length name its lexed tokens for good. Every token
 // written by `code`, group delimiters included, takes the current span;
 // `self` takes it with the call site's name resolution (it is always the
 // receiver of a generated method, so macro hygiene must not separate it).
@@ -20,6 +21,24 @@
 
 namespace fb::syntax {
 
+// The text of a template: a string literal. It converts from a constant
+// character array only, so that neither a pointer nor a slice into a
+// buffer whose bytes may change can stand for one (the template table
+// would hand back the tokens of the old bytes); builds with asserts check
+// that a template's bytes are those first lexed at its address.
+class Template {
+ public:
+  template <size_t N>
+  FB_INLINE constexpr Template(const char (&text)[N]) : text_(text, N - 1) {}  // NOLINT: implicit on purpose
+  template <size_t N>
+  Template(char (&)[N]) = delete;  // a buffer, not a literal
+
+  FB_INLINE constexpr Str text() const { return text_; }
+
+ private:
+  Str text_;
+};
+
 class Builder {
  public:
   explicit Builder(Ctx& ctx, Span span = kCallSite) : ctx_(ctx), span_(span) {}
@@ -28,7 +47,7 @@ class Builder {
   Span span() const { return span_; }
   Builder& set_span(Span s) { span_ = s; return *this; }
 
-  Builder& code(Str static_template);
+  Builder& code(Template t);
   Builder& tokens(TokRange trees) { append(out_, trees); return *this; }
   Builder& token(const Token& t) { out_.push_back(t); return *this; }
   // An identifier with the given text (copied into the context), optionally raw.

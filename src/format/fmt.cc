@@ -52,7 +52,7 @@ Opt<uint32_t> decimal_u32(Str digits) {
   uint64_t v = 0;
   for (char c : digits) {
     v = v * 10 + static_cast<uint64_t>(c - '0');
-    if (v > UINT32_MAX) return none;
+    if (v > kMaxU32) return none;
   }
   return static_cast<uint32_t>(v);
 }
@@ -194,6 +194,13 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
     // string come from different macro contexts; errors about it still
     // point at the format string.
     if (field && fields[*position].ident) local.span = ctx.located(fields[*position].ident->span, span);
+    // Any other name is the user's (a constant, a static, or a typo) and
+    // resolves as the derive's own code does: a local binding of the
+    // display body, such as a field's, is then no candidate for the
+    // compiler's "similar name" help, which would put it in place of the
+    // whole format string. `self` resolves at the call site, as the
+    // method's receiver.
+    if (!field && local.text != "self") local.span = ctx.located(syntax::kMixedSite, span);
 
     if (!named.insert(argname.text)) continue;
     if (field && rest.starts_with('}')) as_display.push_back(implicit.size() / 2);

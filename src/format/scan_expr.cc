@@ -9,9 +9,6 @@
 // struct literal's body (`Point { x: 1 }`).
 #include "scan_expr.h"
 
-#include <cstddef>
-#include <cstdint>
-
 #include "parse/parse.h"
 
 namespace fb {

@@ -2,9 +2,6 @@
 // lexer, which checks every literal it reads, and by the value readers.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include "base/string.h"
 
 namespace fb::syntax {

@@ -158,7 +158,7 @@ Span Lexer::add_span(size_t lo, size_t hi) {
 }
 
 Result<TokenStream> Lexer::run() {
-  if (src_.size() >= UINT32_MAX) return error_at(kCallSite, "source too large");
+  if (src_.size() >= kMaxU32) return error_at(kCallSite, "source too large");
   if (size_t bad = invalid_utf8(src_); bad != Str::npos)
     return error(bad, bad + 1, "stream did not contain valid UTF-8");
   if (src_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;  // byte order mark

@@ -126,9 +126,9 @@ Result<uint32_t> parse_index_text(Str text, Span span) {
     if (d >= radix) break;
     digits = true;
     value = value * static_cast<unsigned>(radix) + static_cast<unsigned>(d);
-    if (value > UINT32_MAX) {
+    if (value > kMaxU32) {
       too_large = true;
-      value = UINT32_MAX;  // keeps the product in range while the scan goes on
+      value = kMaxU32;  // keeps the product in range while the scan goes on
     }
   }
   if (!digits || i < text.size()) return error_at(span, "expected unsuffixed integer");

@@ -1,8 +1,6 @@
 // Values of literal tokens and new literals from values.
 #pragma once
 
-#include <cstdint>
-
 #include "core/error.h"
 #include "tokens/token.h"
 

@@ -1,7 +1,5 @@
 #include "tokens/token.h"
 
-#include <cstring>
-
 #include "tokens/lexical.h"
 
 namespace fb::syntax {
@@ -45,7 +43,7 @@ bool is_keyword(Str s) {
     default: return false;
   }
   for (; *k; ++k)
-    if (str_len(*k) == s.size() && std::memcmp(*k, s.data(), s.size()) == 0) return true;
+    if (str_len(*k) == s.size() && FB_MEMCMP(*k, s.data(), s.size()) == 0) return true;
   return false;
 }
 

@@ -189,12 +189,14 @@ TEST(Vec, MovesOtherElementsOneByOne) {
 }
 
 // Running out of memory is not an error to handle: it reports and aborts,
-// also for a size that cannot be represented.
+// also for a size that cannot be represented. The direct request is for
+// more than half the address space, which malloc refuses on 32-bit
+// machines too.
 TEST(Memory, RunningOutAborts) {
-  EXPECT_DEATH(Vec<uint64_t>().reserve(size_t{1} << 62), "^flubbox: out of memory\n$");
+  EXPECT_DEATH(Vec<uint64_t>().reserve(static_cast<size_t>(-1) / 4), "^flubbox: out of memory\n$");
   EXPECT_DEATH(Arena().alloc(static_cast<size_t>(-1) / 2), "^flubbox: out of memory\n$");
 #if !FB_TEST_ASAN  // the sanitizer's allocator reports a refused request itself
-  EXPECT_DEATH(fb::alloc(static_cast<size_t>(-1) / 4), "^flubbox: out of memory\n$");
+  EXPECT_DEATH(fb::alloc(static_cast<size_t>(-1) / 2 + 1), "^flubbox: out of memory\n$");
 #endif
 }
 
@@ -235,6 +237,14 @@ TEST(Asserts, CatchReadsPastTheEndAndIntoNothing) {
   for (const Case& c : cases) EXPECT_DEATH(c.run(), "assertion failed") << c.what;
 }
 #endif
+
+// The report of a broken invariant is one line on the standard error
+// stream: the condition and where it is checked.
+TEST(Asserts, ReportTheConditionAndWhere) {
+  EXPECT_DEATH(fb::assert_failed("n < size()", "base/vec.h", 1207),
+               "^flubbox: internal error: assertion failed: n < size\\(\\) \\(base/vec\\.h:1207\\)\n$");
+  EXPECT_DEATH(fb::assert_failed("ok_", "x.cc", 0), "^flubbox: internal error: assertion failed: ok_ \\(x\\.cc:0\\)\n$");
+}
 
 TEST(String, AppendsTextAndNumbers) {
   String s = "token ";

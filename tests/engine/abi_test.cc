@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "abi/abi_codec.h"
 #include "core/context.h"
@@ -159,6 +160,8 @@ TEST(Abi, RefusesMalformedRecords) {
        "token 2: span id out of range"},
       {"close span with the resolution bit", [](fb_token* t, size_t&) { t[1].close = 0x80000001u; },
        "token 1: span id out of range"},
+      {"the mixed site as a token's span", [](fb_token* t, size_t&) { t[2].span = FB_MIXED_SITE; },
+       "token 2: span id out of range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,6 +346,65 @@ TEST(Abi, DeriveEntryReturnsCompileErrorsAsTokens) {
   fb_output_free(&out);
   EXPECT_EQ(fb_derive_error(&input, nullptr), 1);
   EXPECT_EQ(fb_abi_version(), FB_ABI_VERSION);
+}
+
+// An output as text; its span ids, derived ones included, are dropped.
+std::string printed(const fb_output& out) {
+  std::vector<fb_token> records(out.tokens, out.tokens + out.token_count);
+  for (fb_token& r : records) r.span = r.open = r.close = 0;
+  TokenStream back;
+  String error;
+  EXPECT_TRUE(abi::decode(fb_input{records.data(), records.size(), out.text, out.text_len}, back, error))
+      << std::string(error);
+  return std::string(syntax::print(back));
+}
+
+// The options word: 0 is fb_derive_error itself, the core-error option
+// renames the error trait in generated and fallback impls alike, and a bit
+// the engine does not know is refused.
+TEST(Abi, OptionsOfDeriveErrorWith) {
+  auto expand = [](const char* src, uint32_t options, std::string& text) {
+    Encoded e(lex_ok(src));
+    fb_input input = e.input();
+    fb_output out{};
+    const int status = fb_derive_error_with(&input, options, &out);
+    if (status == 0) {
+      text = printed(out);
+    } else {
+      text = std::string(out.error, out.error_len);
+    }
+    fb_output_free(&out);
+    return status;
+  };
+  const char* item = "#[error(\"x\")] struct S { source: Inner, backtrace: Backtrace }";
+  const char* refused = "union U { a: u8 }";
+  std::string plain, with_zero, core, fallback;
+  {
+    Encoded e(lex_ok(item));
+    fb_input input = e.input();
+    fb_output out{};
+    ASSERT_EQ(fb_derive_error(&input, &out), 0);
+    plain = printed(out);
+    fb_output_free(&out);
+  }
+  ASSERT_EQ(expand(item, 0, with_zero), 0);
+  EXPECT_EQ(with_zero, plain);
+  EXPECT_NE(plain.find("std::error::Error for S"), std::string::npos) << plain;
+
+  ASSERT_EQ(expand(item, FB_OPTION_CORE_ERROR, core), 0);
+  for (const char* want : {"impl ::core::error::Error for S", "& (dyn ::core::error::Error + 'static)",
+                           "request : & mut ::core::error::Request < '_request >",
+                           "provide_ref::< flubbox::__private::Backtrace > (& self . backtrace)"})
+    EXPECT_NE(core.find(want), std::string::npos) << want << " in " << core;
+  EXPECT_EQ(core.find("std::"), std::string::npos) << core;
+
+  ASSERT_EQ(expand(refused, FB_OPTION_CORE_ERROR, fallback), 0);
+  EXPECT_NE(fallback.find("::core::error::Error for U"), std::string::npos) << fallback;
+  EXPECT_EQ(fallback.find("std::"), std::string::npos) << fallback;
+
+  std::string message;
+  EXPECT_EQ(expand(item, FB_OPTION_CORE_ERROR | 2u, message), 1);
+  EXPECT_EQ(message, "internal error: unknown options; rebuild flubbox-derive");
 }
 
 TEST(Abi, DeepNestingIsAnErrorNotACrash) {

@@ -126,17 +126,30 @@ TEST_P(ExpandShorthand, RewritesReferences) {
   EXPECT_EQ(!d.as_display.empty(), c.as_display);
   // The user's tokens keep their spans; every added one points at the
   // format string, group delimiters included. A named field's local name
-  // resolves like the field's identifier.
+  // resolves like the field's identifier, any other name but `self` as the
+  // macro's own code.
   for (size_t i = before; i < args.size(); ++i) {
     const Token& t = args[i];
     EXPECT_EQ(ctx.location_of(t.span), kLitSpan) << i;
+    // The value of an argument the rewrite added: a field's binding, or a
+    // name that is no field.
+    if (i > before && args[i - 1].is_punct('=') && t.kind == syntax::Kind::Ident) {
+      bool field = false;
+      for (const Field& f : fields) {
+        std::string binding = f.member.named ? std::string(f.member.ident.text) : "_" + std::to_string(f.member.index);
+        field = field || binding == t.text;
+      }
+      bool mixed = (t.span & syntax::kDerivedSpan) != 0 &&
+                   ctx.derived_spans()[t.span & ~syntax::kDerivedSpan].resolve == syntax::kMixedSite;
+      EXPECT_EQ(mixed, !field && t.text != "self") << i << " " << std::string(t.text);
+    }
     if (t.span != kLitSpan) {
       ASSERT_NE(t.span & syntax::kDerivedSpan, 0u) << i;
       syntax::Span resolve = ctx.derived_spans()[t.span & ~syntax::kDerivedSpan].resolve;
       bool a_field = false;
       for (const Field& f : fields) a_field = a_field || (f.member.named && f.member.ident.span == resolve &&
                                                           f.member.ident.text == t.text);
-      EXPECT_TRUE(a_field) << i << " " << std::string(t.text);
+      EXPECT_TRUE(a_field || resolve == syntax::kMixedSite) << i << " " << std::string(t.text);
     }
     if (t.is_group()) {
       EXPECT_TRUE(t.open == kLitSpan && t.close == kLitSpan) << i;
@@ -172,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         // generated code stands: no bound, no as_display.
         Case{"x", R"("{limit}")", "", "{limit}", ", limit = limit", "", true, false},
         Case{"x", R"("{_0}")", "", "{_0}", ", _0 = _0", "", true, false},
+        Case{"x", R"("{self:?}")", "", "{self:?}", ", self = self", "", true, false},
         // Explicit arguments and the pending comma.
         Case{"x", R"("{x}")", ", x = 1", "{x}", ", x = 1", "0:Display", true, false},
         Case{"x", R"("{x} {}")", ", y,", "{x} {}", ", y, x = x.as_display()", "0:Display", true, true},

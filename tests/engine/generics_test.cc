@@ -23,7 +23,7 @@ using codegen::trait_tokens;
 using syntax::TokenStream;
 using testing::parse_item;
 
-TokenStream tokens(std::string_view static_template) {
+TokenStream tokens(syntax::Template static_template) {
   static syntax::Ctx ctx;  // the built tokens are used past this call
   syntax::Builder b(ctx);
   b.code(static_template);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/engine_abi.h"
 #include "codegen_test_util.h"
 #include "driver/expand.h"
 #include "emit/printer.h"
@@ -26,11 +27,20 @@ using syntax::TokenStream;
 using testing::canonical;
 
 const std::filesystem::path kGoldenDir = std::filesystem::path(FB_SOURCE_DIR) / "tests" / "golden";
+// Its fixtures are expanded with the option of the core-error feature.
+constexpr const char* kCoreErrorDir = "core_error";
 
+// The fixtures as paths below kGoldenDir without `.rs`: `NAME`, and
+// `core_error/NAME`.
 std::vector<std::string> fixture_names() {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(kGoldenDir))
-    if (entry.path().extension() == ".rs") names.push_back(entry.path().stem().string());
+  for (const char* sub : {"", kCoreErrorDir}) {
+    const std::filesystem::path dir = kGoldenDir / sub;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().extension() != ".rs") continue;
+      names.push_back((std::filesystem::path(sub) / entry.path().stem()).generic_string());
+    }
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -62,7 +72,9 @@ class Golden : public ::testing::TestWithParam<std::string> {};
 TEST_P(Golden, MatchesExpandedFixture) {
   const std::filesystem::path rs = kGoldenDir / (GetParam() + ".rs");
   const std::filesystem::path expanded = kGoldenDir / (GetParam() + ".expanded");
-  tool::Expansion actual = tool::expand_source(rs.string(), fixtures::read_file(rs));
+  const bool core_error = GetParam().rfind(std::string(kCoreErrorDir) + "/", 0) == 0;
+  tool::Expansion actual =
+      tool::expand_source(rs.string(), fixtures::read_file(rs), core_error ? uint32_t{FB_OPTION_CORE_ERROR} : 0u);
   ASSERT_EQ(actual.status, 0) << actual.diagnostics;
 
   const char* update = std::getenv("UPDATE_GOLDEN");
@@ -88,7 +100,11 @@ TEST_P(Golden, MatchesExpandedFixture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Golden, ::testing::ValuesIn(fixture_names()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '/', '_');
+                           return name;
+                         });
 
 // Errors as rustc draws them: the gutter as wide as the last line number,
 // carets under the characters of the span (tabs shown as four spaces,

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 #include <thread>
+#include <type_traits>
 
 #include "core/context.h"
 #include "emit/builder.h"
@@ -75,10 +77,15 @@ class RepeatedTemplates : public testing::Test {
   static constexpr char kOne[] = "fn f(&self, x: u8) -> ::core::Option<'a> { \"s\" 10 ";
 
   static void SetUpTestSuite() {
-    for (size_t i = 0; i < kCopies; ++i) std::memcpy(text_ + i * sizeof kOne, kOne, sizeof kOne);
+    for (size_t i = 0; i < kCopies; ++i) std::memcpy(text_[i], kOne, sizeof kOne);
   }
-  static Str copy(size_t i) { return Str(text_ + i * sizeof kOne, sizeof kOne - 1); }
-  static TokenStream build(Ctx& ctx, Str t) {
+  // Each copy stands for a literal of its own: it is filled once, before
+  // any build.
+  static Template copy(size_t i) {
+    const char(&text)[sizeof kOne] = text_[i];
+    return text;
+  }
+  static TokenStream build(Ctx& ctx, Template t) {
     Builder b(ctx, 4);
     b.code(t);
     b.set_span(5).code(t).code("}");
@@ -105,10 +112,10 @@ class RepeatedTemplates : public testing::Test {
     return bad;
   }
 
-  static char text_[kCopies * sizeof kOne];
+  static char text_[kCopies][sizeof kOne];
 };
 
-char RepeatedTemplates::text_[kCopies * sizeof kOne];
+char RepeatedTemplates::text_[kCopies][sizeof kOne];
 
 TEST_F(RepeatedTemplates, YieldTheSameTokens) {
   Ctx ctx;
@@ -127,6 +134,40 @@ TEST_F(RepeatedTemplates, ThreadsKeepTheirOwnTable) {
   for (size_t t = 0; t < 4; ++t) threads[t] = std::thread([&, t] { bad[t] = mismatches(first, 3); });
   for (std::thread& t : threads) t.join();
   for (size_t t = 0; t < 4; ++t) EXPECT_EQ(bad[t], 0u) << "thread " << t;
+}
+
+// Only a constant character array, as a string literal is, makes a
+// template.
+static_assert(std::is_convertible_v<const char (&)[3], Template>);
+static_assert(!std::is_convertible_v<char (&)[3], Template>);
+static_assert(!std::is_convertible_v<const char*, Template>);
+static_assert(!std::is_convertible_v<Str, Template>);
+static_assert(!std::is_convertible_v<std::string_view, Template>);
+
+// The table knows a template by its address and length: other bytes at
+// the same address would get the tokens of the first. With asserts, that
+// is caught.
+TEST(Builder, OtherBytesAtATemplatesAddressAreCaught) {
+#ifndef FB_ENABLE_ASSERTS
+  GTEST_SKIP() << "asserts are off in this build";
+#else
+  static char text[] = "fn a(x)";
+  const char(&as_literal)[sizeof text] = text;  // a buffer passed off as a literal
+  auto built = [&] {
+    Ctx ctx;
+    Builder b(ctx);
+    b.code(as_literal);
+    return print(b.take());
+  };
+  EXPECT_EQ(built(), "fn a (x)");
+  EXPECT_EQ(built(), "fn a (x)");
+  EXPECT_DEATH(
+      {
+        std::memcpy(text, "fn b[y]", sizeof text);
+        built();
+      },
+      "cached_bytes_unchanged");
+#endif
 }
 
 TEST(CompileError, PathTakesStartSpanBracesTakeEnd) {

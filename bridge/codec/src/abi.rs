@@ -8,7 +8,15 @@
 use std::os::raw::c_int;
 use std::sync::atomic::{AtomicBool, Ordering};
 
-pub const FB_ABI_VERSION: u32 = 3;
+pub const FB_ABI_VERSION: u32 = 5;
+
+/// The option of `fb_derive_error_with` that makes the generated code name
+/// `::core::error::Error`, for crates without `std`.
+pub const FB_OPTION_CORE_ERROR: u32 = 1;
+
+/// The span id of the macro's mixed site, which a derived span may resolve
+/// like.
+pub const FB_MIXED_SITE: u32 = 0x7FFF_FFFF;
 
 /// `origin` of a record that copies no input record.
 pub const FB_NO_ORIGIN: u32 = u32::MAX;
@@ -87,16 +95,19 @@ pub struct FbOutput {
     error_len: usize,
 }
 
+/// The signature of `fb_derive_error_with`: input, options, output.
+pub type DeriveErrorWith = unsafe extern "C" fn(*const FbInput, u32, *mut FbOutput) -> c_int;
+
 /// The engine's three entry points, as linked into the macro crate.
 #[derive(Clone, Copy)]
 pub struct Engine {
     abi_version: unsafe extern "C" fn() -> u32,
-    derive_error: unsafe extern "C" fn(*const FbInput, *mut FbOutput) -> c_int,
+    derive_error: DeriveErrorWith,
     output_free: unsafe extern "C" fn(*mut FbOutput),
 }
 
 impl Engine {
-    /// The engine made of `fb_abi_version`, `fb_derive_error` and
+    /// The engine made of `fb_abi_version`, `fb_derive_error_with` and
     /// `fb_output_free`.
     ///
     /// # Safety
@@ -106,7 +117,7 @@ impl Engine {
     /// any thread.
     pub const unsafe fn new(
         abi_version: unsafe extern "C" fn() -> u32,
-        derive_error: unsafe extern "C" fn(*const FbInput, *mut FbOutput) -> c_int,
+        derive_error: DeriveErrorWith,
         output_free: unsafe extern "C" fn(*mut FbOutput),
     ) -> Engine {
         Engine {
@@ -178,9 +189,14 @@ fn check_version(engine: &Engine) -> Result<(), String> {
     Ok(())
 }
 
-/// Runs the derive on an encoded item. An internal error of the engine
-/// comes back as its message.
-pub fn derive_error(engine: &Engine, tokens: &[FbToken], text: &[u8]) -> Result<Output, String> {
+/// Runs the derive on an encoded item with `options` (`FB_OPTION_*`). An
+/// internal error of the engine comes back as its message.
+pub fn derive_error(
+    engine: &Engine,
+    tokens: &[FbToken],
+    text: &[u8],
+    options: u32,
+) -> Result<Output, String> {
     check_version(engine)?;
     let input = FbInput {
         tokens: tokens.as_ptr(),
@@ -203,7 +219,7 @@ pub fn derive_error(engine: &Engine, tokens: &[FbToken], text: &[u8]) -> Result<
     };
     // SAFETY: `input` points at live slices for the duration of the call;
     // the engine fills `output`, which Drop releases.
-    let status = unsafe { (engine.derive_error)(&raw const input, &raw mut output.raw) };
+    let status = unsafe { (engine.derive_error)(&raw const input, options, &raw mut output.raw) };
     if status != 0 || !output.raw.error.is_null() {
         let message = if output.raw.error.is_null() {
             "internal error: the engine failed without a message".to_owned()

@@ -12,14 +12,14 @@ extern crate proc_macro;
 
 mod abi;
 
-pub use abi::{Engine, FbInput, FbOutput};
+pub use abi::{Engine, FbInput, FbOutput, FB_OPTION_CORE_ERROR};
 
 use abi::FbToken;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::fmt::{self, Write as _};
 
-/// Expands `#[derive(Error)]` on `input` with `engine`: the whole body of
-/// the macro.
+/// Expands `#[derive(Error)]` on `input` with `engine`, passing it
+/// `options` (0, or [`FB_OPTION_CORE_ERROR`]): the whole body of the macro.
 ///
 /// # Panics
 ///
@@ -27,9 +27,9 @@ use std::fmt::{self, Write as _};
 /// engine that does not match this crate. Problems with the item itself
 /// come back as compile errors. Like any use of the compiler's tokens, also
 /// when called outside a procedural macro.
-pub fn derive_error(input: TokenStream, engine: &Engine) -> TokenStream {
+pub fn derive_error(input: TokenStream, engine: &Engine, options: u32) -> TokenStream {
     let encoded = Encoder::encode(input);
-    match abi::derive_error(engine, &encoded.tokens, &encoded.text) {
+    match abi::derive_error(engine, &encoded.tokens, &encoded.text, options) {
         Ok(output) => decode(
             output.tokens(),
             output.text(),
@@ -261,10 +261,15 @@ fn derived_spans<'a>(pairs: &[u32], input: &'a [Span]) -> Spans<'a> {
     let mut k = 0;
     while k < n {
         let (resolve, at) = (pairs[2 * k] as usize, pairs[2 * k + 1] as usize);
-        if resolve >= input.len() || at >= input.len() {
+        if at >= input.len() || (resolve >= input.len() && resolve != abi::FB_MIXED_SITE as usize) {
             malformed("derived span names an unknown span");
         }
-        derived.push(input[resolve].located_at(input[at]));
+        let resolve = if resolve == abi::FB_MIXED_SITE as usize {
+            Span::mixed_site()
+        } else {
+            input[resolve]
+        };
+        derived.push(resolve.located_at(input[at]));
         k += 1;
     }
     Spans { derived, input }

@@ -12,6 +12,12 @@
 //! A case may start with directives:
 //! `//@ rustc-env: NAME=VALUE` sets a variable for its compiler run (for
 //! example `RUSTC_BOOTSTRAP=1` to reach syntax behind a feature gate).
+//! `//@ suggestions` lists under each error the replacements the compiler
+//! suggests, one line each, `  help: MESSAGE: LINE:COL-LINE:COL => TEXT`
+//! (the text with its newlines as `\n`), in the compiler's order.
+//! `//@ flubbox-features: A,B` compiles it against `flubbox` built with
+//! those features instead of the default ones (`core-error` alone builds it
+//! without `std`).
 
 use std::collections::BTreeMap;
 use std::env;
@@ -29,8 +35,15 @@ fn compile_fail_cases() {
     let ui = root.join("tests/ui");
     let cases = cases(&ui);
     assert!(!cases.is_empty(), "no cases in {}", ui.display());
-    let lib = build_flubbox(&root);
     let scratch = PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("compile_fail");
+    let mut libs = BTreeMap::new();
+    for name in &cases {
+        let source = fs::read_to_string(ui.join(format!("{name}.rs"))).expect("read the case");
+        if let Ok(d) = Directives::of(&source) {
+            libs.entry(d.features)
+                .or_insert_with_key(|f| build_flubbox(&root, f.as_deref(), &scratch));
+        }
+    }
     let update = env::var_os("UPDATE_EXPECTED").is_some_and(|v| !v.is_empty() && v != "0");
 
     let next = AtomicUsize::new(0);
@@ -43,7 +56,7 @@ fn compile_fail_cases() {
             s.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::Relaxed);
                 let Some(name) = cases.get(i) else { break };
-                if let Err(report) = run_case(&root, &ui, name, &lib, &scratch, update) {
+                if let Err(report) = run_case(&root, &ui, name, &libs, &scratch, update) {
                     failures.lock().unwrap().insert(name.clone(), report);
                 }
             });
@@ -92,19 +105,59 @@ struct Lib {
     deps: Vec<PathBuf>,
 }
 
-fn build_flubbox(root: &Path) -> Lib {
+/// What the `//@` lines at the top of a case ask for.
+struct Directives {
+    env: Vec<(String, String)>,
+    suggestions: bool,
+    /// `None` for flubbox's default features.
+    features: Option<String>,
+}
+
+impl Directives {
+    fn of(source: &str) -> Result<Directives, String> {
+        let mut d = Directives {
+            env: Vec::new(),
+            suggestions: false,
+            features: None,
+        };
+        for line in source.lines() {
+            let Some(directive) = line.strip_prefix("//@") else {
+                break;
+            };
+            let directive = directive.trim();
+            if directive == "suggestions" {
+                d.suggestions = true;
+            } else if let Some((k, v)) = directive
+                .strip_prefix("rustc-env:")
+                .and_then(|kv| kv.trim().split_once('='))
+            {
+                d.env.push((k.to_owned(), v.to_owned()));
+            } else if let Some(features) = directive.strip_prefix("flubbox-features:") {
+                d.features = Some(features.trim().to_owned());
+            } else {
+                return Err(format!("unknown directive `{line}`"));
+            }
+        }
+        Ok(d)
+    }
+}
+
+/// `flubbox` built with its default features, or with `features` alone,
+/// its library kept in `scratch`.
+fn build_flubbox(root: &Path, features: Option<&str>, scratch: &Path) -> Lib {
     let cargo = env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
-    let out = Command::new(cargo)
-        .current_dir(root)
-        .args([
-            "build",
-            "--offline",
-            "-p",
-            "flubbox",
-            "--message-format=json",
-        ])
-        .output()
-        .expect("run cargo build");
+    let mut cmd = Command::new(cargo);
+    cmd.current_dir(root).args([
+        "build",
+        "--offline",
+        "-p",
+        "flubbox",
+        "--message-format=json",
+    ]);
+    if let Some(features) = features {
+        cmd.args(["--no-default-features", "--features", features]);
+    }
+    let out = cmd.output().expect("run cargo build");
     assert!(
         out.status.success(),
         "cargo build -p flubbox failed:\n{}",
@@ -137,23 +190,31 @@ fn build_flubbox(root: &Path) -> Lib {
             }
         }
     }
-    Lib {
-        rlib: rlib.expect("cargo build reported no flubbox rlib"),
-        deps,
-    }
+    let rlib = rlib.expect("cargo build reported no flubbox rlib");
+    // Cargo reports the library where it copies it out, the same file for
+    // every set of features: the next build would replace it.
+    let kept = scratch.join(format!(
+        "libflubbox-{}.rlib",
+        features.unwrap_or("default").replace(',', "-")
+    ));
+    fs::create_dir_all(scratch).expect("create the scratch directory");
+    fs::copy(&rlib, &kept).unwrap_or_else(|e| panic!("copy {}: {e}", rlib.display()));
+    Lib { rlib: kept, deps }
 }
 
 fn run_case(
     root: &Path,
     ui: &Path,
     name: &str,
-    lib: &Lib,
+    libs: &BTreeMap<Option<String>, Lib>,
     scratch: &Path,
     update: bool,
 ) -> Result<(), String> {
     let source_path = ui.join(format!("{name}.rs"));
     let source =
         fs::read_to_string(&source_path).map_err(|e| format!("cannot read the case: {e}"))?;
+    let directives = Directives::of(&source)?;
+    let lib = &libs[&directives.features];
     let out_dir = scratch.join(name);
     fs::create_dir_all(&out_dir).map_err(|e| e.to_string())?;
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
@@ -174,20 +235,8 @@ fn run_case(
     for d in &lib.deps {
         cmd.arg("-L").arg(format!("dependency={}", d.display()));
     }
-    for line in source.lines() {
-        let Some(directive) = line.strip_prefix("//@") else {
-            break;
-        };
-        match directive
-            .trim()
-            .strip_prefix("rustc-env:")
-            .and_then(|kv| kv.trim().split_once('='))
-        {
-            Some((k, v)) => {
-                cmd.env(k, v);
-            }
-            None => return Err(format!("unknown directive `{line}`")),
-        }
+    for (k, v) in &directives.env {
+        cmd.env(k, v);
     }
     let out = cmd.output().map_err(|e| format!("cannot run rustc: {e}"))?;
     let stderr = String::from_utf8_lossy(&out.stderr);
@@ -196,8 +245,14 @@ fn run_case(
     for line in stderr.lines() {
         match json::parse(line) {
             Ok(d) => {
-                if let Some(e) = error_line(&d) {
-                    actual.push(e);
+                if let Some((line, col, mut text)) = error_line(&d) {
+                    if directives.suggestions {
+                        for s in suggestion_lines(&d) {
+                            text += "\n";
+                            text += &s;
+                        }
+                    }
+                    actual.push((line, col, text));
                 }
             }
             Err(_) => unparsed.push(line),
@@ -207,7 +262,10 @@ fn run_case(
     actual.sort_by_key(|(line, col, _)| (*line, *col));
     let actual: Vec<String> = actual
         .into_iter()
-        .map(|(line, col, msg)| format!("{line}:{col}: {msg}"))
+        .flat_map(|(line, col, msg)| {
+            let text = format!("{line}:{col}: {msg}");
+            text.lines().map(str::to_owned).collect::<Vec<_>>()
+        })
         .collect();
     // A crash of the compiler is never an expected outcome.
     if out.status.code() != Some(0) && out.status.code() != Some(1) {
@@ -283,6 +341,39 @@ fn error_line(d: &json::Value) -> Option<(u64, u64, String)> {
         None => (0, 0),
     };
     Some((line, col, first))
+}
+
+/// The replacements that an error's children suggest, as
+/// `  help: MESSAGE: LINE:COL-LINE:COL => TEXT`.
+fn suggestion_lines(d: &json::Value) -> Vec<String> {
+    let mut out = Vec::new();
+    let children = d
+        .get("children")
+        .and_then(json::Value::as_array)
+        .unwrap_or(&[]);
+    for c in children {
+        let level = c.get("level").and_then(json::Value::as_str).unwrap_or("");
+        let message = c.get("message").and_then(json::Value::as_str).unwrap_or("");
+        let spans = c
+            .get("spans")
+            .and_then(json::Value::as_array)
+            .unwrap_or(&[]);
+        for s in spans {
+            let Some(text) = s.get("suggested_replacement").and_then(json::Value::as_str) else {
+                continue;
+            };
+            let at = |k: &str| s.get(k).and_then(json::Value::as_u64).unwrap_or(0);
+            out.push(format!(
+                "  {level}: {message}: {}:{}-{}:{} => {}",
+                at("line_start"),
+                at("column_start"),
+                at("line_end"),
+                at("column_end"),
+                text.replace('\n', "\\n")
+            ));
+        }
+    }
+    out
 }
 
 /// A line diff by longest common subsequence: ` ` kept, `-` only

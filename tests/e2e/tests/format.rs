@@ -127,17 +127,41 @@ struct Escaped(u8);
 struct Plain;
 
 const LIMIT: usize = 64;
+static UNIT: &str = "bytes";
 
-// A name that is no field refers to whatever it names where the impl stands.
+// A name that is no field refers to whatever it names where the impl
+// stands: a constant, a static, a const parameter, the value itself.
 #[derive(Error, Debug)]
-#[error("over the limit of {LIMIT} by {0}")]
+#[error("over the limit of {LIMIT} {UNIT} by {0}")]
 struct OverLimit(usize);
+
+#[derive(Error, Debug)]
+#[error("{N} slots, {self:?}")]
+struct Slots<const N: usize>;
+
+// A constant the same macro defines, with the message written in the macro
+// or passed in.
+macro_rules! with_local_const {
+    ($name:ident, $passed:ident, $message:literal) => {
+        const PAGES: u8 = 3;
+        #[derive(Error, Debug)]
+        #[error("{PAGES} pages")]
+        struct $name;
+        #[derive(Error, Debug)]
+        #[error($message)]
+        struct $passed;
+    };
+}
+with_local_const!(Pages, PassedPages, "{PAGES} pages");
 
 #[test]
 fn escapes_plain_text_and_names_in_scope() {
     assert_eq!(message(&Escaped(5)), "{literal} {5} {} {0}");
     assert_eq!(message(&Plain), "no braces at all");
-    assert_eq!(message(&OverLimit(3)), "over the limit of 64 by 3");
+    assert_eq!(message(&OverLimit(3)), "over the limit of 64 bytes by 3");
+    assert_eq!(message(&Slots::<4>), "4 slots, Slots");
+    assert_eq!(message(&Pages), "3 pages");
+    assert_eq!(message(&PassedPages), "3 pages");
 }
 
 // One message for the whole enum, expanded against each variant's own
