@@ -197,12 +197,13 @@ void write_display(Builder& b, const Display& d) {
   b.set_span(d.format_string.span);
   const Token* last = syntax::last_tree(d.arg_tokens);
   bool pending_comma = last && last->is_punct(',');
-  size_t shown = 0;  // into d.as_display
+  size_t shown = 0;  // into d.as_display, a subsequence of the names
   for (size_t i = 0; i + 1 < d.implicit_args.size(); i += 2) {
+    const Token& name = d.implicit_args[i];
     if (!pending_comma) b.code(",");
     pending_comma = false;
-    b.token(d.implicit_args[i]).code("=").token(d.implicit_args[i + 1]);
-    if (shown < d.as_display.size() && d.as_display[shown] == i / 2) {
+    b.token(name).code("=").token(d.implicit_args[i + 1]);
+    if (shown < d.as_display.size() && d.as_display[shown].text == name.text) {
       b.code(".as_display()");
       ++shown;
     }

@@ -111,7 +111,7 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
   String out;
   out.reserve(text.size());
   TokenStream implicit;
-  Vec<size_t> as_display;
+  TokenStream as_display;
   TraitUses bounds;
 
   if (rest.contains('}')) d.needs_formatting = true;
@@ -203,7 +203,7 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
     if (!field && local.text != "self") local.span = ctx.located(syntax::kMixedSite, span);
 
     if (!named.insert(argname.text)) continue;
-    if (field && rest.starts_with('}')) as_display.push_back(implicit.size() / 2);
+    if (field && rest.starts_with('}')) as_display.push_back(argname);
     implicit.push_back(argname);
     implicit.push_back(local);
   }

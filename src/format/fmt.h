@@ -24,10 +24,10 @@ struct FormatArgs {
   // of the field referred to (`r#type`, `_0`), or whatever the name means
   // where the generated code stands when no field has it.
   syntax::TokenStream implicit_args;
-  // The pairs of implicit_args, by index and ascending, whose field is
-  // shown with `{}`: it goes through the display support trait, which
-  // shows paths as well as Display types.
-  Vec<size_t> as_display;
+  // The names of those implicit arguments, in the same order, whose field
+  // is shown with `{}`: it goes through the display support trait, which
+  // shows paths as well as Display types. Names are never repeated.
+  syntax::TokenStream as_display;
   bool needs_formatting = false;
   TraitUses implied_trait_bounds;   // (field position, trait) pairs the string formats
 };
