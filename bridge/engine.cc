@@ -37,7 +37,7 @@
 #include "parse/parse_path.cc"
 #endif
 #if FB_PARTS & 16
-#include "format/scan_expr.cc"
+#include "parse/scan_expr.cc"
 #include "parse/parse_expr.cc"
 #include "codegen/expand_fallback.cc"
 #include "parse/parse_item.cc"
@@ -61,4 +61,5 @@
 #include "abi/abi_codec.cc"
 #include "codegen/expand_shared.cc"
 #include "parse/parse_generics.cc"
+#include "tokens/unicode_ident.cc"
 #endif

@@ -13,7 +13,12 @@
 //           #[derive] attributes left out. 0: the rest drives a generator
 //           that writes one derive input: any item shape, generics, where
 //           clauses, and every attribute form of the derive, right and
-//           wrong, in places where it belongs and where it does not.
+//           wrong, in places where it belongs and where it does not; names
+//           outside ASCII; and the invisible groups in which the compiler
+//           hands over what a macro's fragments took ($x:ty, $x:path,
+//           $x:expr, $x:literal, $x:vis, $x:meta), wherever they may stand.
+//           In both modes `$(...)` in the text is such a group
+//           (fuzz/fragments.h).
 //   bit 1   span ids shuffled, so that spans come in any order;
 //   bit 2   some span ids shared or set to the call site's, as tokens made
 //           by a macro have them;
@@ -32,6 +37,7 @@
 #include "abi/abi_codec.h"
 #include "abi/engine_abi.h"
 #include "core/context.h"
+#include "fragments.h"
 #include "fuzz_check.h"
 #include "items.h"
 #include "tokens/lexer.h"
@@ -62,9 +68,10 @@ struct Choices {
 
 // Names chosen from a few, so that placeholders and arguments often name
 // fields that exist, and so that two fields or variants often clash.
-constexpr const char* kFieldNames[] = {"source", "x", "backtrace", "path", "r#type", "msg", "_0", "inner", "r#fn"};
-constexpr const char* kTypeNames[] = {"E", "Error", "r#Struct", "MyError", "T"};
-constexpr const char* kVariantNames[] = {"A", "B", "Io", "Parse", "r#Enum", "Source"};
+constexpr const char* kFieldNames[] = {"source", "x", "backtrace", "path", "r#type", "msg", "_0", "inner", "r#fn",
+                                       "größe", "ñ", "r#λ"};
+constexpr const char* kTypeNames[] = {"E", "Error", "r#Struct", "MyError", "T", "Ошибка"};
+constexpr const char* kVariantNames[] = {"A", "B", "Io", "Parse", "r#Enum", "Source", "Ärger"};
 
 class Gen {
  public:
@@ -72,7 +79,8 @@ class Gen {
 
   std::string item() {
     attrs(Place::Item);
-    out_ += in_.one_of({"", "pub ", "pub(crate) ", "pub(in crate::m) ", "pub(self) "});
+    out_ += in_.one_of({"", "pub ", "pub(crate) ", "pub(in crate::m) ", "pub(self) ", "$(pub) ", "$() ",
+                        "$(pub(crate)) "});
     switch (in_.pick(16) / 2) {
       case 0: case 1: case 2:
         out_ += "struct ";
@@ -129,6 +137,17 @@ class Gen {
     out_ += ' ';
   }
 
+  // Now and then `$(`, which the caller closes with `close(opened)`: what it
+  // writes in between arrives as a macro fragment does.
+  bool open() {
+    if (in_.pick(6) != 0) return false;
+    out_ += "$(";
+    return true;
+  }
+  void close(bool opened) {
+    if (opened) out_ += ")";
+  }
+
   // Mostly what the derive expects where it expects it; now and then more
   // attributes, of any form and in any place.
   void attrs(Place place) {
@@ -150,7 +169,9 @@ class Gen {
 
   void message() {
     out_ += "#[error(";
+    const bool opened = open();
     format_string();
+    close(opened);
     arguments();
     out_ += ")] ";
   }
@@ -164,7 +185,8 @@ class Gen {
       case 5: out_ += "#[backtrace]"; break;
       case 6:
         out_ += in_.one_of({"#[derive(Debug)]", "#[allow(dead_code)]", "#[cfg(any())]", "#[rustfmt::skip]",
-                            "#[non_exhaustive]", "#[repr(u8)]", "#[must_use]"});
+                            "#[non_exhaustive]", "#[repr(u8)]", "#[must_use]", "#[$(error(\"{x}\"))]",
+                            "#[$(allow(unused))]", "#[$(source)]", "#[$(error(transparent))]"});
         break;
       default:
         out_ += in_.one_of({"#[error]", "#[error = \"x\"]", "#[error()]", "#[error(transparent, \"x\")]",
@@ -217,7 +239,10 @@ class Gen {
       case 0: break;
       case 1: case 2: case 3: out_ += in_.one_of(kFieldNames); break;
       case 4: out_ += in_.one_of({"0", "1", "2", "9", "00", "4294967296"}); break;
-      case 5: out_ += in_.one_of({"self", "_", "0x", " x", "x ", ".x", "x.y", "Self", "crate", "é"}); break;
+      case 5:
+        out_ += in_.one_of({"self", "_", "0x", " x", "x ", ".x", "x.y", "Self", "crate", "é", "x→", "ñ·", "r#λ",
+                            "r#·", "größe\\u{301}", "\\u{661}"});
+        break;
       default: out_ += in_.one_of({"a", "b", "width", "w", "prec"}); break;
     }
     if (in_.maybe()) {
@@ -233,11 +258,14 @@ class Gen {
     for (size_t n = in_.pick(5); n > 0; --n) {
       out_ += in_.pick(12) ? ", " : " ";
       switch (in_.pick(6)) {
-        case 0:
-          out_ += in_.one_of({"a", "b", "width", "w", "prec", "r#type", "x"});
+        case 0: {
+          out_ += in_.one_of({"a", "b", "width", "w", "prec", "r#type", "x", "ñ"});
           out_ += " = ";
+          const bool opened = open();
           expr(0);
+          close(opened);
           break;
+        }
         case 1:
           out_ += '.';
           out_ += in_.one_of(kFieldNames);
@@ -245,9 +273,12 @@ class Gen {
         case 2:
           out_ += in_.one_of({".0", ".1", ".0.1", ".x.len()", ".0 .1", ". x"});
           break;
-        default:
+        default: {
+          const bool opened = open();
           expr(0);
+          close(opened);
           break;
+        }
       }
     }
     if (in_.pick(8) == 0) out_ += ",";
@@ -277,6 +308,7 @@ class Gen {
       case 11: out_ += in_.one_of({"<T as Tr>::f()", "T::default()", "format_args!(\"{}\", 1)", "'a'", "1.5e3",
                                    "b'x'", "r#\"raw\"#", "..", "_", "x.y.z", ".r#type", "r#match"}); break;
       case 12: out_ += "("; expr(depth + 1); out_ += ", "; expr(depth + 1); out_ += ")"; break;
+      case 15: out_ += "$("; expr(depth + 1); out_ += ")"; break;
       case 13: out_ += in_.one_of({"unsafe { x }", "async { 1 }", "loop { break 1 }", "return", "x = 1", "a < b", "a<b>(c)", "x as *const u8"}); break;
       case 14: out_ += in_.one_of({"-1", "-1.5", "'a: loop { break 'a 1 }", "x.collect::<Vec<_>>()", "x.f::<u8>(1)", "true", "x.0.await?"}); break;
       default: out_ += '.'; out_ += in_.one_of(kFieldNames); break;
@@ -290,7 +322,10 @@ class Gen {
       out_ += in_.one_of({"'a", "'b: 'a", "T", "T: Clone", "T: std::fmt::Debug + 'a", "U = i32", "const N: usize",
                           "const M: u8 = 3", "E: ?Sized", "F: Fn(T) -> U", "T: for<'x> Tr<'x>", "S: Into<String>",
                           "T: Iterator<Item = u8>", "'static", "T: std::error::Error + 'static", "#[cfg(x)] T",
-                          "const K: i8 = -1", "'c: 'a + 'b"});
+                          "const K: i8 = -1", "'c: 'a + 'b", "const A: usize = $(3)", "const B: i8 = $(-1)",
+                          "const C: usize = $({ 1 + 2 })", "const D: usize = $(N)", "const F: u8 = $($(7))",
+                          "const G: usize = $(<T as Tr<u8, u8>>::C)", "U = $(i32)", "T: $(Clone)",
+                          "T: $(std::fmt::Debug) + $(Send)"});
       out_ += ", ";
     }
     out_ += "> ";
@@ -340,7 +375,11 @@ class Gen {
         case 0: break;
         case 1: tuple_fields(); break;
         case 2: named_fields(); break;
-        default: out_ += "= 1"; break;
+        default:
+          out_ += in_.one_of({"= 1", "= $(1)", "= $(-1)", "= <u8 as Tr<u8, u8>>::C", "= $(<T as Tr>::C)",
+                              "= 1 << 2 | 1", "= { 3 }", "= X as isize", "= f::<A, B>()", "= $(f::<A, B>())",
+                              "= m!(a, b)", "= -(1)"});
+          break;
       }
       out_ += ", ";
     }
@@ -348,7 +387,13 @@ class Gen {
   }
 
   void type(int depth) {
-    const size_t k = depth > 5 ? 0 : in_.pick(16);
+    const bool opened = open();
+    type_of(depth);
+    close(opened);
+  }
+
+  void type_of(int depth) {
+    const size_t k = depth > 5 ? 0 : in_.pick(17);
     switch (k) {
       case 0:
         out_ += in_.one_of({"u8", "String", "T", "std::io::Error", "Backtrace", "std::backtrace::Backtrace", "Self",
@@ -368,6 +413,11 @@ class Gen {
       case 9: out_ += "Result<"; type(depth + 1); out_ += ", "; type(depth + 1); out_ += ">"; break;
       case 10: out_ += "fn("; type(depth + 1); out_ += ") -> "; type(depth + 1); break;
       case 11: out_ += "Box<dyn Fn("; type(depth + 1); out_ += ") -> "; type(depth + 1); out_ += " + '_>"; break;
+      case 12:
+        out_ += in_.one_of({"W<$(3)>", "W<$(-1)>", "W<$({ N + 1 })>", "W<$(N)>", "[u8; $(N)]", "W<$($(7))>",
+                            "dyn Tr<C = $(3)>", "dyn Tr<Item = $(u8)>", "<T as Tr<$(1), $(u8)>>::A", "$(std::io)::Error",
+                            "W<$(\"s\")>", "W<$(true)>"});
+        break;
       default: out_ += in_.one_of({"T", "U", "E", "std::io::Error", "String", "anyhow", "u32"}); break;
     }
   }
@@ -485,13 +535,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(mode & 1);
     return 0;
   }
+  const TokenStream tokens = fuzz::fragments(*lexed);
   if (!(mode & 1)) {
-    run(*lexed, mode, rng);
+    run(tokens, mode, rng);
     return 0;
   }
-  std::vector<TokenStream> found = fuzz::derive_items(*lexed);
+  std::vector<TokenStream> found = fuzz::derive_items(tokens);
   if (found.empty()) {
-    run(*lexed, mode, rng);
+    run(tokens, mode, rng);
   }
   for (const TokenStream& item : found) run(item, mode, rng);
   return 0;

@@ -13,6 +13,7 @@
 
 #include "abi/abi_codec.h"
 #include "abi/engine_abi.h"
+#include "tokens/lexical.h"
 
 namespace fuzz {
 
@@ -68,6 +69,31 @@ inline void check_shape(const fb_output& out) {
   const std::string_view lit = text_of(out, message);
   FUZZ_CHECK(message.kind == FB_LITERAL && lit.size() > 2 && lit.front() == '"' && lit.back() == '"');
   FUZZ_CHECK(impls == 0 || impls == 2);
+}
+
+// An identifier the compiler can make (proc_macro's Ident::new panics on
+// any other text): `$crate`, or Unicode's identifier characters.
+inline bool is_identifier(std::string_view s) {
+  if (s == "$crate") return true;
+  const fb::Str text(s.data(), s.size());
+  size_t k = fb::syntax::ident_char_len(text, 0, true);
+  if (k == 0) return false;
+  while (size_t w = fb::syntax::ident_char_len(text, k, false)) k += w;
+  return k == s.size();
+}
+
+// Every identifier of the output is one, when every one of the input is
+// (the compiler's are; the C entry point lets any non-ASCII bytes through).
+inline void check_identifiers(const fb_input& in, const fb_output& out) {
+  for (size_t i = 0; i < in.token_count; ++i) {
+    const fb_token& t = in.tokens[i];
+    if (t.kind != FB_IDENT) continue;
+    if (t.text_start > in.text_len || t.text_len > in.text_len - t.text_start) return;
+    if (!is_identifier(std::string_view(in.text + t.text_start, t.text_len))) return;
+  }
+  for (size_t i = 0; i < out.token_count; ++i) {
+    if (out.tokens[i].kind == FB_IDENT) FUZZ_CHECK(is_identifier(text_of(out, out.tokens[i])));
+  }
 }
 
 // Runs the engine on `in` twice and checks both calls. An input that
@@ -133,6 +159,7 @@ inline void check_expansion(const fb_input& in) {
     FUZZ_CHECK(r.text_len == 0 || std::memcmp(in.text + o.text_start, out.text + r.text_start, r.text_len) == 0);
   }
   check_shape(out);
+  check_identifiers(in, out);
   fb_output_free(&out);
 }
 

@@ -9,6 +9,9 @@
 #      then the flubbox-expand tool over the golden fixtures of tests/golden
 #      (its output must equal each NAME.expanded) and its exit statuses (a
 #      clean file, a refused item, what it cannot read, a wrong option);
+#      then the parser over every struct, enum and union of a handful of
+#      Debian's packaged crates (scripts/registry-parse.sh --small), when
+#      they are installed;
 #   2. the same unit tests built with clang++ in Debug under AddressSanitizer
 #      and UndefinedBehaviorSanitizer, when clang++ is installed; then
 #      flubbox-expand --records of both builds over the fixtures, which must
@@ -141,6 +144,12 @@ count_packages() { count_checks "$1" "checks"; }
 count_determinism() { count_checks "$1" "files"; }
 count_fuzz() { count_checks "$1" "targets"; }
 count_analyzer() { count_checks "$1" "checks"; }
+count_registry() {
+  # "registry-parse: 7 crates (0 not installed), 352 files, 890 items (...), 0 refused, 0 internal errors, 0 not lexed"
+  awk '/^registry-parse: / { n = $9; r = $(NF - 7); i = $(NF - 5); l = $(NF - 2); seen = 1 }
+       END { if (!seen) { print "0 0 0 "; exit }
+             printf "%d %d 0 %d items, %d refused\n", n - r - i, r + i + l, n, r }' "$1"
+}
 count_unity() { awk '/^sources: / { n = $2 } END { printf "0 0 0 %d sources\n", n }' "$1"; }
 
 total_passed=0
@@ -308,6 +317,20 @@ expand_checks() {
   expand_fails "two files" "flubbox-expand: one FILE at most$usage" \
     tests/golden/enum_source.rs tests/golden/enum_source.rs || bad=1
   return "$bad"
+}
+
+# The parser over every struct, enum and union of a handful of Debian's
+# packaged crates (scripts/registry-parse.sh --small); the whole list is a
+# run of its own.
+registry_parse() {
+  BUILD_DIR=$build bash scripts/registry-parse.sh --small
+}
+# Whether the crates of the small list are installed.
+registry_installed() {
+  local pkg
+  for pkg in $(sed 's/#.*//' scripts/registry-crates-small.txt); do
+    dpkg-query -W -f '${db:Status-Status}' "$pkg" 2>/dev/null | grep -q '^installed$' || return 1
+  done
 }
 
 asan_build() {
@@ -903,6 +926,11 @@ run_step "C++: configure and build, Release ($build)" count_none cxx_build
 run_step "C++: unit tests ($build)" count_ctest cxx_test "$build"
 run_step "C++: the engine's sources as one translation unit" count_unity unity_check
 run_step "flubbox-expand: golden expansions, exit statuses" count_golden expand_checks
+if command -v dpkg-query >/dev/null 2>&1 && registry_installed; then
+  run_step "Parser: the items of Debian's packaged crates (a few)" count_registry registry_parse
+else
+  skip "Parser: the items of Debian's packaged crates" "crates of scripts/registry-crates-small.txt not installed"
+fi
 if command -v clang++ >/dev/null 2>&1; then
   run_step "C++: clang++ Debug with sanitizers ($build-asan)" count_none asan_build
   run_step "C++: unit tests under sanitizers ($build-asan)" count_ctest cxx_test_asan

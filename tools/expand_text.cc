@@ -9,6 +9,7 @@
 #include "abi/engine_abi.h"
 #include "core/context.h"
 #include "driver/expand.h"
+#include "parse/parse.h"
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
 #include "tokens/token.h"
@@ -90,12 +91,14 @@ struct Found {
 
 // Every struct, enum and union deriving Error in the trees [begin, end), in
 // source order: at the top level and inside any group but a macro's input
-// or an attribute. The walk goes over the flat vector once and keeps the
+// or an attribute; with `every` set, every struct, enum and union there,
+// derive or not. The walk goes over the flat vector once and keeps the
 // ends of the groups it is in on the heap, so nesting costs no stack.
-std::vector<Found> find_items(const Token* begin, const Token* end) {
+std::vector<Found> find_items(const Token* begin, const Token* end, bool every = false) {
   std::vector<Found> found;
   std::vector<const Token*> ends{end};
   const Token* t = begin;
+  const Token* last_kw = nullptr;  // the keyword of the item found last
   while (t < end) {
     if (t == ends.back()) {
       ends.pop_back();
@@ -106,7 +109,8 @@ std::vector<Found> find_items(const Token* begin, const Token* end) {
       t = next_tree(t + 2);
       continue;
     }
-    if (t->is_punct('#') && group_end - t >= 2 && t[1].is_group(Delim::Bracket)) {
+    const bool attrs = t->is_punct('#') && group_end - t >= 2 && t[1].is_group(Delim::Bracket);
+    if (attrs || (every && (t->is_ident("pub") || t->is_ident("struct") || t->is_ident("enum") || t->is_ident("union")))) {
       Found item{t, nullptr, {}, nullptr, nullptr};
       while (group_end - t >= 2 && t->is_punct('#') && t[1].is_group(Delim::Bracket)) {
         const Token* last = nullptr;
@@ -127,11 +131,12 @@ std::vector<Found> find_items(const Token* begin, const Token* end) {
       }
       const bool adt = kw < group_end && (kw->is_ident("struct") || kw->is_ident("enum") ||
                                           (kw->is_ident("union") && kw + 1 < group_end && kw[1].is_ident()));
-      if (adt && !item.skip.empty()) {
+      if (adt && kw != last_kw && (every || !item.skip.empty())) {
         item.end = adt_end(kw, group_end);
+        last_kw = kw;
         found.push_back(std::move(item));
       }
-      continue;
+      if (attrs) continue;
     }
     if (const Token* g = macro_group(t, group_end)) {
       t = next_tree(g);
@@ -710,6 +715,50 @@ Expansion expand_source(const std::string& file, std::string_view src, uint32_t 
     printer.items(out.data(), out.data() + out.size());
   }
   return result;
+}
+
+ParseCheck parse_items(const std::string& file, std::string_view src, bool before_2021) {
+  ParseCheck check;
+  SpanTable spans;
+  TokenStream tokens;
+  auto refusal = [&](Span at, fb::Str message) {
+    const SpanTable::Entry& e = spans[at];
+    check.refusals += file + ":" + std::to_string(e.start.line) + ":" + std::to_string(e.start.col) + ": " +
+                      std::string(message) + "\n";
+  };
+  fb::syntax::Result<TokenStream> lexed = fb::syntax::lex(src, spans, before_2021);
+  if (!lexed.ok()) {
+    check.lexed = false;
+    refusal(lexed.error().start, lexed.error().message);
+    return check;
+  }
+  tokens = fb::move(*lexed);
+  for (const Found& found : find_items(tokens.data(), tokens.data() + tokens.size(), true)) {
+    TokenStream item;
+    fb::syntax::append(item, {found.begin, found.end});
+    fb::syntax::Result<fb::syntax::DeriveInput> parsed = fb::syntax::parse_derive_input(item);
+    if (!parsed.ok()) {
+      ++check.refused;
+      // The end of the input has the call site's span: the item's last token
+      // stands for it.
+      Span at = parsed.error().start;
+      if (at == fb::syntax::kCallSite) at = item.back().span;
+      refusal(at, parsed.error().message);
+      continue;
+    }
+    switch (parsed->data) {
+      case fb::syntax::DeriveInput::Data::Struct: ++check.structs; break;
+      case fb::syntax::DeriveInput::Data::Enum: ++check.enums; break;
+      case fb::syntax::DeriveInput::Data::Union: ++check.unions; break;
+    }
+    fb::syntax::Ctx ctx;
+    fb::derive_error(ctx, item);
+    if (ctx.failed()) {
+      ++check.internal;
+      refusal(item[0].span, "internal error: " + fb::String(ctx.failure()));
+    }
+  }
+  return check;
 }
 
 }  // namespace fb::tool

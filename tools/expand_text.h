@@ -3,6 +3,7 @@
 // its command line so that tests can run it too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +39,23 @@ Expansion expand_source(const std::string& file, std::string_view src, uint32_t 
 // records like any other. Status 0, 1 when some expansion was an internal
 // error, 2 when lexing failed (with the error in `diagnostics`).
 Expansion expand_records(const std::string& file, std::string_view src, uint32_t options = 0);
+
+// For checking the parser over real code: every struct, enum and union of
+// `src`, found as expand_source finds items but whether or not it derives
+// anything, parsed as a derive input; each that parses is then expanded as
+// if it derived Error, which must end in output or a compile error, never
+// in an internal error. `before_2021`: lexed as the 2015 and 2018 editions
+// lex.
+struct ParseCheck {
+  size_t structs = 0, enums = 0, unions = 0;
+  size_t refused = 0;
+  size_t internal = 0;  // expansions that ended in an internal error, in `refusals` too
+  // One line for each item refused, `FILE:LINE:COL: MESSAGE`, at the error;
+  // or for a source that does not lex, the lexer's error the same way.
+  std::string refusals;
+  bool lexed = true;
+};
+ParseCheck parse_items(const std::string& file, std::string_view src, bool before_2021 = false);
 
 // A place in the source: line and column from 1, columns in characters.
 // Line 0 is no place.

@@ -37,12 +37,13 @@ Trait trait_for_format_spec(Str format_spec) {
 }
 
 // The identifier written as `text` (which take_ident produced), or nothing
-// when it cannot be one: a raw identifier must be non-empty, must not start
-// with a digit and cannot be `self`, `Self`, `super`, `crate` or `_`.
+// when it cannot be one: a raw identifier must be non-empty, must start
+// with a character that can start one (not a digit) and cannot be `self`,
+// `Self`, `super`, `crate` or `_`.
 Opt<Token> reference_ident(syntax::Ctx& ctx, Str text, Span span) {
   bool raw = text.starts_with("r#");
   Str name = raw ? text.substr(2) : text;
-  if (name.empty() || is_digit(name[0])) return none;
+  if (syntax::ident_char_len(name, 0, true) == 0) return none;
   if (raw && syntax::is_reserved_raw_name(name)) return none;
   return syntax::make_ident(ctx.intern(name), span, raw);
 }
@@ -91,7 +92,7 @@ Str take_int(Str& rest) {
 
 Str take_ident(Str& rest) {
   size_t n = rest.starts_with("r#") ? 2 : 0;
-  while (n < rest.size() && syntax::is_ident_continue_ascii(rest[n])) ++n;
+  while (size_t w = syntax::ident_char_len(rest, n, false)) n += w;
   Str taken = rest.substr(0, n);
   rest.remove_prefix(n);
   return taken;
@@ -160,7 +161,7 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
         continue;
       }
       local = positional_binding(ctx, *index, span);
-    } else if (syntax::is_ident_start_ascii(rest[0])) {
+    } else if (syntax::ident_char_len(rest, 0, true) != 0) {
       Str ref = take_ident(rest);
       Opt<Token> ident = reference_ident(ctx, ref, span);
       if (!ident) {

@@ -67,6 +67,8 @@ syntax::Result<FmtArguments> try_explicit_named_args(syntax::Cursor& input);
 syntax::Result<FmtArguments> fallback_explicit_named_args(syntax::Cursor& input);
 
 // Front-of-text readers of the shorthand rewrite; both advance `rest`.
+// take_ident takes an optional `r#` and the identifier characters after
+// it, read as the lexer reads them (non-ASCII ones included).
 Str take_int(Str& rest);
 Str take_ident(Str& rest);
 

@@ -4,7 +4,7 @@
 // format string adds no second argument for them.
 
 #include "format/fmt.h"
-#include "format/scan_expr.h"
+#include "parse/scan_expr.h"
 #include "tokens/literal.h"
 
 namespace fb {
@@ -94,7 +94,7 @@ syntax::Result<FmtArguments> try_explicit_named_args(Cursor& input) {
       args.insert(ident_text(*input.next()));
       input.next();  // `=`
     }
-    FB_TRY(scan_expr(input));
+    FB_TRY(syntax::scan_expr(input));
   }
   return args;
 }

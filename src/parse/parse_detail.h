@@ -65,7 +65,8 @@ inline TokRange range_from(const Token* begin, const Cursor& c) { return TokRang
 bool is_path_ident(const Token& t);
 // An identifier usable as a name: not a keyword unless raw, not `_`.
 bool is_plain_ident(const Token& t);
-// Consumes a plain identifier or fails with "expected identifier".
+// Consumes a plain identifier (or a keyword of the 2018 edition, a name in
+// a 2015 crate) or fails with "expected identifier".
 Result<const Token*> parse_ident(Cursor& c);
 // `::` as two joint colons.
 inline bool peek_path_sep(const Cursor& c) { return c.peek_symbol("::"); }
@@ -103,6 +104,10 @@ enum class PathStyle : uint8_t {
 Result<Path> parse_path(Cursor& c, PathStyle style);
 // Further `::segment`s of a path.
 Status parse_path_rest(Cursor& c, Path& p, PathStyle style);
+// An invisible group holding one expression, as a `$n:literal` or
+// `$n:expr` fragment arrives where a constant stands (a literal, `-1`, a
+// block, a path or any other expression).
+bool eat_const_fragment(Cursor& c);
 // `<...>` (or `::<...>`) generic arguments into `seg`.
 Status parse_angle_args(Cursor& c, PathSegment& seg);
 // `<T as Trait>::rest` or `<T>::rest` into a path type; the cursor must be

@@ -153,8 +153,10 @@ Error expected_comma_or_gt(const Cursor& c) {
 }
 
 // The default of a const parameter: a literal, `-` and a literal, `true`,
-// `false`, a block or an identifier.
+// `false`, a block or an identifier, or a macro fragment holding any of
+// these or another expression.
 Status parse_const_default(Cursor& c) {
+  if (eat_const_fragment(c)) return ok_status();
   if (c.peek_lit() || c.peek_group(Delim::Brace) || (c.peek_any_ident() && (c.peek_ident("true") || c.peek_ident("false") || is_plain_ident(*c.peek())))) {
     c.next();
     return ok_status();

@@ -1,5 +1,6 @@
 // The derive input: a struct, enum or union with its fields and variants.
 #include "parse/parse_detail.h"
+#include "parse/scan_expr.h"
 
 namespace fb::syntax {
 namespace {
@@ -35,8 +36,8 @@ Status parse_fields(const Token& group, Fields& out, bool named) {
   return ok_status();
 }
 
-// `= expr`: every tree up to the next `,` at this level. A turbofish is
-// read as a whole, so the commas of `f::<A, B>()` stay inside it.
+// `= expr`, the expression skipped by the expression scanner, so that the
+// commas of `f::<A, B>()` or `<T as Tr<A, B>>::C` stay inside it.
 Status parse_discriminant(Cursor& c, TokRange& out) {
   const Token* begin = c.pos();
   c.next();  // `=`
@@ -45,13 +46,7 @@ Status parse_discriminant(Cursor& c, TokRange& out) {
     l.peek(false, "expression");
     return l.error();
   }
-  while (!c.eof() && !c.peek_punct(',')) {
-    if (c.peek_symbol("::") && c.peek_punct('<', 2)) {
-      FB_TRY(parse_turbofish(c));
-    } else {
-      c.next();
-    }
-  }
+  FB_TRY(scan_expr(c));
   out = range_from(begin, c);
   return ok_status();
 }

@@ -1,5 +1,6 @@
 // Identifiers, paths and generic arguments.
 #include "parse/parse_detail.h"
+#include "parse/scan_expr.h"
 
 namespace fb::syntax {
 namespace detail {
@@ -16,9 +17,11 @@ bool is_plain_ident(const Token& t) {
   return t.is_ident() && (t.raw || !is_keyword(t.text)) && t.text != "$crate" && t.text != "_";
 }
 
+// The compiler has checked every name against its crate's edition, so a
+// name that is a keyword only from 2018 on comes from a 2015 crate.
 Result<const Token*> parse_ident(Cursor& c) {
   const Token* t = c.peek();
-  if (t && is_plain_ident(*t)) return c.next();
+  if (t && (is_plain_ident(*t) || (t->is_ident() && is_keyword_since_2018(t->text)))) return c.next();
   Lookahead1 l(c);
   l.peek(false, "identifier");
   return l.error();
@@ -56,6 +59,27 @@ bool eat_const_arg(Cursor& c) {
 }
 
 Status parse_segment_into(Cursor& c, Path& p, PathStyle style);
+
+// An argument in an invisible group, as a macro fragment arrives (`W<$n>`,
+// `Tr<C = $n>`): a constant when it starts as only a constant can (a
+// literal, `-`, a block, `true`, `false`: what `$n:literal` and the
+// `$n:expr` the compiler takes there hold), else a type (`$t:ty`, or an
+// `$n:expr` that is a path, which reads the same either way). Told by the
+// first token, so that nothing is read twice: a type tried first and
+// failing deep inside would be read again as an expression, level after
+// level. Returns whether it was a type, which then is the last of `ty`.
+// Kept out of parse_generic_arg, whose frame every level of nesting pays.
+FB_NOINLINE Result<bool> parse_invisible_arg(Cursor& c, Vec<Type>& ty) {
+  const Token* t = c.peek();
+  const Token* end = c.end();
+  while (t + 1 < end && t->is_group(Delim::None) && t->len > 0) ++t;
+  const bool constant = t->is_literal() || t->is_punct('-') || t->is_group(Delim::Brace) || t->is_ident("true") ||
+                        t->is_ident("false");
+  // A constant that does not scan is reported as the type it is not.
+  if (constant && eat_const_fragment(c)) return false;
+  FB_TRY(parse_type_in(c, ty.emplace_back(), true));
+  return true;
+}
 
 // `(A, B) -> C`, after an optional `::`.
 Status parse_paren_args(Cursor& c, PathSegment& seg) {
@@ -100,6 +124,9 @@ FB_NOINLINE Status parse_named_arg(Cursor& c, GenericArg& a, const Token* begin)
     a.ident = seg.ident;
     if (eat_const_arg(c)) {
       a.kind = GenericArg::Kind::AssocConst;
+    } else if (c.peek_group(Delim::None)) {
+      FB_ASSIGN(bool is_type, parse_invisible_arg(c, a.ty));
+      a.kind = is_type ? GenericArg::Kind::AssocType : GenericArg::Kind::AssocConst;
     } else {
       a.kind = GenericArg::Kind::AssocType;
       FB_TRY(parse_type_in(c, a.ty.emplace_back(), true));
@@ -130,6 +157,9 @@ Status parse_generic_arg(Cursor& c, GenericArg& a) {
     a.kind = GenericArg::Kind::Lifetime;
   } else if (eat_const_arg(c)) {
     a.kind = GenericArg::Kind::Const;
+  } else if (c.peek_group(Delim::None)) {
+    FB_ASSIGN(bool is_type, parse_invisible_arg(c, a.ty));
+    a.kind = is_type ? GenericArg::Kind::Type : GenericArg::Kind::Const;
   } else if (c.peek() && is_plain_ident(*c.peek())) {
     FB_TRY(parse_named_arg(c, a, begin));
   } else {
@@ -153,6 +183,14 @@ Status parse_segment_into(Cursor& c, Path& p, PathStyle style) {
 }
 
 }  // namespace
+
+bool eat_const_fragment(Cursor& c) {
+  if (!c.peek_group(Delim::None)) return false;
+  Cursor in = Cursor::inside(*c.peek());
+  if (in.eof() || !scan_expr(in).ok() || !in.eof()) return false;
+  c.next();
+  return true;
+}
 
 Status parse_angle_args(Cursor& c, PathSegment& seg) {
   const Token* begin = c.pos();

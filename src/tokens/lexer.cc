@@ -53,7 +53,7 @@ class Lexer {
  public:
   // Room for about one token per four bytes of source, so that growing the
   // token and span vectors is rare.
-  Lexer(Str src, SpanTable& spans) : src_(src), spans_(spans) {
+  Lexer(Str src, SpanTable& spans, bool before_2021) : src_(src), spans_(spans), before_2021_(before_2021) {
     out_.reserve(src.size() / 4 + 16);
     spans_.entries.reserve(spans_.entries.size() + src.size() / 4 + 16);
   }
@@ -69,12 +69,7 @@ class Lexer {
   bool has(size_t k) const { return k < src_.size(); }
   // Length of the whitespace character at k, or 0.
   size_t space_len(size_t k) const;
-  // Non-ASCII characters count as identifier characters, except the
-  // whitespace ones and U+FEFF (a byte order mark, allowed only first).
-  bool non_ascii_ident(size_t k) const {
-    return static_cast<unsigned char>(src_[k]) >= 0x80 && space_len(k) == 0 && src_.substr(k, 3) != "\xEF\xBB\xBF";
-  }
-  bool ident_start(size_t k) const { return has(k) && (is_ident_start_ascii(src_[k]) || non_ascii_ident(k)); }
+  bool ident_start(size_t k) const { return ident_char_len(src_, k, true) != 0; }
   // End of the identifier characters from k.
   size_t ident_end(size_t k) const;
 
@@ -97,6 +92,7 @@ class Lexer {
 
   Str src_;
   SpanTable& spans_;
+  bool before_2021_;
   size_t i_ = 0;
   TokenStream out_;
   Vec<Open> stack_;
@@ -116,17 +112,8 @@ size_t Lexer::space_len(size_t k) const {
 }
 
 size_t Lexer::ident_end(size_t k) const {
-  while (has(k)) {
-    unsigned char b = static_cast<unsigned char>(src_[k]);
-    if (is_ident_continue_ascii(static_cast<char>(b))) {
-      ++k;
-    } else if (non_ascii_ident(k)) {
-      k += utf8_len(b);
-    } else {
-      break;
-    }
-  }
-  return k < src_.size() ? k : src_.size();
+  while (size_t w = ident_char_len(src_, k, false)) k += w;
+  return k;
 }
 
 // Positions are found by walking forward from the last one asked for; an
@@ -313,12 +300,13 @@ Status Lexer::ident_or_prefixed() {
   if (c == 'b' && c1 == '"') return quoted(lo, lo + 1, Quoted::ByteStr, LitKind::ByteStr);
   if (c == 'b' && c1 == 'r' && (c2 == '#' || c2 == '"'))
     return raw_quoted(lo, lo + 2, Quoted::ByteStr, LitKind::RawByteStr);
-  if (c == 'c' && c1 == '"') return quoted(lo, lo + 1, Quoted::CStr, LitKind::CStr);
-  if (c == 'c' && c1 == 'r' && (c2 == '#' || c2 == '"')) return raw_quoted(lo, lo + 2, Quoted::CStr, LitKind::RawCStr);
+  if (!before_2021_ && c == 'c' && c1 == '"') return quoted(lo, lo + 1, Quoted::CStr, LitKind::CStr);
+  if (!before_2021_ && c == 'c' && c1 == 'r' && (c2 == '#' || c2 == '"'))
+    return raw_quoted(lo, lo + 2, Quoted::CStr, LitKind::RawCStr);
 
   const size_t end = ident_end(lo);
   const char next = at(end);
-  if (next == '#' || next == '"' || next == '\'')
+  if (!before_2021_ && (next == '#' || next == '"' || next == '\''))
     return error(lo, end, "prefix `" + String(src_.substr(lo, end - lo)) + "` is unknown");
   out_.push_back(make_ident(src_.substr(lo, end - lo), add_span(lo, end)));
   i_ = end;
@@ -479,6 +467,6 @@ Status Lexer::quote() {
 
 }  // namespace
 
-Result<TokenStream> lex(Str src, SpanTable& spans) { return Lexer(src, spans).run(); }
+Result<TokenStream> lex(Str src, SpanTable& spans, bool before_2021) { return Lexer(src, spans, before_2021).run(); }
 
 }  // namespace fb::syntax

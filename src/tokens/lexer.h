@@ -40,7 +40,10 @@ struct SpanTable {
 // Lexes `src`, which must outlive the tokens (their text points into it).
 // Doc comments become `#[doc = "..."]` / `#![doc = "..."]` attributes whose
 // tokens all carry the comment's span. A lexing error carries the span of
-// the offending position, which has an entry in `spans`.
-Result<TokenStream> lex(Str src, SpanTable& spans);
+// the offending position, which has an entry in `spans`. The grammar is
+// the 2021 edition's; with `before_2021`, that of 2015 and 2018, where an
+// identifier may run into `#`, `"` or `'` (`quote!{ #a#b }`) and `c"..."`
+// is an identifier and a string.
+Result<TokenStream> lex(Str src, SpanTable& spans, bool before_2021 = false);
 
 }  // namespace fb::syntax

@@ -1,6 +1,6 @@
 // Rust's lexical facts, for everything that reads or writes token text:
-// the punctuation characters, the ASCII character classes, the grammar of
-// number literals and the names that cannot be raw identifiers.
+// the punctuation characters, the character classes of identifiers, the
+// grammar of number literals and the names that cannot be raw identifiers.
 #pragma once
 
 #include "base/str.h"
@@ -24,6 +24,30 @@ constexpr bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f
 // The ASCII characters an identifier may start with, and go on with.
 constexpr bool is_ident_start_ascii(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 constexpr bool is_ident_continue_ascii(char c) { return is_ident_start_ascii(c) || is_digit(c); }
+// The non-ASCII characters an identifier may start with (XID_Start), and
+// go on with (XID_Continue), by code point (src/tokens/unicode_ident.cc).
+bool is_xid_start_non_ascii(uint32_t cp);
+bool is_xid_continue_non_ascii(uint32_t cp);
+
+// The identifier character at offset k of the UTF-8 text s, as Rust reads
+// identifiers: its length in bytes, or 0 when there is none there (also at
+// the end, or at a malformed sequence). With `start`, only a character an
+// identifier may begin with: a letter or `_`, not a digit. Everything that
+// reads identifiers from text (the lexer, format strings) reads them so.
+inline size_t ident_char_len(Str s, size_t k, bool start) {
+  if (k >= s.size()) return 0;
+  const unsigned char b = static_cast<unsigned char>(s[k]);
+  if (b < 0x80) return (start ? is_ident_start_ascii(static_cast<char>(b)) : is_ident_continue_ascii(static_cast<char>(b))) ? 1 : 0;
+  const size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+  if (len == 0 || len > s.size() - k) return 0;
+  uint32_t cp = b & (0x7Fu >> len);
+  for (size_t i = 1; i < len; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[k + i]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3Fu);
+  }
+  return (start ? is_xid_start_non_ascii(cp) : is_xid_continue_non_ascii(cp)) ? len : 0;
+}
 
 // Names that `r#` cannot make raw (as identifiers or as lifetimes).
 inline bool is_reserved_raw_name(Str name) {

@@ -15,6 +15,8 @@ Error error_spanned(TokRange range, String message) {
   return Error{fb::move(message), range.begin()->span, last_tree(range)->span};
 }
 
+bool is_keyword_since_2018(Str s) { return s == "async" || s == "await" || s == "dyn" || s == "try"; }
+
 bool is_keyword(Str s) {
   // Keywords are 2 to 8 characters, all lowercase but `Self`: the length
   // and the first character pick the few candidates to compare with.

@@ -81,6 +81,9 @@ Error error_spanned(TokRange range, String message);
 // Strict and reserved keywords of the 2018+ editions (`self`, `Self`,
 // `super`, `crate` included; weak keywords such as `union` are not).
 bool is_keyword(Str ident);
+// The keywords the 2018 edition added (`async`, `await`, `dyn`, `try`),
+// which are identifiers in a crate of the 2015 edition.
+bool is_keyword_since_2018(Str ident);
 
 // Constructors for single tokens. `text` must outlive the token.
 Token make_ident(Str text, Span span, bool raw = false);

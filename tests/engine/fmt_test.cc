@@ -207,6 +207,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"x", R"(r"{x}")", "", "{x}", ", x = x.as_display()", "0:Display", true, true},
         Case{"x", R"(r#"say "{x}"\n"#)", "", "say \"{x}\"\\n", ", x = x.as_display()", "0:Display", true, true},
         Case{"x", R"("tab\t{x}\u{e9}")", "", "tab\t{x}\xc3\xa9", ", x = x.as_display()", "0:Display", true, true},
+        // Names are read as the lexer reads identifiers, non-ASCII ones
+        // included; a character that cannot go on with one ends the name
+        // (the compiler then reports the format string).
+        Case{"n größe", R"("too large: {größe} bytes")", "", "too large: {größe} bytes",
+             ", größe = größe.as_display()", "1:Display", true, true},
+        Case{"ñ", R"("{ñ:?} {λ}")", "", "{ñ:?} {λ}", ", ñ = ñ, λ = λ", "0:Debug", true, false},
+        Case{"x", R"("{x→} {→x} {x\u{a0}}")", "", "{x→} {→x} {x\xc2\xa0}", ", x = x", "0:Display", true, false},
+        Case{"x", R"("{r#·} {·x} {r#é}")", "", "{r#·} {·x} {r_é}", ", r_é = r#é", "", true, false},
         // References that cannot be identifiers are passed through for the
         // compiler to report on the format string.
         Case{"x", R"("{r#} {r#1} {r#self} {r#_} {x}")", "", "{r#} {r#1} {r#self} {r#_} {x}",
@@ -379,8 +387,11 @@ TEST(TakeText, IntAndIdentAdvanceTheRest) {
   rest = "r#}";
   EXPECT_EQ(take_ident(rest), "r#");
   EXPECT_EQ(rest, "}");
-  rest = "na\xc3\xafve}";
-  EXPECT_EQ(take_ident(rest), "na");
+  rest = "na\xc3\xafve_\xe2\x85\xa0\xe2\x86\x92}";  // naïve_Ⅰ, then →
+  EXPECT_EQ(take_ident(rest), "naïve_Ⅰ");
+  EXPECT_EQ(rest, "→}");
+  rest = "a\xcc\x81\xd9\xa1 b";  // a, a combining accent, an Arabic-Indic digit one
+  EXPECT_EQ(take_ident(rest), "a\xcc\x81\xd9\xa1");
 }
 
 struct ArgsCase {

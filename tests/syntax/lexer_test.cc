@@ -88,6 +88,9 @@ INSTANTIATE_TEST_SUITE_P(Identifiers, LexTokens, testing::Values(
     Case{"foo _ _bar x9 self", "foo _ _bar x9 self"},
     Case{"r#match r#foo r#let#x", "r#match r#foo r#let # x"},
     Case{"größe naïve_1", "größe naïve_1"},
+    // Identifier characters are Unicode's XID classes: a combining mark or
+    // a non-Latin digit goes on with a name, but cannot begin one.
+    Case{"a\u0301\u0661 \u0394x", "a\u0301\u0661 \u0394x"},
     Case{"b br c cr r", "b br c cr r"}));
 
 INSTANTIATE_TEST_SUITE_P(Punctuation, LexTokens, testing::Values(
@@ -255,6 +258,8 @@ INSTANTIATE_TEST_SUITE_P(Characters, LexErrors, testing::Values(
     ErrorCase{std::string_view("é\0", 3), "unknown start of token: \\u{0}", 1, 2},
     ErrorCase{"a \\ b", "unknown start of token: \\", 1, 3},
     ErrorCase{"\x7f", "unknown start of token: \\u{7f}", 1, 1},
+    ErrorCase{"x→", "unknown start of token: →", 1, 2},
+    ErrorCase{"x \u0661", "unknown start of token: \u0661", 1, 3},
     // A byte order mark is skipped only at the very start.
     ErrorCase{"a \xEF\xBB\xBF", "unknown start of token: \\u{feff}", 1, 3},
     ErrorCase{"ok\n  \xff", "stream did not contain valid UTF-8", 2, 3},
@@ -268,6 +273,17 @@ INSTANTIATE_TEST_SUITE_P(Characters, LexErrors, testing::Values(
     ErrorCase{"r##x", "found invalid character; only `#` is allowed in raw string delimitation: x", 1, 4},
     ErrorCase{"/// a\rb", "bare CR not allowed in doc-comment", 1, 6},
     ErrorCase{"/** a\rb */", "bare CR not allowed in block doc-comment", 1, 6}));
+
+// What 2021 reserves, a name right before `#`, `"` or `'` and C strings,
+// lexes as separate tokens in the editions before it.
+TEST(LexBefore2021, NamesRunIntoQuotesAndHashes) {
+  SpanTable spans;
+  auto r = lex("quote! { impl#g #a#b } x\"s\" y'z' c\"c\" cr\"r\" 'a", spans, true);
+  ASSERT_TRUE(r.ok()) << std::string(r.error().message);
+  EXPECT_EQ(dump(*r), "quote ! {impl # g # a # b} x Str:\"s\" y Char:'z' c Str:\"c\" cr Str:\"r\" 'a");
+  SpanTable again;
+  EXPECT_FALSE(lex("impl#g", again).ok());
+}
 
 INSTANTIATE_TEST_SUITE_P(LiteralBodies, LexErrors, testing::Values(
     ErrorCase{"''", "empty character literal", 1, 2},

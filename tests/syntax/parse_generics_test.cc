@@ -66,11 +66,18 @@ TEST(ParseGenerics, ParamsAndPredicates) {
        "<ty T> where T: Clone | 'a: 'b + 'c | & 'x T: Tr | Vec < T >: Debug ,"},
       {"struct S where T:, <T as Tr>::A: Copy + 'static;", " where T:  | < T as Tr >::A: Copy + 'static"},
       {"struct S where;", " where"},
+      // Defaults from macro fragments, `$(..)` standing for an invisible
+      // group: `$n:literal`, `$n:expr` (any expression), nested fragments.
+      {"struct S<const A: usize = $(3), const B: i8 = $(-1), const C: usize = $({ 1 }), const D: usize = $(N * 2), "
+       "const E: bool = $($(true)), const F: usize = $(<T as Tr<u8, u8>>::C)>;",
+       "<const A: usize = 3 | const B: i8 = - 1 | const C: usize = {1} | const D: usize = N * 2 | "
+       "const E: bool = true | const F: usize = < T as Tr < u8, u8 >>::C>"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.src);
     Source s(k.src);
-    Result<DeriveInput> d = parse_derive_input(s.tokens());
+    const TokenStream tokens = testing::fragments(s.tokens());
+    Result<DeriveInput> d = parse_derive_input(tokens);
     ASSERT_TRUE(d.ok()) << d.error().message << " at " << s.at(d.error());
     EXPECT_EQ(describe(d->generics), k.want);
   }

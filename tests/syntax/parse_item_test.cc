@@ -78,6 +78,16 @@ TEST(ParseDeriveInput, Shapes) {
        "enum E {A = 1, B = 1 << 2, C = f::< u8, u16 > (), D = {3}}"},
       {"enum E { #[error(\"x\")] A, #[from] pub B(#[source] u8) }", "enum E {# [error (\"x\")] A, # [from] B(# [source] u8)}"},
       {"enum E<T> where T: X { A(T) }", "enum E < T > [where T : X] {A(T)}"},
+      // Discriminants are any expression: commas inside generic arguments
+      // and groups stay in it.
+      {"enum E { A = <u8 as Tr<u8, u8>>::C, B = u8::MAX as isize - 1, C = -(1 << 3) | 0x10, "
+       "D = size_of::<(u8, u16)>() as _, E = if X { 1 } else { 2 }, F = m!(a, b) }",
+       "enum E {A = < u8 as Tr < u8, u8 >>::C, B = u8::MAX as isize - 1, C = - (1 << 3) | 0x10, "
+       "D = size_of::< (u8, u16) > () as _, E = if X {1} else {2}, F = m! (a, b)}"},
+      // Keywords since 2018 are names in a crate of the 2015 edition.
+      {"struct S { dyn: [u8; 26], async: u8, await: u8, try: u8 }",
+       "struct S {dyn: [u8; 26], async: u8, await: u8, try: u8}"},
+      {"enum dyn { try, async(u8) }", "enum dyn {try, async(u8)}"},
       // Unions.
       {"union U { a: u8, b: u16 }", "union U {a: u8, b: u16}"},
       {"pub union U<T: Copy> { a: T }", "pub union U < T : Copy > {a: T}"},
@@ -150,6 +160,8 @@ TEST(ParseDeriveInput, Errors) {
       {"enum E { A B }", "expected `,`", "1:12"},
       {"enum E { A = }", "unexpected end of input, expected expression", "1:14"},
       {"enum E { A = , B }", "expected expression", "1:14"},
+      {"enum E { A = 1; B }", "unsupported expression", "1:15"},
+      {"enum E { A = 1 2, B }", "unsupported expression", "1:16"},
       {"enum E { A(u8) {} }", "expected `,`", "1:16"},
       {"enum E;", "expected one of: `<`, `where`, `{`", "1:7"},
       {"enum E where T: X;", "expected `{`", "1:18"},

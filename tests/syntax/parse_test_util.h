@@ -11,6 +11,7 @@
 
 #include "base/str.h"
 #include "base/string.h"
+#include "../../fuzz/fragments.h"
 #include "emit/printer.h"
 #include "parse/parse.h"
 #include "tokens/lexer.h"
@@ -88,5 +89,8 @@ inline TokenStream invisible(const Token* begin, const Token* end) {
   push_group(out, Delim::None, {begin, end}, kCallSite);
   return out;
 }
+
+// `$(...)` as an invisible group (fuzz/fragments.h).
+using fuzz::fragments;
 
 }  // namespace fb::syntax::testing

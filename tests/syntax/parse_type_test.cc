@@ -180,6 +180,58 @@ TEST(ParseType, Shapes) {
   }
 }
 
+// Generic arguments from macro fragments (`$(..)` is an invisible group):
+// a type when the group holds one, else a constant.
+TEST(ParseType, FragmentArguments) {
+  const struct {
+    const char* src;
+    const char* want;
+  } cases[] = {
+      {"W<$(5), $(-1), $({ N + 1 }), $(-N), $($(7)), $(true)>",
+       "path(W<const 5, const - 1, const {N + 1}, const - N, const 7, const true>)"},
+      {"W<$(u8), $(N), $(Vec<T>), $(&'a str)>",
+       "path(W<group(path(u8)), group(path(N)), group(path(Vec<path(T)>)), group(ref 'a(path(str)))>)"},
+      {"dyn Tr<C = $(3), Item = $(u8), D = $(-C)>",
+       "dyn[dyn Tr < C = 3, Item = u8, D = - C >]"},
+      {"<T as Tr<$(1), $(u8)>>::A", "qpath(path(T) as 1: Tr<const 1, group(path(u8))>::A)"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.src);
+    Source s(k.src);
+    const TokenStream tokens = testing::fragments(s.tokens());
+    Cursor c = Cursor::over(tokens);
+    Result<Type> t = parse_type(c);
+    ASSERT_TRUE(t.ok()) << t.error().message << " at " << s.at(t.error());
+    EXPECT_EQ(describe(*t), k.want);
+    EXPECT_TRUE(c.eof()) << testing::rest(c);
+  }
+  // A group holding neither is the type's error.
+  for (const char* bad : {"W<$(u8 u8)>", "W<$(N + 1)>", "W<$(1 2)>"}) {
+    SCOPED_TRACE(bad);
+    Source s(bad);
+    const TokenStream tokens = testing::fragments(s.tokens());
+    Cursor c = Cursor::over(tokens);
+    Result<Type> t = parse_type(c);
+    ASSERT_FALSE(t.ok());
+    EXPECT_TRUE(t.error().message == "unexpected token" || t.error().message == "expected type") << t.error().message;
+  }
+}
+
+// Each fragment is read once, as a type or as a constant: were it tried as
+// one and then read again as the other, `W::<$(W::<$(..)> + 1)>` would
+// take twice as long for each level, and 60 levels would not end.
+TEST(ParseType, NestedFragmentsAreReadOnce) {
+  std::string src;
+  for (int i = 0; i < 60; ++i) src += "W::<$(";
+  src += "u8";
+  for (int i = 0; i < 60; ++i) src += "> + 1)";
+  src += ">";
+  Source s(src);
+  const TokenStream tokens = testing::fragments(s.tokens());
+  Cursor c = Cursor::over(tokens);
+  EXPECT_FALSE(parse_type(c).ok());
+}
+
 TEST(ParseType, InvisibleGroupIsAGroupType) {
   Source s("Vec<u8>");
   TokenStream g = testing::invisible(s.tokens().data(), s.tokens().data() + s.tokens().size());

@@ -1,4 +1,4 @@
-#include "format/scan_expr.h"
+#include "parse/scan_expr.h"
 
 #include <gtest/gtest.h>
 

@@ -7,20 +7,14 @@
 // `for` constructs whose body brace has not been reached yet. While it is
 // above zero a brace group after an operand is that body; at zero it is a
 // struct literal's body (`Point { x: 1 }`).
-#include "scan_expr.h"
+#include "parse/scan_expr.h"
 
 #include "parse/parse.h"
 
-namespace fb {
+namespace fb::syntax {
 // Named rather than anonymous: the bridge compiles several sources as one
 // translation unit, where this `Input` must not meet the model's.
 namespace scan {
-
-using syntax::Cursor;
-using syntax::Delim;
-using syntax::LitKind;
-using syntax::Status;
-using syntax::Token;
 
 enum class InputKind : uint8_t {
   Word,                  // an identifier with exactly this text (not raw)
@@ -351,7 +345,7 @@ bool eat_if(Cursor& c, bool matches) {
 // Whether `in` matches at `c`, consuming what it reads. The must-read
 // inputs always match unless the parser rejects what is there, and then
 // its error ends the scan.
-syntax::Result<bool> match(const Input& in, Cursor& c, size_t depth) {
+Result<bool> match(const Input& in, Cursor& c, size_t depth) {
   const Token* t = c.peek();
   switch (in.kind) {
     case InputKind::Word:
@@ -367,7 +361,7 @@ syntax::Result<bool> match(const Input& in, Cursor& c, size_t depth) {
     case InputKind::AnyGroup:
       return eat_if(c, t && t->is_group());
     case InputKind::PlainIdent:
-      return eat_if(c, t && t->is_ident() && (t->raw || !syntax::is_keyword(t->text)));
+      return eat_if(c, t && t->is_ident() && (t->raw || !is_keyword(t->text)));
     case InputKind::LifetimeToken:
       if (!c.peek_lifetime()) return false;
       c.next();
@@ -378,16 +372,16 @@ syntax::Result<bool> match(const Input& in, Cursor& c, size_t depth) {
     case InputKind::BraceGroupWhenNested:
       return eat_if(c, depth > 0 && c.peek_group(Delim::Brace));
     case InputKind::PathExpr:
-      FB_TRY(syntax::parse_path_expr(c));
+      FB_TRY(parse_path_expr(c));
       return true;
     case InputKind::OptionalGenericArgs:
-      if (c.peek_symbol("::")) FB_TRY(syntax::parse_turbofish(c));
+      if (c.peek_symbol("::")) FB_TRY(parse_turbofish(c));
       return true;
     case InputKind::TypeNoBounds:
-      FB_TRY(syntax::parse_type_no_bounds(c));
+      FB_TRY(parse_type_no_bounds(c));
       return true;
     case InputKind::ExprStart:
-      return syntax::can_begin_expr(c);
+      return can_begin_expr(c);
     case InputKind::Always:
       return true;
     case InputKind::EndOfArgument:
@@ -404,8 +398,6 @@ using scan::INIT;
 using scan::POSTFIX;
 using scan::Rule;
 using scan::State;
-using syntax::Cursor;
-using syntax::Status;
 
 Status scan_expr(Cursor& input) {
   State state = GoTo(INIT).next;
@@ -432,10 +424,10 @@ Status scan_expr(Cursor& input) {
         state = GoTo(POSTFIX).next;
         break;
       case ActionKind::Stop:
-        if (depth == 0) return syntax::ok_status();
+        if (depth == 0) return ok_status();
         return input.error("unsupported expression");
     }
   }
 }
 
-}  // namespace fb
+}  // namespace fb::syntax

@@ -1,0 +1,38 @@
+// Macro fragments written into source text: `$(...)` stands for the
+// invisible group in which the compiler hands over what a `$x:ty`,
+// `$x:expr`, `$x:literal`, `$x:path`, `$x:vis` or `$x:meta` fragment took.
+// Shared by the structure-aware fuzz target and the parser tests.
+#pragma once
+
+#include "tokens/token.h"
+
+namespace fuzz {
+
+// `tokens` with each `$(...)` made an invisible group of the parentheses'
+// contents, at any depth: `W<$(5)>` is `W<$n>` after `$n:literal` took 5.
+// Other groups keep their delimiters and spans.
+inline fb::syntax::TokenStream fragments(const fb::syntax::Token* begin, const fb::syntax::Token* end) {
+  using fb::syntax::Delim;
+  fb::syntax::TokenStream out;
+  for (const fb::syntax::Token* t = begin; t < end; t = fb::syntax::next_tree(t)) {
+    const bool fragment = t->is_punct('$') && t + 1 < end && t[1].is_group(Delim::Paren);
+    if (fragment) ++t;
+    if (!t->is_group()) {
+      out.push_back(*t);
+      continue;
+    }
+    const fb::syntax::TokenStream inner = fragments(t + 1, t + 1 + t->len);
+    const size_t at = out.size();
+    fb::syntax::push_group(out, fragment ? Delim::None : t->delim, inner, t->span);
+    if (!fragment) {
+      out[at].open = t->open;
+      out[at].close = t->close;
+    }
+  }
+  return out;
+}
+inline fb::syntax::TokenStream fragments(const fb::syntax::TokenStream& s) {
+  return fragments(s.data(), s.data() + s.size());
+}
+
+}  // namespace fuzz
