@@ -12,17 +12,17 @@ class InferredBounds {
  public:
   // Bounds type `ty` by `bound` (a trait's path: trait_tokens), unless it
   // already is.
-  void insert(syntax::TokRange ty, const syntax::TokenStream& bound);
+  void insert(tokens::TokRange ty, const tokens::TokenStream& bound);
   // The item's where clause extended by one predicate per constrained type;
   // nothing at all when there is nothing to print.
-  syntax::TokenStream augment_where_clause(const syntax::Generics& generics) const;
+  tokens::TokenStream augment_where_clause(const parse::Generics& generics) const;
 
  private:
   // One constrained type, with its bounds in first-insertion order. Types
   // and bounds are told apart by their printed text.
   struct Entry {
-    syntax::TokenStream ty;
-    Vec<syntax::TokenStream> bounds;
+    tokens::TokenStream ty;
+    Vec<tokens::TokenStream> bounds;
     StringMap seen;  // the bounds' texts
   };
   Vec<Entry> entries_;  // in the order their types were first inserted

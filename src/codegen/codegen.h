@@ -10,10 +10,10 @@
 
 namespace fb::codegen {
 
-syntax::TokenStream impl_struct(syntax::Ctx& ctx, const Struct& input);
-syntax::TokenStream impl_enum(syntax::Ctx& ctx, const Enum& input);
+tokens::TokenStream impl_struct(core::Ctx& ctx, const model::Struct& input);
+tokens::TokenStream impl_enum(core::Ctx& ctx, const model::Enum& input);
 // The compile error followed by placeholder Error and Display impls, so
 // that uses of the type elsewhere do not fail a second time.
-syntax::TokenStream fallback(syntax::Ctx& ctx, const syntax::DeriveInput& node, const syntax::Error& error);
+tokens::TokenStream fallback(core::Ctx& ctx, const parse::DeriveInput& node, const core::Error& error);
 
 }  // namespace fb::codegen

@@ -6,11 +6,15 @@
 
 namespace fb::codegen {
 
-using syntax::Builder;
-using syntax::kCallSite;
-using syntax::Span;
-using syntax::Token;
-using syntax::TokenStream;
+using core::kCallSite;
+using core::Span;
+using tokens::Token;
+using tokens::TokenStream;
+using emit::Builder;
+using model::Enum;
+using model::Field;
+using model::member_span;
+using model::Variant;
 
 namespace {
 
@@ -26,7 +30,7 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
   write_variant_path(b, input, v);
   if (v.attrs.transparent) {
     if (v.fields.empty()) {
-      b.ctx().fail(syntax::kUnreachable);
+      b.ctx().fail(core::kUnreachable);
       return;
     }
     const Field& only = v.fields.front();
@@ -59,9 +63,9 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
 void write_provide_arm(Builder& b, const Enum& input, const Variant& v, const Token& request) {
   const Field* source = v.source_field();
   const Field* backtrace = v.backtrace_field();
-  syntax::Ctx& ctx = b.ctx();
-  const Token source_binding = syntax::make_ident("source", kCallSite);
-  const Token backtrace_binding = syntax::make_ident("backtrace", kCallSite);
+  core::Ctx& ctx = b.ctx();
+  const Token source_binding = tokens::make_ident("source", kCallSite);
+  const Token backtrace_binding = tokens::make_ident("backtrace", kCallSite);
   b.set_span(kCallSite);
   write_variant_path(b, input, v);
   switch (provide_decision(ProvideItem::EnumArm, source, backtrace)) {
@@ -95,14 +99,14 @@ void write_provide_arm(Builder& b, const Enum& input, const Variant& v, const To
 // One arm of `fmt()`; bounds the types of the fields it formats when they
 // mention a type parameter.
 void write_display_arm(Builder& b, const Enum& input, const Variant& v, InferredBounds& display_bounds) {
-  syntax::Ctx& ctx = b.ctx();
+  core::Ctx& ctx = b.ctx();
   TokenStream body;
   if (v.attrs.display) {
     body = display_tokens(ctx, *v.attrs.display);
   } else {
     // Transparent: forwarded to the binding of field 0.
     if (v.fields.empty()) {
-      ctx.fail(syntax::kUnreachable);
+      ctx.fail(core::kUnreachable);
       return;
     }
     Builder first(ctx);
@@ -117,7 +121,7 @@ void write_display_arm(Builder& b, const Enum& input, const Variant& v, Inferred
   b.tokens(fields_pat(ctx, v.fields)).code("=>").tokens(body).code(",");
 }
 
-TokenStream display_impl(syntax::Ctx& ctx, const Enum& input, const syntax::SplitGenerics& split) {
+TokenStream display_impl(core::Ctx& ctx, const Enum& input, const emit::SplitGenerics& split) {
   if (!input.has_display()) return {};
   InferredBounds display_bounds;
   bool needs_as_display = false;
@@ -136,7 +140,7 @@ TokenStream display_impl(syntax::Ctx& ctx, const Enum& input, const syntax::Spli
   return b.take();
 }
 
-TokenStream from_impls(syntax::Ctx& ctx, const Enum& input, const syntax::SplitGenerics& split) {
+TokenStream from_impls(core::Ctx& ctx, const Enum& input, const emit::SplitGenerics& split) {
   Builder b(ctx);
   for (const Variant& v : input.variants) {
     const Field* from = v.from_field();
@@ -152,11 +156,11 @@ TokenStream from_impls(syntax::Ctx& ctx, const Enum& input, const syntax::SplitG
 
 }  // namespace
 
-TokenStream impl_enum(syntax::Ctx& ctx, const Enum& input) {
-  const syntax::Generics& generics = *input.generics;
-  syntax::SplitGenerics split = syntax::split_generics(generics);
+TokenStream impl_enum(core::Ctx& ctx, const Enum& input) {
+  const parse::Generics& generics = *input.generics;
+  emit::SplitGenerics split = emit::split_generics(generics);
   InferredBounds error_bounds;
-  const Token request = syntax::make_ident("request", kCallSite);
+  const Token request = tokens::make_ident("request", kCallSite);
 
   Builder methods(ctx);
   if (input.has_source()) {

@@ -6,35 +6,43 @@
 
 namespace fb::codegen {
 
-using syntax::Builder;
-using syntax::kCallSite;
-using syntax::Spacing;
-using syntax::Token;
-using syntax::TokenStream;
-using syntax::Type;
+using core::kCallSite;
+using tokens::Spacing;
+using tokens::Token;
+using tokens::TokenStream;
+using parse::Type;
+using emit::Builder;
+using format::positional_binding;
+using format::Trait;
+using format::trait_name;
+using model::Attrs;
+using model::Display;
+using model::Field;
+using model::Member;
+using model::member_span;
 
-TokenStream tokens_of(syntax::Ctx& ctx, syntax::Template t) {
+TokenStream tokens_of(core::Ctx& ctx, emit::Template t) {
   Builder b(ctx);
   b.code(t);
   return b.take();
 }
 
-const ErrorPaths& error_paths(const syntax::Ctx& ctx) {
+const ErrorPaths& error_paths(const core::Ctx& ctx) {
   static constexpr ErrorPaths kStd = {"std::error::Error", "std::error::Request", "std::backtrace::Backtrace"};
   static constexpr ErrorPaths kCore = {"::core::error::Error", "::core::error::Request", "flubbox::__private::Backtrace"};
   return ctx.options().core_error ? kCore : kStd;
 }
 
-TokenStream error_bound(syntax::Ctx& ctx, bool is_static) {
+TokenStream error_bound(core::Ctx& ctx, bool is_static) {
   Builder b(ctx);
   b.code(error_paths(ctx).error);
   if (is_static) b.code("+ 'static");
   return b.take();
 }
 
-TokenStream member_tokens(syntax::Ctx& ctx, const Member& m) {
+TokenStream member_tokens(core::Ctx& ctx, const Member& m) {
   TokenStream out;
-  out.push_back(m.named ? m.ident : syntax::make_index_literal(ctx, m.index, m.span));
+  out.push_back(m.named ? m.ident : tokens::make_index_literal(ctx, m.index, m.span));
   return out;
 }
 
@@ -42,17 +50,17 @@ void write_binding(Builder& b, const Member& m) {
   b.token(m.named ? m.ident : positional_binding(b.ctx(), m.index, m.span));
 }
 
-TokenStream fields_pat(syntax::Ctx& ctx, const Vec<Field>& fields) {
+TokenStream fields_pat(core::Ctx& ctx, const Vec<Field>& fields) {
   Builder b(ctx);
   if (fields.empty()) {
     b.code("{}");
     return b.take();
   }
   bool named = fields.front().member.named;
-  b.open(named ? syntax::Delim::Brace : syntax::Delim::Paren);
+  b.open(named ? tokens::Delim::Brace : tokens::Delim::Paren);
   for (size_t i = 0; i < fields.size(); ++i) {
     const Member& m = fields[i].member;
-    if (m.named != named) ctx.fail(syntax::kUnreachable);
+    if (m.named != named) ctx.fail(core::kUnreachable);
     if (i != 0) b.code(",");
     write_binding(b, m);
   }
@@ -63,25 +71,25 @@ TokenStream fields_pat(syntax::Ctx& ctx, const Vec<Field>& fields) {
 TokenStream trait_tokens(Trait t) {
   TokenStream out;
   auto path_sep = [&out] {
-    out.push_back(syntax::make_punct(':', Spacing::Joint, kCallSite));
-    out.push_back(syntax::make_punct(':', Spacing::Alone, kCallSite));
+    out.push_back(tokens::make_punct(':', Spacing::Joint, kCallSite));
+    out.push_back(tokens::make_punct(':', Spacing::Alone, kCallSite));
   };
   path_sep();
-  out.push_back(syntax::make_ident("core", kCallSite));
+  out.push_back(tokens::make_ident("core", kCallSite));
   path_sep();
-  out.push_back(syntax::make_ident("fmt", kCallSite));
+  out.push_back(tokens::make_ident("fmt", kCallSite));
   path_sep();
-  out.push_back(syntax::make_ident(trait_name(t), kCallSite));
+  out.push_back(tokens::make_ident(trait_name(t), kCallSite));
   return out;
 }
 
 // `Option<T>` under any path (`std::option::Option<T>`, `my::Option<T>`):
 // only the last segment counts, and it must hold exactly one type argument.
 const Type* type_parameter_of_option(const Type& ty) {
-  const syntax::PathSegment* last = syntax::last_segment_named(ty, "Option");
-  if (last == nullptr || last->args_kind != syntax::PathSegment::Args::Angle || last->args.size() != 1) return nullptr;
-  const syntax::GenericArg& arg = last->args[0];
-  if (arg.kind != syntax::GenericArg::Kind::Type || arg.ty.empty()) return nullptr;
+  const parse::PathSegment* last = parse::last_segment_named(ty, "Option");
+  if (last == nullptr || last->args_kind != parse::PathSegment::Args::Angle || last->args.size() != 1) return nullptr;
+  const parse::GenericArg& arg = last->args[0];
+  if (arg.kind != parse::GenericArg::Kind::Type || arg.ty.empty()) return nullptr;
   return &arg.ty[0];
 }
 
@@ -90,18 +98,18 @@ bool type_is_option(const Type& ty) { return type_parameter_of_option(ty) != nul
 TokenStream unoptional_type(const Type& ty) {
   const Type* inner = type_parameter_of_option(ty);
   TokenStream out;
-  syntax::append(out, (inner != nullptr ? *inner : ty).range);
+  tokens::append(out, (inner != nullptr ? *inner : ty).range);
   return out;
 }
 
 void write_impl_attrs(Builder& b) {
-  syntax::Span saved = b.span();
+  core::Span saved = b.span();
   b.set_span(kCallSite).code("#[allow(unused_qualifications)] #[automatically_derived]");
   b.set_span(saved);
 }
 
-void write_error_impl(Builder& out, const Token& ident, const syntax::Generics& generics,
-                      const syntax::SplitGenerics& split, InferredBounds& error_bounds, TokenStream methods) {
+void write_error_impl(Builder& out, const Token& ident, const parse::Generics& generics,
+                      const emit::SplitGenerics& split, InferredBounds& error_bounds, TokenStream methods) {
   if (generics.has_type_params()) {
     error_bounds.insert(tokens_of(out.ctx(), "Self"), trait_tokens(Trait::Debug));
     error_bounds.insert(tokens_of(out.ctx(), "Self"), trait_tokens(Trait::Display));
@@ -117,11 +125,11 @@ void open_source_fn(Builder& b) {
   b.code("+ 'static)> { use flubbox::__private::AsDynError as _;");
 }
 
-void bound_transparent(syntax::Ctx& ctx, InferredBounds& error_bounds, const Field& only) {
+void bound_transparent(core::Ctx& ctx, InferredBounds& error_bounds, const Field& only) {
   if (only.uses_type_param) error_bounds.insert(only.ty->range, error_bound(ctx, false));
 }
 
-void bound_source(syntax::Ctx& ctx, InferredBounds& error_bounds, const Field& source) {
+void bound_source(core::Ctx& ctx, InferredBounds& error_bounds, const Field& source) {
   if (source.uses_type_param) error_bounds.insert(unoptional_type(*source.ty), error_bound(ctx, true));
 }
 
@@ -144,7 +152,7 @@ Provide provide_decision(ProvideItem item, const Field* source, const Field* bac
   return Provide::SourceThenBacktrace;
 }
 
-void write_source_provide(Builder& b, const Field& source, syntax::TokRange place, const Token& request) {
+void write_source_provide(Builder& b, const Field& source, tokens::TokRange place, const Token& request) {
   if (type_is_option(*source.ty)) {
     b.code("if let ::core::option::Option::Some(source) =").tokens(place);
     b.code("{ source.flubbox_provide(").token(request).code("); }");
@@ -153,7 +161,7 @@ void write_source_provide(Builder& b, const Field& source, syntax::TokRange plac
   }
 }
 
-void write_backtrace_provide(Builder& b, const Field& backtrace, syntax::TokRange place, const Token& request) {
+void write_backtrace_provide(Builder& b, const Field& backtrace, tokens::TokRange place, const Token& request) {
   b.set_span(kCallSite);
   if (type_is_option(*backtrace.ty)) {
     b.code("if let ::core::option::Option::Some(backtrace) =").tokens(place).code("{").token(request);
@@ -174,14 +182,14 @@ void bound_display_fields(InferredBounds& display_bounds, const Attrs& attrs, co
   }
 }
 
-void write_display_impl_head(Builder& b, const Token& ident, const syntax::Generics& generics,
-                             const syntax::SplitGenerics& split, const InferredBounds& display_bounds) {
+void write_display_impl_head(Builder& b, const Token& ident, const parse::Generics& generics,
+                             const emit::SplitGenerics& split, const InferredBounds& display_bounds) {
   write_impl_attrs(b);
   b.code("impl").tokens(split.impl_generics).code("::core::fmt::Display for").token(ident);
   b.tokens(split.ty_generics).tokens(display_bounds.augment_where_clause(generics));
 }
 
-void write_transparent_fmt(Builder& b, syntax::TokRange place) {
+void write_transparent_fmt(Builder& b, tokens::TokRange place) {
   b.code("::core::fmt::Display::fmt(").tokens(place).code(", __formatter)");
 }
 
@@ -193,9 +201,9 @@ void write_display(Builder& b, const Display& d) {
   b.code("::core::write!(__formatter,").token(d.format_string).tokens(d.arg_tokens);
   // The implicit arguments point at the format string; a comma goes before
   // each unless the user's arguments end with one.
-  const syntax::Span saved = b.span();
+  const core::Span saved = b.span();
   b.set_span(d.format_string.span);
-  const Token* last = syntax::last_tree(d.arg_tokens);
+  const Token* last = tokens::last_tree(d.arg_tokens);
   bool pending_comma = last && last->is_punct(',');
   size_t shown = 0;  // into d.as_display, a subsequence of the names
   for (size_t i = 0; i + 1 < d.implicit_args.size(); i += 2) {
@@ -211,13 +219,13 @@ void write_display(Builder& b, const Display& d) {
   b.set_span(saved).code(")");
 }
 
-TokenStream display_tokens(syntax::Ctx& ctx, const Display& d) {
+TokenStream display_tokens(core::Ctx& ctx, const Display& d) {
   Builder b(ctx);
   write_display(b, d);
   return b.take();
 }
 
-void open_from_impl(Builder& b, const Token& ident, const syntax::SplitGenerics& split, const TokenStream& from_ty) {
+void open_from_impl(Builder& b, const Token& ident, const emit::SplitGenerics& split, const TokenStream& from_ty) {
   write_impl_attrs(b);
   b.code("impl").tokens(split.impl_generics).code("::core::convert::From<").tokens(from_ty);
   b.code("> for").token(ident).tokens(split.ty_generics).tokens(split.where_clause);
@@ -226,9 +234,9 @@ void open_from_impl(Builder& b, const Token& ident, const syntax::SplitGenerics&
 
 // Braced for tuple shapes too (`{ 0: source, }`). The `source` here names
 // the parameter of the generated `from`, so both carry the call-site span.
-TokenStream from_initializer(syntax::Ctx& ctx, const Field& from_field, const Field* backtrace_field) {
+TokenStream from_initializer(core::Ctx& ctx, const Field& from_field, const Field* backtrace_field) {
   Builder b(ctx);
-  b.open(syntax::Delim::Brace);
+  b.open(tokens::Delim::Brace);
   b.tokens(member_tokens(ctx, from_field.member));
   if (type_is_option(*from_field.ty)) {
     b.code(": ::core::option::Option::Some(source),");

@@ -5,16 +5,21 @@
 
 namespace fb::codegen {
 
-using syntax::Builder;
-using syntax::kCallSite;
-using syntax::Span;
-using syntax::Token;
-using syntax::TokenStream;
+using core::kCallSite;
+using core::Span;
+using tokens::Token;
+using tokens::TokenStream;
+using emit::Builder;
+using model::Display;
+using model::Field;
+using model::Member;
+using model::member_span;
+using model::Struct;
 
 namespace {
 
 // `self.$member`, or `&self.$member` by reference, with the span `span`.
-TokenStream self_member(syntax::Ctx& ctx, bool by_ref, const Member& m, Span span) {
+TokenStream self_member(core::Ctx& ctx, bool by_ref, const Member& m, Span span) {
   Builder b(ctx, span);
   if (by_ref) {
     b.code("&self.");
@@ -27,11 +32,11 @@ TokenStream self_member(syntax::Ctx& ctx, bool by_ref, const Member& m, Span spa
 
 // The body of `source()`, or nothing when the struct has no source. Bounds
 // the source's type when it mentions a type parameter.
-TokenStream source_body(syntax::Ctx& ctx, const Struct& input, const Field* source, InferredBounds& error_bounds) {
+TokenStream source_body(core::Ctx& ctx, const Struct& input, const Field* source, InferredBounds& error_bounds) {
   if (input.attrs.transparent) {
     // Forwarded through the only field; its tokens point at `transparent`.
     if (input.fields.empty()) {
-      ctx.fail(syntax::kUnreachable);
+      ctx.fail(core::kUnreachable);
       return {};
     }
     const Field& only = input.fields.front();
@@ -53,7 +58,7 @@ TokenStream source_body(syntax::Ctx& ctx, const Struct& input, const Field* sour
 
 // The body of `provide()`: the source is asked first, then the struct's own
 // backtrace is offered unless the source field is the backtrace field.
-TokenStream provide_body(syntax::Ctx& ctx, const Field* source, const Field& backtrace, const Token& request) {
+TokenStream provide_body(core::Ctx& ctx, const Field* source, const Field& backtrace, const Token& request) {
   const Provide decision = provide_decision(ProvideItem::Struct, source, &backtrace);
   Builder b(ctx);
   if (decision == Provide::Source || decision == Provide::SourceThenBacktrace) {
@@ -70,11 +75,11 @@ TokenStream provide_body(syntax::Ctx& ctx, const Field* source, const Field& bac
 }
 
 // The body of `fmt()`; nothing when the struct has no display.
-TokenStream display_body(syntax::Ctx& ctx, const Struct& input) {
+TokenStream display_body(core::Ctx& ctx, const Struct& input) {
   Builder b(ctx);
   if (input.attrs.transparent) {
     if (input.fields.empty()) {
-      ctx.fail(syntax::kUnreachable);
+      ctx.fail(core::kUnreachable);
       return {};
     }
     write_transparent_fmt(b, self_member(ctx, true, input.fields.front().member, kCallSite));
@@ -89,14 +94,14 @@ TokenStream display_body(syntax::Ctx& ctx, const Struct& input) {
 
 }  // namespace
 
-TokenStream impl_struct(syntax::Ctx& ctx, const Struct& input) {
-  const syntax::Generics& generics = *input.generics;
-  syntax::SplitGenerics split = syntax::split_generics(generics);
+TokenStream impl_struct(core::Ctx& ctx, const Struct& input) {
+  const parse::Generics& generics = *input.generics;
+  emit::SplitGenerics split = emit::split_generics(generics);
   InferredBounds error_bounds;
   const Field* source = input.source_field();
   const Field* backtrace = input.backtrace_field();
   const Field* from = input.from_field();
-  const Token request = syntax::make_ident("request", kCallSite);
+  const Token request = tokens::make_ident("request", kCallSite);
 
   Builder error_methods(ctx);
   TokenStream source_tokens = source_body(ctx, input, source, error_bounds);

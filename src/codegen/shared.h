@@ -16,69 +16,69 @@
 namespace fb::codegen {
 
 // The tokens of a template (see Builder::code), with the call-site span.
-syntax::TokenStream tokens_of(syntax::Ctx& ctx, syntax::Template t);
+tokens::TokenStream tokens_of(core::Ctx& ctx, emit::Template t);
 
 // The paths that generated code names the error trait, its request type and
 // the backtrace type by: `std`'s by default, `::core::error` and the
 // runtime's backtrace with the `core_error` option. Every template that
 // names one of them takes it from here.
 struct ErrorPaths {
-  syntax::Template error;      // `std::error::Error`
-  syntax::Template request;    // `std::error::Request`
-  syntax::Template backtrace;  // `std::backtrace::Backtrace`
+  emit::Template error;        // `std::error::Error`
+  emit::Template request;      // `std::error::Request`
+  emit::Template backtrace;    // `std::backtrace::Backtrace`
 };
-const ErrorPaths& error_paths(const syntax::Ctx& ctx);
+const ErrorPaths& error_paths(const core::Ctx& ctx);
 
 // The error trait as a bound, `'static` for a source.
-syntax::TokenStream error_bound(syntax::Ctx& ctx, bool is_static);
+tokens::TokenStream error_bound(core::Ctx& ctx, bool is_static);
 
 // A named member as its identifier, a positional one as an unsuffixed
 // integer literal; with the member's span.
-syntax::TokenStream member_tokens(syntax::Ctx& ctx, const Member& m);
+tokens::TokenStream member_tokens(core::Ctx& ctx, const model::Member& m);
 // The local binding of a member in a destructuring pattern: its
 // identifier, or `_N` for position N, with the member's span.
-void write_binding(syntax::Builder& b, const Member& m);
+void write_binding(emit::Builder& b, const model::Member& m);
 // `{}` without fields, `{ a, b }` for named fields, `(_0, _1)` for
 // positional ones; each binding keeps the span of its member.
-syntax::TokenStream fields_pat(syntax::Ctx& ctx, const Vec<Field>& fields);
+tokens::TokenStream fields_pat(core::Ctx& ctx, const Vec<model::Field>& fields);
 
 // `::core::fmt::$name`, call-site span.
-syntax::TokenStream trait_tokens(Trait t);
+tokens::TokenStream trait_tokens(format::Trait t);
 
 // `Option<T>` under any path, and its `T`.
-const syntax::Type* type_parameter_of_option(const syntax::Type& ty);
-bool type_is_option(const syntax::Type& ty);
+const parse::Type* type_parameter_of_option(const parse::Type& ty);
+bool type_is_option(const parse::Type& ty);
 // `T` of an `Option<T>`, else the type itself.
-syntax::TokenStream unoptional_type(const syntax::Type& ty);
+tokens::TokenStream unoptional_type(const parse::Type& ty);
 
 // `#[allow(unused_qualifications)] #[automatically_derived]`, which precedes
 // every generated implementation.
-void write_impl_attrs(syntax::Builder& b);
+void write_impl_attrs(emit::Builder& b);
 
 // `impl $impl_generics $error for $ty $ty_generics $where { $methods }`.
 // An item with a type parameter first bounds `Self: Debug + Display`.
-void write_error_impl(syntax::Builder& out, const syntax::Token& ident, const syntax::Generics& generics,
-                      const syntax::SplitGenerics& split, InferredBounds& error_bounds, syntax::TokenStream methods);
+void write_error_impl(emit::Builder& out, const tokens::Token& ident, const parse::Generics& generics,
+                      const emit::SplitGenerics& split, InferredBounds& error_bounds, tokens::TokenStream methods);
 
 // The runtime support that generated code calls (`flubbox::__private`):
 // the imports of its traits, each inside the body that calls it, as
 // templates for Builder::code, and the heads of the methods that use them.
-inline constexpr syntax::Template kUseAsDisplay = "use flubbox::__private::AsDisplay as _;";
-inline constexpr syntax::Template kUseProvide = "use flubbox::__private::FlubboxProvide as _;";
+inline constexpr emit::Template kUseAsDisplay = "use flubbox::__private::AsDisplay as _;";
+inline constexpr emit::Template kUseProvide = "use flubbox::__private::FlubboxProvide as _;";
 // `fn source(&self) -> Option<&(dyn $error + 'static)> {`, with the import
 // of the trait that its body calls, left open for the body.
-void open_source_fn(syntax::Builder& b);
+void open_source_fn(emit::Builder& b);
 // `fn provide<'_request>(&'_request self, request: &mut $request<'_request>) {`,
 // left open for the body; call-site span.
-void open_provide_fn(syntax::Builder& b);
+void open_provide_fn(emit::Builder& b);
 // Bounds the type of the field that `source()` forwards to, when it
 // mentions a type parameter: the only field of a transparent item must be
 // an error, a source field (inside its Option) one that lives forever.
-void bound_transparent(syntax::Ctx& ctx, InferredBounds& error_bounds, const Field& only);
-void bound_source(syntax::Ctx& ctx, InferredBounds& error_bounds, const Field& source);
+void bound_transparent(core::Ctx& ctx, InferredBounds& error_bounds, const model::Field& only);
+void bound_source(core::Ctx& ctx, InferredBounds& error_bounds, const model::Field& source);
 // After the source's place: `.as_ref()?` for an Option (at the member),
 // then `.as_dyn_error()` (at the source's span); ends at the call site.
-void write_as_dyn_error(syntax::Builder& b, const Field& source);
+void write_as_dyn_error(emit::Builder& b, const model::Field& source);
 
 // What the `provide` of one struct, or one arm of an enum's, does with the
 // struct's or variant's source field S and backtrace field B.
@@ -92,38 +92,39 @@ enum class Provide : uint8_t {
 // enum arm does so only when B was recognised by its type, while a field
 // marked `#[backtrace]` is offered alone.
 enum class ProvideItem : uint8_t { Struct, EnumArm };
-Provide provide_decision(ProvideItem item, const Field* source, const Field* backtrace);
+Provide provide_decision(ProvideItem item, const model::Field* source, const model::Field* backtrace);
 // Asks the source at `place` (a reference when the source is an Option,
 // which is asked only when it holds one) for what it provides; with the
 // builder's span, while `request` keeps its own.
-void write_source_provide(syntax::Builder& b, const Field& source, syntax::TokRange place,
-                          const syntax::Token& request);
+void write_source_provide(emit::Builder& b, const model::Field& source, tokens::TokRange place,
+                          const tokens::Token& request);
 // Offers the backtrace at `place`, a reference (an Option one only when it
 // holds one); call-site span.
-void write_backtrace_provide(syntax::Builder& b, const Field& backtrace, syntax::TokRange place,
-                             const syntax::Token& request);
+void write_backtrace_provide(emit::Builder& b, const model::Field& backtrace, tokens::TokRange place,
+                             const tokens::Token& request);
 
 // Bounds the types of the fields that the display body formats, where they
 // mention a type parameter, by the traits it formats them with: Display on
 // the only field of a transparent item, else what the format string uses.
-void bound_display_fields(InferredBounds& display_bounds, const Attrs& attrs, const Vec<Field>& fields);
+void bound_display_fields(InferredBounds& display_bounds, const model::Attrs& attrs, const Vec<model::Field>& fields);
 // `impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where`.
-void write_display_impl_head(syntax::Builder& b, const syntax::Token& ident, const syntax::Generics& generics,
-                             const syntax::SplitGenerics& split, const InferredBounds& display_bounds);
+void write_display_impl_head(emit::Builder& b, const tokens::Token& ident, const parse::Generics& generics,
+                             const emit::SplitGenerics& split, const InferredBounds& display_bounds);
 // `::core::fmt::Display::fmt($place, __formatter)`: a transparent display.
-void write_transparent_fmt(syntax::Builder& b, syntax::TokRange place);
+void write_transparent_fmt(emit::Builder& b, tokens::TokRange place);
 // `::core::write!(__formatter, $format_string $arg_tokens $implicit_args)`
 // or `__formatter.write_str($format_string)`.
-void write_display(syntax::Builder& b, const Display& d);
-syntax::TokenStream display_tokens(syntax::Ctx& ctx, const Display& d);
+void write_display(emit::Builder& b, const model::Display& d);
+tokens::TokenStream display_tokens(core::Ctx& ctx, const model::Display& d);
 
 // `impl $impl_generics ::core::convert::From<$from_ty> for $ty $ty_generics
 // $where_clause { #[allow(deprecated)] fn from(source: $from_ty) -> Self {`,
 // left open for the value that `from` builds; `close_from_impl` ends it.
-void open_from_impl(syntax::Builder& b, const syntax::Token& ident, const syntax::SplitGenerics& split,
-                    const syntax::TokenStream& from_ty);
-inline void close_from_impl(syntax::Builder& b) { b.code("} }"); }
+void open_from_impl(emit::Builder& b, const tokens::Token& ident, const emit::SplitGenerics& split,
+                    const tokens::TokenStream& from_ty);
+inline void close_from_impl(emit::Builder& b) { b.code("} }"); }
 // `{ $from_member: source, $bt_member: <captured backtrace>, }`.
-syntax::TokenStream from_initializer(syntax::Ctx& ctx, const Field& from_field, const Field* backtrace_field);
+tokens::TokenStream from_initializer(core::Ctx& ctx, const model::Field& from_field,
+                                     const model::Field* backtrace_field);
 
 }  // namespace fb::codegen

@@ -6,7 +6,7 @@
 #include "base/string.h"
 #include "core/span.h"
 
-namespace fb::syntax {
+namespace fb::core {
 
 // A compile error: a message and a span range. An internal error is a
 // broken invariant of the engine rather than a fault of the input: the
@@ -32,7 +32,7 @@ using Result = fb::Result<T, Error>;
 using Status = Result<Unit>;
 inline Status ok_status() { return Unit{}; }
 
-}  // namespace fb::syntax
+}  // namespace fb::core
 
 #define FB_CONCAT_INNER(a, b) a##b
 #define FB_CONCAT(a, b) FB_CONCAT_INNER(a, b)

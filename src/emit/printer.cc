@@ -1,6 +1,12 @@
 #include "emit/printer.h"
 
-namespace fb::syntax {
+namespace fb::emit {
+
+using tokens::Delim;
+using tokens::is_keyword;
+using tokens::Kind;
+using tokens::Token;
+using tokens::TokRange;
 
 namespace {
 
@@ -97,4 +103,4 @@ String print(TokRange trees) {
   return out;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::emit

@@ -6,8 +6,8 @@
 #include "base/string.h"
 #include "tokens/token.h"
 
-namespace fb::syntax {
+namespace fb::emit {
 
-String print(TokRange trees);
+String print(tokens::TokRange trees);
 
-}  // namespace fb::syntax
+}  // namespace fb::emit

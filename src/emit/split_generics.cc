@@ -1,6 +1,15 @@
 #include "emit/split_generics.h"
 
-namespace fb::syntax {
+namespace fb::emit {
+
+using core::kCallSite;
+using tokens::append;
+using tokens::make_punct;
+using tokens::Spacing;
+using tokens::TokenStream;
+using parse::GenericParam;
+using parse::Generics;
+
 namespace {
 
 bool has_params(const Generics& g) { return !g.params.empty(); }
@@ -64,4 +73,4 @@ SplitGenerics split_generics(const Generics& g) {
   return s;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::emit

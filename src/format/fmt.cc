@@ -11,12 +11,12 @@
 #include "tokens/lexical.h"
 #include "tokens/literal.h"
 
-namespace fb {
+namespace fb::format {
 
-using syntax::is_digit;
-using syntax::Span;
-using syntax::Token;
-using syntax::TokenStream;
+using core::Span;
+using tokens::is_digit;
+using tokens::Token;
+using tokens::TokenStream;
 
 namespace {
 
@@ -40,12 +40,12 @@ Trait trait_for_format_spec(Str format_spec) {
 // when it cannot be one: a raw identifier must be non-empty, must start
 // with a character that can start one (not a digit) and cannot be `self`,
 // `Self`, `super`, `crate` or `_`.
-Opt<Token> reference_ident(syntax::Ctx& ctx, Str text, Span span) {
+Opt<Token> reference_ident(core::Ctx& ctx, Str text, Span span) {
   bool raw = text.starts_with("r#");
   Str name = raw ? text.substr(2) : text;
-  if (syntax::ident_char_len(name, 0, true) == 0) return none;
-  if (raw && syntax::is_reserved_raw_name(name)) return none;
-  return syntax::make_ident(ctx.intern(name), span, raw);
+  if (tokens::ident_char_len(name, 0, true) == 0) return none;
+  if (raw && tokens::is_reserved_raw_name(name)) return none;
+  return tokens::make_ident(ctx.intern(name), span, raw);
 }
 
 // `0` -> 0; nothing beyond 32 bits.
@@ -92,19 +92,19 @@ Str take_int(Str& rest) {
 
 Str take_ident(Str& rest) {
   size_t n = rest.starts_with("r#") ? 2 : 0;
-  while (size_t w = syntax::ident_char_len(rest, n, false)) n += w;
+  while (size_t w = tokens::ident_char_len(rest, n, false)) n += w;
   Str taken = rest.substr(0, n);
   rest.remove_prefix(n);
   return taken;
 }
 
-void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fields) {
+void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fields) {
   const Span span = d.format_string.span;
-  syntax::Result<String> value = syntax::str_value(d.format_string);
+  core::Result<String> value = tokens::str_value(d.format_string);
   if (!value.ok()) return;
   const Str text = *value;
 
-  syntax::Cursor explicit_args = syntax::Cursor::over(d.arg_tokens);
+  parse::Cursor explicit_args = parse::Cursor::over(d.arg_tokens);
   FmtArguments named = explicit_named_args(explicit_args);
   const MemberIndex members(fields);
 
@@ -161,7 +161,7 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
         continue;
       }
       local = positional_binding(ctx, *index, span);
-    } else if (syntax::ident_char_len(rest, 0, true) != 0) {
+    } else if (tokens::ident_char_len(rest, 0, true) != 0) {
       Str ref = take_ident(rest);
       Opt<Token> ident = reference_ident(ctx, ref, span);
       if (!ident) {
@@ -201,7 +201,7 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
     // compiler's "similar name" help, which would put it in place of the
     // whole format string. `self` resolves at the call site, as the
     // method's receiver.
-    if (!field && local.text != "self") local.span = ctx.located(syntax::kMixedSite, span);
+    if (!field && local.text != "self") local.span = ctx.located(core::kMixedSite, span);
 
     if (!named.insert(argname.text)) continue;
     if (field && rest.starts_with('}')) as_display.push_back(argname);
@@ -210,7 +210,7 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
   }
 
   out += rest;
-  d.format_string = syntax::make_str_literal(ctx, out, span);
+  d.format_string = tokens::make_str_literal(ctx, out, span);
   d.implicit_args = fb::move(implicit);
   d.as_display = fb::move(as_display);
   d.implied_trait_bounds = fb::move(bounds);
@@ -218,4 +218,4 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
 
 
 
-}  // namespace fb
+}  // namespace fb::format

@@ -7,12 +7,12 @@
 #include "parse/scan_expr.h"
 #include "tokens/literal.h"
 
-namespace fb {
+namespace fb::format {
 
-using syntax::Cursor;
-using syntax::Delim;
-using syntax::Token;
-using syntax::TokenStream;
+using tokens::Delim;
+using tokens::Token;
+using tokens::TokenStream;
+using parse::Cursor;
 
 namespace {
 
@@ -29,7 +29,7 @@ bool single_eq_at(const Cursor& c, size_t n) {
 // A name after `.` that the shorthand turns into a binding: any identifier
 // but a keyword (unless raw) or `_`.
 bool is_member_name(const Token& t) {
-  return t.is_ident() && (t.raw || (!syntax::is_keyword(t.text) && t.text != "_"));
+  return t.is_ident() && (t.raw || (!tokens::is_keyword(t.text) && t.text != "_"));
 }
 
 // After these tokens a new expression may begin.
@@ -55,9 +55,9 @@ bool split_float_index(const Token& lit, uint32_t& a, uint32_t& b) {
   Str text = lit.text;
   size_t dot = text.find('.');
   if (dot == Str::npos || text.find('.', dot + 1) != Str::npos) return false;
-  syntax::Result<uint32_t> first = syntax::parse_index_text(text.substr(0, dot), lit.span);
+  core::Result<uint32_t> first = tokens::parse_index_text(text.substr(0, dot), lit.span);
   if (!first.ok()) return false;
-  syntax::Result<uint32_t> second = syntax::parse_index_text(text.substr(dot + 1), lit.span);
+  core::Result<uint32_t> second = tokens::parse_index_text(text.substr(dot + 1), lit.span);
   if (!second.ok()) return false;
   a = *first;
   b = *second;
@@ -68,12 +68,12 @@ bool split_float_index(const Token& lit, uint32_t& a, uint32_t& b) {
 
 FmtArguments explicit_named_args(Cursor& input) {
   Cursor precise = input.fork();
-  if (syntax::Result<FmtArguments> args = try_explicit_named_args(precise); args.ok()) {
+  if (core::Result<FmtArguments> args = try_explicit_named_args(precise); args.ok()) {
     input.advance_to(precise);
     return fb::move(*args);
   }
   Cursor coarse = input.fork();
-  if (syntax::Result<FmtArguments> args = fallback_explicit_named_args(coarse); args.ok()) {
+  if (core::Result<FmtArguments> args = fallback_explicit_named_args(coarse); args.ok()) {
     input.advance_to(coarse);
     return fb::move(*args);
   }
@@ -85,7 +85,7 @@ FmtArguments explicit_named_args(Cursor& input) {
 // Argument by argument: `, name = expr` or `, expr`, each expression
 // skipped by the scanner, so that commas inside closures or turbofish
 // arguments do not split an argument.
-syntax::Result<FmtArguments> try_explicit_named_args(Cursor& input) {
+core::Result<FmtArguments> try_explicit_named_args(Cursor& input) {
   FmtArguments args;
   while (!input.eof()) {
     if (!input.eat_punct(',')) return input.error("expected `,`");
@@ -94,7 +94,7 @@ syntax::Result<FmtArguments> try_explicit_named_args(Cursor& input) {
       args.insert(ident_text(*input.next()));
       input.next();  // `=`
     }
-    FB_TRY(syntax::scan_expr(input));
+    FB_TRY(parse::scan_expr(input));
   }
   return args;
 }
@@ -102,7 +102,7 @@ syntax::Result<FmtArguments> try_explicit_named_args(Cursor& input) {
 // Token by token: a top-level `, name =` names an argument. Groups are
 // skipped whole. Coarse (`f::<A, B = C>()` counts `B`), but it accepts any
 // token sequence.
-syntax::Result<FmtArguments> fallback_explicit_named_args(Cursor& input) {
+core::Result<FmtArguments> fallback_explicit_named_args(Cursor& input) {
   FmtArguments args;
   while (!input.eof()) {
     if (input.peek_punct(',') && input.peek_any_ident(1) && single_eq_at(input, 2)) {
@@ -120,7 +120,7 @@ syntax::Result<FmtArguments> fallback_explicit_named_args(Cursor& input) {
 // Iterative over nested groups: an open group of the output is a frame with
 // the cursor over the input group's contents and the index of the group
 // entry written to `out`, whose length is fixed when the frame ends.
-syntax::Result<TokenStream> rewrite_field_shorthand(syntax::Ctx& ctx, Cursor& input, bool at_expr_start) {
+core::Result<TokenStream> rewrite_field_shorthand(core::Ctx& ctx, Cursor& input, bool at_expr_start) {
   struct Frame {
     Cursor in;
     size_t out_group;  // index in `out` of the group entry; unused for the outermost frame
@@ -135,14 +135,14 @@ syntax::Result<TokenStream> rewrite_field_shorthand(syntax::Ctx& ctx, Cursor& in
     if (c.eof()) {
       if (stack.size() == 1) break;
       size_t g = stack.back().out_group;
-      out[g].len = syntax::group_len(out.size() - g - 1);
+      out[g].len = tokens::group_len(out.size() - g - 1);
       at = stack.back().at_after;
       stack.pop_back();
       continue;
     }
     const Token* t = c.peek();
     if (t->is_group(Delim::None)) {
-      append(out, {t, syntax::next_tree(t)});
+      append(out, {t, tokens::next_tree(t)});
       c.next();
       at = false;
       continue;
@@ -154,8 +154,8 @@ syntax::Result<TokenStream> rewrite_field_shorthand(syntax::Ctx& ctx, Cursor& in
         at = false;
         continue;
       }
-      if (after && after->is_literal() && after->lit == syntax::LitKind::Int) {
-        FB_ASSIGN(uint32_t index, syntax::parse_index(*after));
+      if (after && after->is_literal() && after->lit == tokens::LitKind::Int) {
+        FB_ASSIGN(uint32_t index, tokens::parse_index(*after));
         out.push_back(positional_binding(ctx, index, after->span));
         c.next();
         c.next();
@@ -163,10 +163,10 @@ syntax::Result<TokenStream> rewrite_field_shorthand(syntax::Ctx& ctx, Cursor& in
         continue;
       }
       uint32_t a = 0, b = 0;
-      if (after && after->is_literal() && after->lit == syntax::LitKind::Float && split_float_index(*after, a, b)) {
+      if (after && after->is_literal() && after->lit == tokens::LitKind::Float && split_float_index(*after, a, b)) {
         out.push_back(positional_binding(ctx, a, after->span));
-        out.push_back(syntax::make_punct('.', syntax::Spacing::Alone, after->span));
-        out.push_back(syntax::make_index_literal(ctx, b, after->span));
+        out.push_back(tokens::make_punct('.', tokens::Spacing::Alone, after->span));
+        out.push_back(tokens::make_index_literal(ctx, b, after->span));
         c.next();
         c.next();
         at = false;
@@ -189,10 +189,10 @@ syntax::Result<TokenStream> rewrite_field_shorthand(syntax::Ctx& ctx, Cursor& in
   return out;
 }
 
-Token positional_binding(syntax::Ctx& ctx, uint32_t index, syntax::Span span) {
+Token positional_binding(core::Ctx& ctx, uint32_t index, core::Span span) {
   String name = "_";
   name.append_uint(index);
-  return syntax::make_ident(ctx.intern(name), span);
+  return tokens::make_ident(ctx.intern(name), span);
 }
 
-}  // namespace fb
+}  // namespace fb::format

@@ -3,24 +3,26 @@
 #include "model/ast.h"
 #include "tokens/literal.h"
 
-namespace fb {
+namespace fb::model {
 
-using syntax::Attribute;
-using syntax::Cursor;
-using syntax::Delim;
-using syntax::Error;
-using syntax::Status;
-using syntax::Token;
-using syntax::TokenStream;
+using core::Error;
+using core::Status;
+using tokens::Delim;
+using tokens::Token;
+using tokens::TokenStream;
+using parse::Attribute;
+using parse::Cursor;
+using format::FieldName;
+using format::rewrite_field_shorthand;
 
-void Display::expand_shorthand(syntax::Ctx& ctx, const Vec<Field>& fields) {
+void Display::expand_shorthand(core::Ctx& ctx, const Vec<Field>& fields) {
   Vec<FieldName> names;
   names.reserve(fields.size());
   for (const Field& f : fields) names.push_back(FieldName{f.member.named ? &f.member.ident : nullptr, f.member.index});
-  fb::expand_shorthand(ctx, *this, names);
+  fb::format::expand_shorthand(ctx, *this, names);
 }
 
-Opt<syntax::Span> Attrs::span() const {
+Opt<core::Span> Attrs::span() const {
   if (display) return display->format_string.span;
   if (transparent) return transparent->span;
   return none;
@@ -32,31 +34,31 @@ namespace {
 Status require_path_only(const Attribute& attr) {
   switch (attr.style) {
     case Attribute::Style::Path:
-      return syntax::ok_status();
+      return core::ok_status();
     case Attribute::Style::List:
-      return syntax::error_at(attr.list->open, "unexpected token in attribute");
+      return core::error_at(attr.list->open, "unexpected token in attribute");
     case Attribute::Style::NameValue:
-      return syntax::error_at(attr.eq->span, "unexpected token in attribute");
+      return core::error_at(attr.eq->span, "unexpected token in attribute");
   }
-  return syntax::ok_status();
+  return core::ok_status();
 }
 
 Status set_marker(const Attribute*& slot, const Attribute& attr, const char* duplicate) {
-  if (slot) return syntax::error_spanned(attr.all, duplicate);
+  if (slot) return tokens::error_spanned(attr.all, duplicate);
   slot = &attr;
-  return syntax::ok_status();
+  return core::ok_status();
 }
 
 }  // namespace
 
-Status parse_error_attribute(syntax::Ctx& ctx, Attrs& attrs, const Attribute& attr) {
+Status parse_error_attribute(core::Ctx& ctx, Attrs& attrs, const Attribute& attr) {
   if (attr.style == Attribute::Style::Path)
-    return syntax::error_spanned(attr.path, "expected attribute arguments in parentheses: #[error(...)]");
+    return tokens::error_spanned(attr.path, "expected attribute arguments in parentheses: #[error(...)]");
   if (attr.style == Attribute::Style::NameValue)
-    return syntax::error_at(attr.eq->span, "expected parentheses: #[error(...)]");
+    return core::error_at(attr.eq->span, "expected parentheses: #[error(...)]");
 
   Cursor c = Cursor::inside(*attr.list);
-  syntax::Lookahead1 look(c);
+  parse::Lookahead1 look(c);
   if (look.peek_str()) {
     Display display;
     display.attribute = &attr;
@@ -67,20 +69,20 @@ Status parse_error_attribute(syntax::Ctx& ctx, Attrs& attrs, const Attribute& at
       FB_ASSIGN(display.arg_tokens, rewrite_field_shorthand(ctx, c, false));
     }
     display.needs_formatting = !display.arg_tokens.empty();
-    if (attrs.display) return syntax::error_spanned(attr.all, "only one #[error(...)] attribute is allowed");
+    if (attrs.display) return tokens::error_spanned(attr.all, "only one #[error(...)] attribute is allowed");
     attrs.display = fb::move(display);
     return c.expect_end();
   }
   if (look.peek_keyword("transparent")) {
     const Token* kw = c.next();
-    if (attrs.transparent) return syntax::error_spanned(attr.all, "duplicate #[error(transparent)] attribute");
+    if (attrs.transparent) return tokens::error_spanned(attr.all, "duplicate #[error(transparent)] attribute");
     attrs.transparent = Transparent{&attr, kw->span};
     return c.expect_end();
   }
   return look.error();
 }
 
-syntax::Result<Attrs> read_attrs(syntax::Ctx& ctx, const Vec<Attribute>& attrs) {
+core::Result<Attrs> read_attrs(core::Ctx& ctx, const Vec<Attribute>& attrs) {
   Attrs out;
   for (const Attribute& attr : attrs) {
     const Token* name = attr.single_ident();
@@ -102,4 +104,4 @@ syntax::Result<Attrs> read_attrs(syntax::Ctx& ctx, const Vec<Attribute>& attrs) 
   return out;
 }
 
-}  // namespace fb
+}  // namespace fb::model

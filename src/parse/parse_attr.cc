@@ -1,7 +1,15 @@
 // Outer attributes and visibility.
 #include "parse/parse_detail.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
+using core::ok_status;
+using core::Result;
+using core::Status;
+using tokens::Delim;
+using tokens::Token;
+using tokens::TokRange;
+
 namespace {
 
 using detail::PathStyle;
@@ -96,4 +104,4 @@ Result<Visibility> parse_visibility(Cursor& c) {
   return v;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

@@ -3,7 +3,13 @@
 
 #include "parse/parse_detail.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
+using core::ok_status;
+using core::Status;
+using tokens::is_keyword;
+using tokens::Kind;
+using tokens::Token;
 
 Status parse_path_expr(Cursor& c) {
   if (c.peek_punct('<')) {
@@ -66,4 +72,4 @@ bool can_begin_expr(const Cursor& c) {
   return false;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

@@ -1,7 +1,16 @@
 // Lifetimes, bounds, generic parameters and where clauses.
 #include "parse/parse_detail.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
+using core::Error;
+using core::ok_status;
+using core::Result;
+using core::Status;
+using tokens::Delim;
+using tokens::Token;
+using tokens::TokRange;
+
 namespace detail {
 
 Result<TokRange> parse_lifetime(Cursor& c) {
@@ -286,4 +295,4 @@ Status parse_where_clause(Cursor& c, Generics& g) {
   return ok_status();
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

@@ -2,7 +2,17 @@
 #include "parse/parse_detail.h"
 #include "parse/scan_expr.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
+using core::Error;
+using core::ok_status;
+using core::Result;
+using core::Status;
+using tokens::Delim;
+using tokens::Token;
+using tokens::TokenStream;
+using tokens::TokRange;
+
 namespace {
 
 using detail::range_from;
@@ -152,4 +162,4 @@ Result<DeriveInput> parse_derive_input(const TokenStream& tokens) {
   return d;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

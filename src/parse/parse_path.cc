@@ -2,7 +2,17 @@
 #include "parse/parse_detail.h"
 #include "parse/scan_expr.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
+using core::Error;
+using core::ok_status;
+using core::Result;
+using core::Status;
+using tokens::Delim;
+using tokens::is_keyword;
+using tokens::is_keyword_since_2018;
+using tokens::Token;
+
 namespace detail {
 
 Error too_deep(const Cursor& c) { return c.error("nesting too deep"); }
@@ -255,4 +265,4 @@ Status parse_qpath(Cursor& c, Type& ty, PathStyle style) {
 
 Result<Path> parse_type_path(Cursor& c) { return detail::parse_path(c, detail::PathStyle::Type); }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

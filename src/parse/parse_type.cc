@@ -1,7 +1,15 @@
 // Types.
 #include "parse/parse_detail.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
+using core::Error;
+using core::ok_status;
+using core::Result;
+using core::Status;
+using tokens::Delim;
+using tokens::Token;
+
 namespace detail {
 namespace {
 
@@ -249,4 +257,4 @@ Result<Type> parse_type_impl(Cursor& c, bool allow_plus) {
 Result<Type> parse_type(Cursor& c) { return detail::parse_type_impl(c, true); }
 Result<Type> parse_type_no_bounds(Cursor& c) { return detail::parse_type_impl(c, false); }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

@@ -1,6 +1,8 @@
 #include "parse/tree.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
+using tokens::Token;
 
 const PathSegment* last_segment_named(const Type& ty, Str name) {
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
@@ -19,4 +21,4 @@ bool Generics::has_type_params() const {
   return false;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

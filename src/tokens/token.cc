@@ -2,7 +2,11 @@
 
 #include "tokens/lexical.h"
 
-namespace fb::syntax {
+namespace fb::tokens {
+
+using core::Error;
+using core::kCallSite;
+using core::Span;
 
 const Token* last_tree(TokRange range) {
   const Token* last = nullptr;
@@ -90,4 +94,4 @@ void push_group(TokenStream& out, Delim delim, TokRange contents, Span span) {
 
 void append(TokenStream& out, TokRange trees) { out.append(trees.begin(), trees.end()); }
 
-}  // namespace fb::syntax
+}  // namespace fb::tokens

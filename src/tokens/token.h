@@ -13,7 +13,7 @@
 #include "core/error.h"
 #include "core/span.h"
 
-namespace fb::syntax {
+namespace fb::tokens {
 
 // The index of the input token a token was copied from, or kNoOrigin.
 inline constexpr uint32_t kNoOrigin = 0xFFFF'FFFFu;
@@ -29,11 +29,11 @@ struct Token {
   // Ident: the name without any `r#`. Punct: one character. Literal: the
   // whole source text, suffix included. Group: empty.
   Str text;
-  Span span = kCallSite;   // a group's whole span
-  Span open = kCallSite;   // group only: the opening delimiter
-  Span close = kCallSite;  // group only: the closing delimiter
-  uint32_t len = 0;        // group only: number of entries of the contents
-  uint32_t suffix = 0;     // literal only: offset of the suffix in `text` (== size when none)
+  core::Span span = core::kCallSite;   // a group's whole span
+  core::Span open = core::kCallSite;   // group only: the opening delimiter
+  core::Span close = core::kCallSite;  // group only: the closing delimiter
+  uint32_t len = 0;                    // group only: number of entries of the contents
+  uint32_t suffix = 0;                 // literal only: offset of the suffix in `text` (== size when none)
   Kind kind = Kind::Punct;
   Delim delim = Delim::None;
   Spacing spacing = Spacing::Alone;
@@ -76,7 +76,7 @@ const Token* last_tree(TokRange range);
 
 // An error from the first to the last tree of the range; the call site
 // when empty.
-Error error_spanned(TokRange range, String message);
+core::Error error_spanned(TokRange range, String message);
 
 // Strict and reserved keywords of the 2018+ editions (`self`, `Self`,
 // `super`, `crate` included; weak keywords such as `union` are not).
@@ -86,14 +86,14 @@ bool is_keyword(Str ident);
 bool is_keyword_since_2018(Str ident);
 
 // Constructors for single tokens. `text` must outlive the token.
-Token make_ident(Str text, Span span, bool raw = false);
+Token make_ident(Str text, core::Span span, bool raw = false);
 // `c` must be one of the punctuation characters (kPunctChars); any other
 // gives a token with empty text, which the encoder refuses.
-Token make_punct(char c, Spacing spacing, Span span);
-Token make_literal(Str text, LitKind kind, Span span);  // suffix: none
+Token make_punct(char c, Spacing spacing, core::Span span);
+Token make_literal(Str text, LitKind kind, core::Span span);  // suffix: none
 // Appends a group with the given contents.
-void push_group(TokenStream& out, Delim delim, TokRange contents, Span span);
+void push_group(TokenStream& out, Delim delim, TokRange contents, core::Span span);
 // Copies whole trees.
 void append(TokenStream& out, TokRange trees);
 
-}  // namespace fb::syntax
+}  // namespace fb::tokens

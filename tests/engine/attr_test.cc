@@ -14,13 +14,19 @@
 #include "model_fixture.h"
 #include "tokens/lexer.h"
 
+using fb::format::Trait;
+using fb::model::Display;
+using fb::model::read_attrs;
+using fb::codegen::display_tokens;
+using fb::codegen::trait_tokens;
+using fb::codegen::write_display;
+
 namespace fb {
 namespace {
 
 using codegen::display_tokens;
 using codegen::trait_tokens;
 using codegen::write_display;
-
 using testing::parse_item;
 using testing::Parsed;
 
@@ -73,9 +79,9 @@ TEST(Get, RecognisesOnlyTheHelperAttributes) {
   auto attrs = read_attrs(p->ctx, p->item.attrs);
   ASSERT_TRUE(attrs.ok()) << p->describe(attrs.error());
   ASSERT_NE(attrs->from, nullptr);
-  EXPECT_EQ(syntax::print(attrs->from->all), "# [from]");
+  EXPECT_EQ(emit::print(attrs->from->all), "# [from]");
   ASSERT_NE(attrs->source, nullptr);
-  EXPECT_EQ(syntax::print(attrs->source->all), "# [source]");
+  EXPECT_EQ(emit::print(attrs->source->all), "# [source]");
   EXPECT_NE(attrs->backtrace, nullptr);
   EXPECT_FALSE(attrs->display);
   EXPECT_FALSE(attrs->transparent);
@@ -104,7 +110,7 @@ TEST(Get, DisplayAttributeArguments) {
     ASSERT_TRUE(attrs.ok()) << src << ": " << p->describe(attrs.error());
     ASSERT_TRUE(attrs->display) << src;
     const Display& d = *attrs->display;
-    EXPECT_EQ(syntax::print(d.arg_tokens), tc.args) << src;
+    EXPECT_EQ(emit::print(d.arg_tokens), tc.args) << src;
     EXPECT_EQ(d.needs_formatting, tc.needs_formatting) << src;
     EXPECT_TRUE(d.implicit_args.empty());
     EXPECT_TRUE(d.implied_trait_bounds.empty());
@@ -138,25 +144,25 @@ TEST(DisplayWrite, PlainTextOrFormattingCall) {
   auto p = parse_item("#[error(\"no braces\")] #[derive(X)] struct E;");
   auto attrs = read_attrs(p->ctx, p->item.attrs);
   ASSERT_TRUE(attrs.ok());
-  syntax::TokenStream plain = display_tokens(p->ctx, *attrs->display);
-  EXPECT_EQ(syntax::print(plain), "__formatter . write_str (\"no braces\")");
+  tokens::TokenStream plain = display_tokens(p->ctx, *attrs->display);
+  EXPECT_EQ(emit::print(plain), "__formatter . write_str (\"no braces\")");
 
   auto q = parse_item("#[error(\"{}\", .a)] struct E;");
   auto with_args = read_attrs(q->ctx, q->item.attrs);
   ASSERT_TRUE(with_args.ok());
-  syntax::Builder b(q->ctx);
-  b.token(syntax::make_punct(';', syntax::Spacing::Alone, syntax::kCallSite));
+  emit::Builder b(q->ctx);
+  b.token(tokens::make_punct(';', tokens::Spacing::Alone, core::kCallSite));
   write_display(b, *with_args->display);
-  syntax::TokenStream call = b.take();
-  EXPECT_EQ(syntax::print(call), "; ::core::write! (__formatter, \"{}\", a)");
+  tokens::TokenStream call = b.take();
+  EXPECT_EQ(emit::print(call), "; ::core::write! (__formatter, \"{}\", a)");
   // The literal and the arguments keep their spans; the template is call-site.
-  for (const syntax::Token& t : call) {
+  for (const tokens::Token& t : call) {
     if (t.is_literal()) {
       EXPECT_EQ(q->at(t.span), "1:9");
     } else if (t.is_ident("a")) {
       EXPECT_EQ(q->at(t.span), "1:16");
     } else if (!t.is_punct(',')) {
-      EXPECT_EQ(t.span, syntax::kCallSite) << std::string(t.text);
+      EXPECT_EQ(t.span, core::kCallSite) << std::string(t.text);
     }
   }
 }
@@ -170,9 +176,9 @@ TEST(TraitWriter, EveryTraitAsItsCorePath) {
       {Trait::UpperExp, "::core::fmt::UpperExp"},
   };
   for (const auto& [t, path] : cases) {
-    syntax::TokenStream s = trait_tokens(t);
-    EXPECT_EQ(syntax::print(s), path);
-    for (const syntax::Token& tok : s) EXPECT_EQ(tok.span, syntax::kCallSite);
+    tokens::TokenStream s = trait_tokens(t);
+    EXPECT_EQ(emit::print(s), path);
+    for (const tokens::Token& tok : s) EXPECT_EQ(tok.span, core::kCallSite);
   }
 }
 

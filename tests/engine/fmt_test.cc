@@ -18,22 +18,34 @@
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
 
+using fb::format::explicit_named_args;
+using fb::format::fallback_explicit_named_args;
+using fb::format::FmtArguments;
+using fb::format::rewrite_field_shorthand;
+using fb::format::take_ident;
+using fb::format::take_int;
+using fb::format::Trait;
+using fb::format::trait_name;
+using fb::format::try_explicit_named_args;
+using fb::model::Display;
+using fb::model::Field;
+using fb::codegen::display_tokens;
+
 namespace fb {
 namespace {
 
+using tokens::Token;
+using tokens::TokenStream;
+using parse::Cursor;
 using codegen::display_tokens;
 
-using syntax::Cursor;
-using syntax::Token;
-using syntax::TokenStream;
-
-constexpr syntax::Span kLitSpan = 77;  // the format string's span in these tests
+constexpr core::Span kLitSpan = 77;  // the format string's span in these tests
 
 TokenStream lex(std::string_view src) {
   static std::vector<std::unique_ptr<std::string>> sources;  // tokens point into them
   sources.push_back(std::make_unique<std::string>(src));
-  syntax::SpanTable spans;
-  auto r = syntax::lex(*sources.back(), spans);
+  tokens::SpanTable spans;
+  auto r = tokens::lex(*sources.back(), spans);
   if (!r.ok()) {
     ADD_FAILURE() << "lex: " << std::string(r.error().message) << " in " << src;
     return {};
@@ -42,7 +54,7 @@ TokenStream lex(std::string_view src) {
 }
 
 // The same text the way the printer writes it, for comparing streams.
-std::string printed(std::string_view src) { return std::string(syntax::print(lex(src))); }
+std::string printed(std::string_view src) { return std::string(emit::print(lex(src))); }
 
 // `a r#type x` -> named fields; `0 1 2` -> positional fields.
 Vec<Field> fields_of(std::string_view names) {
@@ -72,11 +84,11 @@ Display display_of(std::string_view literal, std::string_view args) {
 
 // The arguments after the format string in the formatting call that code
 // generation writes for `d`: the user's, then the implicit ones.
-TokenStream written_args(syntax::Ctx& ctx, const Display& d) {
+TokenStream written_args(core::Ctx& ctx, const Display& d) {
   TokenStream call = display_tokens(ctx, d);
   for (size_t i = 0; i < call.size(); ++i) {
     // `::core::write!(__formatter, "..." args)`
-    if (call[i].is_group(syntax::Delim::Paren) && call[i].len >= 3)
+    if (call[i].is_group(tokens::Delim::Paren) && call[i].len >= 3)
       return TokenStream(call.data() + i + 4, call.data() + i + 1 + call[i].len);
   }
   return {};
@@ -111,16 +123,16 @@ TEST_P(ExpandShorthand, RewritesReferences) {
   Display d = display_of(c.literal, c.args);
   size_t before = d.arg_tokens.size();
   const Vec<Field> fields = fields_of(c.fields);
-  syntax::Ctx ctx;
+  core::Ctx ctx;
   d.expand_shorthand(ctx, fields);
 
-  auto value = syntax::str_value(d.format_string);
+  auto value = tokens::str_value(d.format_string);
   ASSERT_TRUE(value.ok());
   EXPECT_EQ(*value, c.value);
-  EXPECT_EQ(d.format_string.lit, syntax::LitKind::Str);
+  EXPECT_EQ(d.format_string.lit, tokens::LitKind::Str);
   EXPECT_EQ(d.format_string.span, kLitSpan);
   const TokenStream args = written_args(ctx, d);
-  EXPECT_EQ(syntax::print(args), printed(c.want_args));
+  EXPECT_EQ(emit::print(args), printed(c.want_args));
   EXPECT_EQ(bounds_text(d), c.bounds);
   EXPECT_EQ(d.needs_formatting, c.formatting);
   EXPECT_EQ(!d.as_display.empty(), c.as_display);
@@ -133,23 +145,23 @@ TEST_P(ExpandShorthand, RewritesReferences) {
     EXPECT_EQ(ctx.location_of(t.span), kLitSpan) << i;
     // The value of an argument the rewrite added: a field's binding, or a
     // name that is no field.
-    if (i > before && args[i - 1].is_punct('=') && t.kind == syntax::Kind::Ident) {
+    if (i > before && args[i - 1].is_punct('=') && t.kind == tokens::Kind::Ident) {
       bool field = false;
       for (const Field& f : fields) {
         std::string binding = f.member.named ? std::string(f.member.ident.text) : "_" + std::to_string(f.member.index);
         field = field || binding == t.text;
       }
-      bool mixed = (t.span & syntax::kDerivedSpan) != 0 &&
-                   ctx.derived_spans()[t.span & ~syntax::kDerivedSpan].resolve == syntax::kMixedSite;
+      bool mixed = (t.span & core::kDerivedSpan) != 0 &&
+                   ctx.derived_spans()[t.span & ~core::kDerivedSpan].resolve == core::kMixedSite;
       EXPECT_EQ(mixed, !field && t.text != "self") << i << " " << std::string(t.text);
     }
     if (t.span != kLitSpan) {
-      ASSERT_NE(t.span & syntax::kDerivedSpan, 0u) << i;
-      syntax::Span resolve = ctx.derived_spans()[t.span & ~syntax::kDerivedSpan].resolve;
+      ASSERT_NE(t.span & core::kDerivedSpan, 0u) << i;
+      core::Span resolve = ctx.derived_spans()[t.span & ~core::kDerivedSpan].resolve;
       bool a_field = false;
       for (const Field& f : fields) a_field = a_field || (f.member.named && f.member.ident.span == resolve &&
                                                           f.member.ident.text == t.text);
-      EXPECT_TRUE(a_field || resolve == syntax::kMixedSite) << i << " " << std::string(t.text);
+      EXPECT_TRUE(a_field || resolve == core::kMixedSite) << i << " " << std::string(t.text);
     }
     if (t.is_group()) {
       EXPECT_TRUE(t.open == kLitSpan && t.close == kLitSpan) << i;
@@ -228,11 +240,11 @@ TEST(ExpandShorthand, AbandonsMalformedStringsUntouched) {
     d.needs_formatting = false;
     d.implied_trait_bounds.insert(5, Trait::Octal);  // whatever was there survives
     Token before = d.format_string;
-    syntax::Ctx ctx;
+    core::Ctx ctx;
     d.expand_shorthand(ctx, fields_of("x"));
     EXPECT_EQ(d.format_string.text, before.text) << literal;
     EXPECT_EQ(d.format_string.lit, before.lit) << literal;
-    EXPECT_EQ(syntax::print(d.arg_tokens), ", y") << literal;
+    EXPECT_EQ(emit::print(d.arg_tokens), ", y") << literal;
     EXPECT_TRUE(d.implicit_args.empty()) << literal;
     EXPECT_TRUE(d.needs_formatting) << literal;
     EXPECT_EQ(bounds_text(d), "5:Octal") << literal;
@@ -241,9 +253,9 @@ TEST(ExpandShorthand, AbandonsMalformedStringsUntouched) {
 
 TEST(ExpandShorthand, LargestIndexStillFits) {
   Display d = display_of(R"("{4294967295}")", "");
-  syntax::Ctx ctx;
+  core::Ctx ctx;
   d.expand_shorthand(ctx, fields_of("0"));
-  EXPECT_EQ(*syntax::str_value(d.format_string), "{4294967295}");
+  EXPECT_EQ(*tokens::str_value(d.format_string), "{4294967295}");
   EXPECT_TRUE(d.arg_tokens.empty());
   EXPECT_TRUE(d.implicit_args.empty());
 }
@@ -255,18 +267,18 @@ TEST(ExpandShorthand, ManyReferencesBeforeOneCloseBrace) {
   for (int i = 0; i < 200000; ++i) text += "{a";
   text += "}\"";
   Display d = display_of(text, "");
-  syntax::Ctx ctx;
+  core::Ctx ctx;
   d.expand_shorthand(ctx, fields_of("a"));
-  EXPECT_EQ(syntax::print(written_args(ctx, d)), printed(", a = a"));
+  EXPECT_EQ(emit::print(written_args(ctx, d)), printed(", a = a"));
   EXPECT_EQ(bounds_text(d), "0:Display");
 }
 
 // Each token as `text@col` (groups as their delimiters at the open and close
 // columns), which shows the rewritten tokens and the spans they carry.
-std::string render(const syntax::TokenStream& s, const syntax::SpanTable& spans, const syntax::Ctx& ctx) {
+std::string render(const tokens::TokenStream& s, const tokens::SpanTable& spans, const core::Ctx& ctx) {
   std::string out;
   std::vector<std::pair<size_t, std::string>> closes;  // (end index, text)
-  auto col = [&](syntax::Span sp) { return std::to_string(spans[ctx.location_of(sp)].start.col); };
+  auto col = [&](core::Span sp) { return std::to_string(spans[ctx.location_of(sp)].start.col); };
   auto sep = [&] {
     if (!out.empty()) out += ' ';
   };
@@ -277,12 +289,12 @@ std::string render(const syntax::TokenStream& s, const syntax::SpanTable& spans,
       closes.pop_back();
     }
     if (i == s.size()) break;
-    const syntax::Token& t = s[i];
+    const tokens::Token& t = s[i];
     sep();
     if (t.is_group()) {
-      const char* d = t.delim == syntax::Delim::Paren     ? "()"
-                      : t.delim == syntax::Delim::Bracket ? "[]"
-                      : t.delim == syntax::Delim::Brace   ? "{}"
+      const char* d = t.delim == tokens::Delim::Paren     ? "()"
+                      : t.delim == tokens::Delim::Bracket ? "[]"
+                      : t.delim == tokens::Delim::Brace   ? "{}"
                                                           : "<>";
       out += std::string(1, d[0]) + "@" + col(t.open);
       closes.emplace_back(i + 1 + t.len, std::string(1, d[1]) + "@" + col(t.close));
@@ -332,11 +344,11 @@ TEST(RewriteFieldShorthand, RewritesShorthandWhereAnExpressionBegins) {
       {", ..a", false, ",@1 .@3 .@4 a@5"},
   };
   for (const ExprCase& tc : cases) {
-    syntax::SpanTable spans;
-    syntax::Ctx ctx;
-    auto tokens = syntax::lex(tc.input, spans);
+    tokens::SpanTable spans;
+    core::Ctx ctx;
+    auto tokens = tokens::lex(tc.input, spans);
     ASSERT_TRUE(tokens.ok()) << tc.input;
-    syntax::Cursor c = syntax::Cursor::over(*tokens);
+    parse::Cursor c = parse::Cursor::over(*tokens);
     auto out = rewrite_field_shorthand(ctx, c, tc.at_expr_start);
     ASSERT_TRUE(out.ok()) << tc.input << ": " << std::string(out.error().message);
     EXPECT_TRUE(c.eof()) << tc.input;
@@ -345,17 +357,17 @@ TEST(RewriteFieldShorthand, RewritesShorthandWhereAnExpressionBegins) {
 }
 
 TEST(RewriteFieldShorthand, InvisibleGroupIsCopiedAndEndsAnExpressionStart) {
-  syntax::SpanTable spans;
-  syntax::Ctx ctx;
+  tokens::SpanTable spans;
+  core::Ctx ctx;
   std::string_view src = ", .a .b";
-  auto lexed = syntax::lex(src, spans);
+  auto lexed = tokens::lex(src, spans);
   ASSERT_TRUE(lexed.ok());
   // `,` then an invisible group holding `.a`, then `.b`.
-  syntax::TokenStream in;
+  tokens::TokenStream in;
   in.push_back((*lexed)[0]);
-  syntax::push_group(in, syntax::Delim::None, {lexed->data() + 1, lexed->data() + 3}, syntax::kCallSite);
+  tokens::push_group(in, tokens::Delim::None, {lexed->data() + 1, lexed->data() + 3}, core::kCallSite);
   append(in, {lexed->data() + 3, lexed->data() + 5});
-  syntax::Cursor c = syntax::Cursor::over(in);
+  parse::Cursor c = parse::Cursor::over(in);
   auto out = rewrite_field_shorthand(ctx, c, false);
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(render(*out, spans, ctx), ",@1 <@0 .@3 a@4 >@0 .@6 b@7");
@@ -364,11 +376,11 @@ TEST(RewriteFieldShorthand, InvisibleGroupIsCopiedAndEndsAnExpressionStart) {
 TEST(RewriteFieldShorthand, DeepNestingNeedsNoStack) {
   constexpr int kDepth = 100000;
   std::string src = ", " + std::string(kDepth, '(') + ".a" + std::string(kDepth, ')');
-  syntax::SpanTable spans;
-  syntax::Ctx ctx;
-  auto tokens = syntax::lex(src, spans);
+  tokens::SpanTable spans;
+  core::Ctx ctx;
+  auto tokens = tokens::lex(src, spans);
   ASSERT_TRUE(tokens.ok());
-  syntax::Cursor c = syntax::Cursor::over(*tokens);
+  parse::Cursor c = parse::Cursor::over(*tokens);
   auto out = rewrite_field_shorthand(ctx, c, false);
   ASSERT_TRUE(out.ok());
   ASSERT_EQ(out->size(), tokens->size() - 1);  // only the `.` is gone

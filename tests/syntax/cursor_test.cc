@@ -5,6 +5,11 @@
 #include "parse_test_util.h"
 
 namespace fb::syntax {
+
+using namespace fb::core;
+using namespace fb::tokens;
+using namespace fb::parse;
+using fb::core::Result;
 namespace {
 
 using testing::Source;

@@ -8,6 +8,10 @@
 #include "tokens/literal.h"
 
 namespace fb::syntax {
+
+using namespace fb::core;
+using namespace fb::tokens;
+using fb::core::Result;
 namespace {
 
 const char* kind_name(LitKind k) {

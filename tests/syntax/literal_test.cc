@@ -9,6 +9,10 @@
 #include "tokens/lexer.h"
 
 namespace fb::syntax {
+
+using namespace fb::core;
+using namespace fb::tokens;
+using fb::core::Result;
 namespace {
 
 // A literal token as the bridge could hand it over: not checked by the lexer.

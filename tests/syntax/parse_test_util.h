@@ -26,6 +26,14 @@ inline std::ostream& operator<<(std::ostream& os, const String& s) { return os <
 
 }  // namespace fb
 
+namespace fb::syntax {
+using namespace fb::core;
+using namespace fb::tokens;
+using namespace fb::parse;
+using namespace fb::emit;
+using fb::core::Result;
+}  // namespace fb::syntax
+
 namespace fb::syntax::testing {
 
 // Source text with its tokens and spans; not movable, since the tokens

@@ -5,6 +5,12 @@
 #include "parse_test_util.h"
 
 namespace fb::syntax {
+
+using namespace fb::core;
+using namespace fb::tokens;
+using namespace fb::parse;
+using namespace fb::emit;
+using fb::core::Result;
 namespace {
 
 using testing::Source;
