@@ -88,7 +88,7 @@ void* Arena::alloc(size_t n, size_t align) {
   uintptr_t at = (reinterpret_cast<uintptr_t>(cur_) + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
   if (!cur_ || at + n > reinterpret_cast<uintptr_t>(end_)) {
     constexpr size_t kHeader = (sizeof(Block) + 15) & ~size_t{15};
-    size_t size = max(n + align, head_ ? head_->size * 2 : size_t{4096});
+    size_t size = max(n + align, head_ ? head_->size * 2 : first_);
     if (size > (size_t{1} << 24) && n + align < (size_t{1} << 24)) size = size_t{1} << 24;
     void* raw = fb::alloc(kHeader + size);
     Block* b = static_cast<Block*>(raw);

@@ -26,7 +26,7 @@ class StringMap {
   Vec<Str> keys() const { return index_.keys(); }
 
  private:
-  Arena text_;
+  Arena text_{128};  // most maps hold a few short keys
   StrMap index_;  // its keys view text_
 };
 

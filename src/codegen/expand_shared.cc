@@ -163,22 +163,26 @@ void write_source_provide(Builder& b, const Field& source, tokens::TokRange plac
 
 void write_backtrace_provide(Builder& b, const Field& backtrace, tokens::TokRange place, const Token& request) {
   b.set_span(kCallSite);
-  if (type_is_option(*backtrace.ty)) {
-    b.code("if let ::core::option::Option::Some(backtrace) =").tokens(place).code("{").token(request);
-    b.code(".provide_ref::<").code(error_paths(b.ctx()).backtrace).code(">(backtrace); }");
+  const bool option = type_is_option(*backtrace.ty);
+  if (option) b.code("if let ::core::option::Option::Some(backtrace) =").tokens(place).code("{");
+  b.token(request).code(".provide_ref::<").code(error_paths(b.ctx()).backtrace).code(">(");
+  if (option) {
+    b.code("backtrace); }");
   } else {
-    b.token(request).code(".provide_ref::<").code(error_paths(b.ctx()).backtrace).code(">(").tokens(place).code(");");
+    b.tokens(place).code(");");
   }
 }
 
 void bound_display_fields(InferredBounds& display_bounds, const Attrs& attrs, const Vec<Field>& fields) {
   if (attrs.transparent) {
-    if (!fields.empty() && fields[0].uses_type_param) display_bounds.insert(fields[0].ty->range, trait_tokens(Trait::Display));
+    if (!fields.empty() && fields[0].uses_type_param)
+      display_bounds.insert(fields[0].ty->range, trait_tokens(Trait::Display));
     return;
   }
   if (!attrs.display) return;
   for (const auto [index, trait] : attrs.display->implied_trait_bounds) {
-    if (index < fields.size() && fields[index].uses_type_param) display_bounds.insert(fields[index].ty->range, trait_tokens(trait));
+    if (index < fields.size() && fields[index].uses_type_param)
+      display_bounds.insert(fields[index].ty->range, trait_tokens(trait));
   }
 }
 

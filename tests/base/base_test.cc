@@ -292,19 +292,25 @@ TEST(Result, CarriesTheValueOrTheError) {
 }
 
 TEST(Arena, AlignsCopiesAndOutgrowsItsBlocks) {
-  Arena a;
-  EXPECT_EQ(a.copy(""), "");
-  Str first = a.copy("kept");
-  for (size_t n : {1u, 3u, 8u, 100u, 5000u, 100000u}) {
-    void* p = a.alloc(n, 16);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << n;
+  Arena big;
+  Arena small(16);
+  for (Arena* a : {&big, &small}) {
+    EXPECT_EQ(a->copy(""), "");
+    Str first = a->copy("kept");
+    for (size_t n : {1u, 3u, 8u, 100u, 5000u, 100000u}) {
+      void* p = a->alloc(n, 16);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << n;
+    }
+    // Copies made before later blocks were added stay where they were,
+    // also when the arena moves.
+    Arena moved = fb::move(*a);
+    EXPECT_EQ(first, "kept");
+    EXPECT_EQ(a->used(), 0u);
+    moved.release();
+    EXPECT_EQ(moved.used(), 0u);
+    EXPECT_EQ(moved.copy("again"), "again");
   }
-  // Copies made before later blocks were added stay where they were.
-  EXPECT_EQ(first, "kept");
-  a.release();
-  EXPECT_EQ(a.used(), 0u);
-  EXPECT_EQ(a.copy("again"), "again");
 }
 
 TEST(Bits, SetsOfSmallIntegers) {
