@@ -20,13 +20,6 @@ class StrMap {
   // the value it holds left as it is.
   bool insert(Str key, uint32_t value);
   size_t size() const { return count_; }
-  // The keys, in no particular order (for tests).
-  Vec<Str> keys() const {
-    Vec<Str> out;
-    for (const Slot& s : slots_)
-      if (s.value != kMissing) out.push_back(s.key);
-    return out;
-  }
 
  private:
   struct Slot {

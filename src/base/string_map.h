@@ -22,8 +22,6 @@ class StringMap {
   // the value it holds left as it is. A set leaves the value as it is.
   bool insert(Str key, uint32_t value = 0);
   size_t size() const { return index_.size(); }
-  // The keys, in no particular order (for tests).
-  Vec<Str> keys() const { return index_.keys(); }
 
  private:
   Arena text_{128};  // most maps hold a few short keys

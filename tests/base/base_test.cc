@@ -359,7 +359,6 @@ TEST(StringMap, OwnsItsKeys) {
   ASSERT_EQ(moved.size(), 300u);
   EXPECT_EQ(moved.find("key7"), 7u);
   EXPECT_EQ(moved.find("key299"), 299u);
-  EXPECT_EQ(moved.keys().size(), 300u);
   EXPECT_FALSE(moved.contains("key300"));
   EXPECT_TRUE(moved.insert("", 1000));
   EXPECT_EQ(moved.find(""), 1000u);

@@ -413,14 +413,18 @@ struct ArgsCase {
   std::string_view chosen;    // what explicit_named_args returns
 };
 
-// The names in sorted order.
-std::string names_text(const FmtArguments& a) {
-  std::vector<std::string> names;
-  for (Str k : a.keys()) names.emplace_back(k);
-  std::sort(names.begin(), names.end());
-  std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
-  return out;
+// Whether `a` holds exactly the names in `want`, which are separated by
+// spaces.
+bool holds_exactly(const FmtArguments& a, std::string_view want) {
+  size_t count = 0;
+  while (!want.empty()) {
+    size_t end = want.find(' ');
+    std::string_view name = want.substr(0, end);
+    if (!a.contains(Str(name.data(), name.size()))) return false;
+    ++count;
+    want = end == std::string_view::npos ? std::string_view() : want.substr(end + 1);
+  }
+  return a.size() == count;
 }
 
 void PrintTo(const ArgsCase& c, std::ostream* os) { *os << "args: " << c.args; }
@@ -433,16 +437,19 @@ TEST_P(NamedArgs, PreciseThenTokenLevel) {
 
   Cursor p = Cursor::over(tokens);
   auto precise = try_explicit_named_args(p);
-  EXPECT_EQ(precise.ok() ? names_text(*precise) : "fails", c.precise);
+  ASSERT_EQ(precise.ok(), c.precise != "fails");
+  if (precise.ok()) {
+    EXPECT_TRUE(holds_exactly(*precise, c.precise));
+  }
 
   Cursor f = Cursor::over(tokens);
   auto fallback = fallback_explicit_named_args(f);
   ASSERT_TRUE(fallback.ok());
-  EXPECT_EQ(names_text(*fallback), c.fallback);
+  EXPECT_TRUE(holds_exactly(*fallback, c.fallback));
   EXPECT_TRUE(f.eof());
 
   Cursor e = Cursor::over(tokens);
-  EXPECT_EQ(names_text(explicit_named_args(e)), c.chosen);
+  EXPECT_TRUE(holds_exactly(explicit_named_args(e), c.chosen));
   EXPECT_TRUE(e.eof());
 }
 
