@@ -34,7 +34,7 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
       return;
     }
     const Field& only = v.fields.front();
-    bound_transparent(b.ctx(), error_bounds, only);
+    bound_source(b.ctx(), error_bounds, only, true);
     b.code("{").tokens(member_tokens(b.ctx(), only.member)).code(": transparent } =>");
     // The binding is the derive's own, so its use resolves at the call site.
     Span kw = v.attrs.transparent->span;
@@ -45,7 +45,7 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
     return;
   }
   if (const Field* source = v.source_field()) {
-    bound_source(b.ctx(), error_bounds, *source);
+    bound_source(b.ctx(), error_bounds, *source, false);
     b.code("{").tokens(member_tokens(b.ctx(), source->member)).code(": source, .. } =>");
     b.code("::core::option::Option::Some( source");
     write_as_dyn_error(b, *source);

@@ -125,12 +125,13 @@ void open_source_fn(Builder& b) {
   b.code("+ 'static)> { use flubbox::__private::AsDynError as _;");
 }
 
-void bound_transparent(core::Ctx& ctx, InferredBounds& error_bounds, const Field& only) {
-  if (only.uses_type_param) error_bounds.insert(only.ty->range, error_bound(ctx, false));
-}
-
-void bound_source(core::Ctx& ctx, InferredBounds& error_bounds, const Field& source) {
-  if (source.uses_type_param) error_bounds.insert(unoptional_type(*source.ty), error_bound(ctx, true));
+void bound_source(core::Ctx& ctx, InferredBounds& error_bounds, const Field& field, bool transparent) {
+  if (!field.uses_type_param) return;
+  if (transparent) {
+    error_bounds.insert(field.ty->range, error_bound(ctx, false));
+  } else {
+    error_bounds.insert(unoptional_type(*field.ty), error_bound(ctx, true));
+  }
 }
 
 void write_as_dyn_error(Builder& b, const Field& source) {

@@ -40,14 +40,14 @@ TokenStream source_body(core::Ctx& ctx, const Struct& input, const Field* source
       return {};
     }
     const Field& only = input.fields.front();
-    bound_transparent(ctx, error_bounds, only);
+    bound_source(ctx, error_bounds, only, true);
     Builder b(ctx, input.attrs.transparent->span);
     b.code(error_paths(ctx).error).code("::source(self.").tokens(member_tokens(ctx, only.member));
     b.code(".as_dyn_error())");
     return b.take();
   }
   if (source == nullptr) return {};
-  bound_source(ctx, error_bounds, *source);
+  bound_source(ctx, error_bounds, *source, false);
   Builder b(ctx);
   b.code("::core::option::Option::Some(");
   b.set_span(source->source_span()).code("self.").tokens(member_tokens(ctx, source->member));

@@ -74,8 +74,7 @@ void open_provide_fn(emit::Builder& b);
 // Bounds the type of the field that `source()` forwards to, when it
 // mentions a type parameter: the only field of a transparent item must be
 // an error, a source field (inside its Option) one that lives forever.
-void bound_transparent(core::Ctx& ctx, InferredBounds& error_bounds, const model::Field& only);
-void bound_source(core::Ctx& ctx, InferredBounds& error_bounds, const model::Field& source);
+void bound_source(core::Ctx& ctx, InferredBounds& error_bounds, const model::Field& field, bool transparent);
 // After the source's place: `.as_ref()?` for an Option (at the member),
 // then `.as_dyn_error()` (at the source's span); ends at the call site.
 void write_as_dyn_error(emit::Builder& b, const model::Field& source);
