@@ -4,19 +4,23 @@
 //!
 //! The compiler, its flags and the archiver come from the variables the
 //! `cc` crate reads (see `toolchain.rs`): `CXX`, `CXXFLAGS` and `AR`, each
-//! also as `CXX_<target>`, `CXX_<target_with_underscores>` and `HOST_CXX`,
-//! which win in that order. A proc macro runs on the host, so a cross build
-//! that sets `CXX` for its target and `HOST_CXX` for the host compiles the
-//! engine with the host's compiler. `CXX` may start with a launcher
-//! (`ccache g++`). With none set: `cl.exe` for MSVC targets, `c++` for other
-//! Windows targets, else `clang++` (about half of g++'s compile time) when it
-//! is installed and builds the engine, else `c++`. `CXXSTDLIB` links a C++
-//! standard library all the same (for a `CXXFLAGS` that needs one, such as a
-//! sanitizer runtime's dependencies).
+//! also as `CXX_<target>`, `CXX_<target_with_underscores>` and `HOST_CXX`
+//! (for the tools the first set one wins, the flags add up). A proc macro
+//! runs on the host, so a cross build that sets `CXX` for its target and
+//! `HOST_CXX` for the host compiles the engine with the host's compiler.
+//! `CXX` may start with a launcher (`ccache g++`); a compiler cache that
+//! `RUSTC_WRAPPER` names launches it too. With none set: for MSVC the
+//! cl.exe of a Developer prompt, else that of the latest Visual Studio
+//! with the C++ tools; `c++` for other Windows targets; else `clang++`
+//! (about half of g++'s compile time) when it is installed and builds the
+//! engine, else `c++`. `CRATE_CC_NO_DEFAULTS` leaves out the optimisation
+//! and target flags. `CXXSTDLIB` links a C++ standard library all the same
+//! (for a `CXXFLAGS` that needs one, such as a sanitizer runtime's
+//! dependencies). Each object is checked to be native code for the host.
 //!
 //! `bridge/engine.cc` includes the sources in eight parts; they are compiled
-//! in 1, 2, 4 or 8 units side by side (child processes, waited for in turn),
-//! by the jobs Cargo allows (clang++ in at most 4).
+//! in 1, 2, 4 or 8 units side by side (child processes, their output in
+//! files), by the jobs Cargo allows (clang++ in at most 4).
 //!
 //! Every clean build compiles this script before anything of the engine can
 //! start, so, like `toolchain.rs`, it keeps to few non-generic functions:
@@ -25,15 +29,17 @@
 
 mod toolchain;
 
-use std::mem::ManuallyDrop;
+use std::fs::File;
+use std::io::ErrorKind;
 use std::process::{exit, Child, Command, Stdio};
-use toolchain::{concat, Build, Tool};
+use toolchain::{concat, Build, MsvcLookup, Setting, System, Tool};
 
 fn main() {
+    let sys = Machine;
     let root = required("CARGO_MANIFEST_DIR");
     let out_dir = required("OUT_DIR");
+    let target = cfg("TARGET");
     let build = Build {
-        target: cfg("TARGET"),
         host: cfg("HOST"),
         msvc: cfg("CARGO_CFG_TARGET_ENV") == "msvc",
         windows: cfg("CARGO_CFG_TARGET_OS") == "windows",
@@ -42,43 +48,72 @@ fn main() {
             ",crt-static,",
         ),
         opt_level: cfg("OPT_LEVEL"),
+        no_defaults: var("CRATE_CC_NO_DEFAULTS").is_some(),
+        macos_min: toolchain::macos_min(&target, var("MACOSX_DEPLOYMENT_TARGET").as_deref()),
+        target,
     };
     // What Cargo is told, printed at the end (or before the error).
     // Cargo checks every file under a directory named here.
     let mut said = String::from("cargo:rerun-if-changed=src\n");
     say(&mut said, "rerun-if-changed=", toolchain::ENGINE);
-    for base in &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+    for base in TOOL_VARS {
         for name in &build.var_names(base) {
             say(&mut said, "rerun-if-env-changed=", name);
         }
     }
+    for name in OTHER_VARS {
+        say(&mut said, "rerun-if-env-changed=", name);
+    }
 
+    let flags = build.flags("CXXFLAGS", &sys);
     let engine = Engine {
         build: &build,
         src: join(&root, "src"),
         root: &root,
         out_dir: &out_dir,
-        flags: build.lookup("CXXFLAGS", &var).unwrap_or_default(),
+        flags: match &flags {
+            Some(flags) => flags.value.clone(),
+            None => String::new(),
+        },
         jobs: var("NUM_JOBS"),
     };
     // clang++ compiles the engine in about half of g++'s time; when it is
     // missing or cannot build the engine (say, without a C++ library's
     // headers), `c++` does.
+    let wrapper = var("RUSTC_WRAPPER");
     let mut fallback = false;
-    let mut cxx = match build.lookup("CXX", &var) {
-        Some(cxx) => Tool::parse(&cxx, &is_file),
-        None if build.msvc => Tool::new("cl.exe"),
+    let mut msvc = None;
+    let chosen = build.lookup("CXX", &sys);
+    let mut cxx = match &chosen {
+        Some(cxx) => Tool::parse(&cxx.value, &sys),
+        None if build.msvc => {
+            match toolchain::find_msvc(&build.host, std::path::MAIN_SEPARATOR_STR, &sys) {
+                MsvcLookup::FromPath => Tool::new("cl.exe"),
+                MsvcLookup::Found(found) => {
+                    let mut cl = Tool::new(&found.cl);
+                    cl.path = Some(found.path.clone());
+                    msvc = Some(found);
+                    cl
+                }
+                MsvcLookup::Missing(why) => fail(&said, &why),
+            }
+        }
         // A clang++ on Windows may well make objects for MSVC.
         None if build.windows => Tool::new("c++"),
         None => {
             fallback = true;
             Tool::new("clang++")
         }
+    }
+    .through_cache(wrapper.as_deref());
+    let origin = Origin {
+        compiler: &chosen,
+        flags: &flags,
     };
-    let mut compiled = engine.compile(&cxx, &mut said);
+    let mut compiled = engine.compile(&cxx, &origin, &mut said);
     if fallback {
         if let Err(failure) = &compiled {
-            if !failure.missing {
+            if matches!(failure.kind, Kind::Failed) {
                 let mut first = "";
                 let mut rest = failure.message.as_str();
                 while !rest.is_empty() {
@@ -96,8 +131,10 @@ fn main() {
                 ]);
                 say(&mut said, "warning=", &text);
             }
-            cxx = Tool::new("c++");
-            compiled = engine.compile(&cxx, &mut said);
+            if !matches!(failure.kind, Kind::Fatal) {
+                cxx = Tool::new("c++").through_cache(wrapper.as_deref());
+                compiled = engine.compile(&cxx, &origin, &mut said);
+            }
         }
     }
     let objects = match compiled {
@@ -107,12 +144,12 @@ fn main() {
 
     let archive = join(&out_dir, build.archive_name());
     let _ = std::fs::remove_file(&archive);
-    let ar = match build.lookup("AR", &var) {
-        Some(ar) => Tool::parse(&ar, &is_file),
-        None => toolchain::default_archiver(&build, &cxx),
+    let ar = match build.lookup("AR", &sys) {
+        Some(ar) => Tool::parse(&ar.value, &sys),
+        None => toolchain::default_archiver(&build, &cxx, msvc.as_ref(), &sys),
     };
     let args = toolchain::archive_args(&ar, &archive, &objects);
-    let archived = match start(&ar.program, &args, &root) {
+    let archived = match start(&ar, &args, &root, Stdio::piped(), Stdio::piped()) {
         Ok(child) => child.wait_with_output(),
         Err(e) => Err(e),
     };
@@ -141,10 +178,64 @@ fn main() {
 
     say(&mut said, "rustc-link-search=native=", &out_dir);
     said.push_str("cargo:rustc-link-lib=static=flubbox_engine\n");
-    if let Some(stdlib) = build.lookup("CXXSTDLIB", &var) {
-        say(&mut said, "rustc-link-lib=", toolchain::trim(&stdlib));
+    if let Some(stdlib) = build.lookup("CXXSTDLIB", &sys) {
+        say(&mut said, "rustc-link-lib=", toolchain::trim(&stdlib.value));
     }
     print!("{said}");
+}
+
+/// The variables the build is made from: these in each of their forms
+/// (`toolchain::Build::var_names`),
+const TOOL_VARS: &[&str] = &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"];
+
+/// and these.
+const OTHER_VARS: &[&str] = &[
+    "CRATE_CC_NO_DEFAULTS",
+    "RUSTC_WRAPPER",
+    "MACOSX_DEPLOYMENT_TARGET",
+    "VCINSTALLDIR",
+    "VSCMD_ARG_TGT_ARCH",
+    "VCToolsVersion",
+];
+
+/// The machine the build script runs on.
+struct Machine;
+
+impl System for Machine {
+    fn var(&self, name: &str) -> Option<String> {
+        var(name)
+    }
+
+    fn is_file(&self, path: &str) -> bool {
+        std::path::Path::new(path).is_file()
+    }
+
+    fn read(&self, path: &str) -> Option<String> {
+        std::fs::read_to_string(path).ok()
+    }
+
+    fn run(&self, program: &str, args: &[&str]) -> Option<String> {
+        let mut words = Vec::new();
+        for arg in args {
+            words.push((*arg).to_owned());
+        }
+        let out = match start(
+            &Tool::new(program),
+            &words,
+            ".",
+            Stdio::piped(),
+            Stdio::piped(),
+        ) {
+            Ok(child) => child.wait_with_output(),
+            Err(e) => Err(e),
+        };
+        match out {
+            Ok(out) if out.status.success() => {
+                Some(String::from_utf8_lossy(&out.stdout).into_owned())
+            }
+            _ => None,
+        }
+    }
 }
 
 /// The variable `name`, when it is set (and Unicode).
@@ -171,10 +262,6 @@ fn required(name: &str) -> String {
     }
 }
 
-fn is_file(path: &str) -> bool {
-    std::path::Path::new(path).is_file()
-}
-
 /// `dir`/`name`, with the platform's separator.
 fn join(dir: &str, name: &str) -> String {
     let mut path = String::from(dir);
@@ -194,19 +281,31 @@ fn say(said: &mut String, key: &str, value: &str) {
     said.push('\n');
 }
 
-/// Starts `program` with `args` in `dir`, its output piped.
-fn start(program: &str, args: &[String], dir: &str) -> std::io::Result<Child> {
-    // Never dropped: the few commands of a build leak a few kilobytes until
-    // the script ends, where dropping one compiles the drop code of its
-    // environment map into the script (a twentieth of its compile time).
-    let mut cmd = ManuallyDrop::new(Command::new(program));
+/// Starts `tool`'s program with `args` in `dir`, with the tool's `PATH`,
+/// its output to `out` and `err`.
+fn start(
+    tool: &Tool,
+    args: &[String],
+    dir: &str,
+    out: Stdio,
+    err: Stdio,
+) -> std::io::Result<Child> {
+    let mut cmd = Command::new(tool.program.as_str());
     for arg in args {
         cmd.arg(arg);
     }
-    cmd.current_dir(dir)
-        .stdout(Stdio::piped())
-        .stderr(Stdio::piped())
-        .spawn()
+    if let Some(path) = &tool.path {
+        cmd.env("PATH", path.as_str());
+    }
+    cmd.current_dir(dir).stdout(out).stderr(err).spawn()
+}
+
+/// Ends the compilers that were started: killed, waited for.
+fn stop(children: Vec<Child>) {
+    for mut child in children {
+        let _ = child.kill();
+        let _ = child.wait();
+    }
 }
 
 /// The command line as `start` runs it in `dir`, quoted, and a line break.
@@ -238,76 +337,152 @@ struct Engine<'a> {
     jobs: Option<String>,
 }
 
-/// Why a compiler did not build the engine: it could not be started
-/// (`missing`), or it failed; `message` says what happened.
+/// Where the compiler and its flags came from: the variables that set
+/// them, for the message about objects that are not for the host.
+struct Origin<'a> {
+    compiler: &'a Option<Setting>,
+    flags: &'a Option<Setting>,
+}
+
+enum Kind {
+    /// The compiler could not be found.
+    Missing,
+    /// It failed.
+    Failed,
+    /// Something that another compiler would not mend: a compiler that
+    /// cannot be started for another reason than not being there, or
+    /// objects that are not native code for the host.
+    Fatal,
+}
+
+/// Why a compiler did not build the engine; `message` says what happened.
 struct Failure {
-    missing: bool,
+    kind: Kind,
     message: String,
 }
 
 impl Engine<'_> {
-    /// Compiles the units with `cxx` side by side, and the objects; adds
-    /// the compiler's warnings to `said` when all of them succeed.
-    fn compile(&self, cxx: &Tool, said: &mut String) -> Result<Vec<String>, Failure> {
-        let ext = if cxx.is_cl(self.build) { ".obj" } else { ".o" };
+    /// Compiles the units with `cxx` side by side and checks the objects;
+    /// adds the compiler's warnings to `said` when all of them succeed.
+    // Without `?` and `unwrap_or_default`, whose generic code would be
+    // compiled into the script.
+    #[allow(clippy::question_mark, clippy::manual_unwrap_or_default)]
+    fn compile(
+        &self,
+        cxx: &Tool,
+        origin: &Origin,
+        said: &mut String,
+    ) -> Result<Vec<String>, Failure> {
         let units = toolchain::unit_count(self.jobs.as_deref(), cxx);
+        let compiled = self.compile_units(cxx, units, said);
+        let objects = match compiled {
+            Ok(objects) => objects,
+            Err(failure) => return Err(failure),
+        };
+        for object in &objects {
+            let bytes = match std::fs::read(object.as_str()) {
+                Ok(bytes) => bytes,
+                Err(_) => Vec::new(),
+            };
+            if let Err(what) = toolchain::check_object(&bytes, &self.build.host) {
+                return Err(Failure {
+                    kind: Kind::Fatal,
+                    message: self.not_native(object, &what, cxx, origin),
+                });
+            }
+        }
+        Ok(objects)
+    }
+
+    /// The message about an object that is not native code for the host.
+    fn not_native(&self, object: &str, what: &str, cxx: &Tool, origin: &Origin) -> String {
+        let mut text = concat(&[
+            "the engine's object ",
+            object,
+            " is ",
+            what,
+            ", which the macro cannot be linked with. It was compiled by `",
+            &cxx.program,
+            "` (",
+        ]);
+        match origin.compiler {
+            Some(set) => text.push_str(&concat(&["from ", &set.name, ")"])),
+            None => text.push_str("the default)"),
+        }
+        match origin.flags {
+            Some(set) => text.push_str(&concat(&[
+                " with the flags of ",
+                &set.name,
+                " (`",
+                toolchain::trim(&set.value),
+                "`)",
+            ])),
+            None => text.push_str(" with no flags of CXXFLAGS"),
+        }
+        text.push_str(&concat(&[
+            ". Set HOST_CXX and HOST_CXXFLAGS to a compiler and flags for this host (",
+            &self.build.host,
+            "); flags for another machine belong in TARGET_CXXFLAGS or CXXFLAGS_<target>, which the host's build does not read",
+        ]));
+        text
+    }
+
+    /// Compiles the engine in `units` units side by side, each compiler's
+    /// output in a file (so that none waits on a full pipe).
+    fn compile_units(
+        &self,
+        cxx: &Tool,
+        units: u32,
+        said: &mut String,
+    ) -> Result<Vec<String>, Failure> {
+        let ext = if cxx.is_cl(self.build) { ".obj" } else { ".o" };
         let mut running = Vec::new();
         let mut objects = Vec::new();
         let mut commands = Vec::new();
+        let mut logs = Vec::new();
         for unit in 0..units {
-            let name = concat(&["flubbox_engine_", &toolchain::decimal(unit), ext]);
-            let object = join(self.out_dir, &name);
+            let name = concat(&["flubbox_engine_", &toolchain::decimal(unit)]);
+            let object = join(self.out_dir, &concat(&[&name, ext]));
+            let log = join(self.out_dir, &concat(&[&name, ".log"]));
             let parts = toolchain::parts_mask(unit, units);
             let args =
                 toolchain::compile_args(cxx, self.build, &self.flags, &self.src, parts, &object);
-            match start(&cxx.program, &args, self.root) {
+            match self.start_unit(cxx, &args, &log, unit, units) {
                 Ok(child) => running.push(child),
-                Err(e) => {
-                    for child in &mut running {
-                        let _ = child.wait();
-                    }
-                    let e = e.to_string();
-                    let message = concat(&[
-                        "cannot run the C++ compiler `",
-                        &cxx.program,
-                        "` (",
-                        &e,
-                        "); install a C++17 compiler or set CXX",
-                    ]);
-                    return Err(Failure {
-                        missing: true,
-                        message,
-                    });
+                Err(failure) => {
+                    stop(running);
+                    return Err(failure);
                 }
             }
             commands.push(shown(self.root, &cxx.program, &args));
+            logs.push(log);
             objects.push(object);
         }
         let mut warnings = String::new();
-        let mut failed = String::new();
-        for (unit, child) in running.into_iter().enumerate() {
-            let (ok, status, text) = match child.wait_with_output() {
-                Ok(out) => {
-                    // cl.exe writes its messages, and the file's name, to stdout.
-                    let mut text = String::from_utf8_lossy(&out.stdout).into_owned();
-                    text.push_str(&String::from_utf8_lossy(&out.stderr));
-                    (out.status.success(), out.status.to_string(), text)
-                }
-                Err(e) => (false, e.to_string(), String::new()),
+        let mut failure = String::new();
+        for (unit, mut child) in running.into_iter().enumerate() {
+            let (ok, status) = match child.wait() {
+                Ok(status) => (status.success(), status.to_string()),
+                Err(e) => (false, e.to_string()),
+            };
+            let text = match std::fs::read(logs[unit].as_str()) {
+                Ok(bytes) => String::from_utf8_lossy(&bytes).into_owned(),
+                Err(e) => e.to_string(),
             };
             let mut lines = String::new();
             let mut rest = text.as_str();
             while !rest.is_empty() {
                 let (line, after) = toolchain::next_line(rest);
                 let trimmed = toolchain::trim(line);
+                // cl.exe prints the file's name.
                 if !trimmed.is_empty() && trimmed != "engine.cc" {
                     lines.push_str(line);
                     lines.push('\n');
                 }
                 rest = after;
             }
-            if !ok && failed.is_empty() {
-                failed = concat(&[
+            if !ok && failure.is_empty() {
+                failure = concat(&[
                     "the C++ compiler `",
                     &cxx.program,
                     "` failed (",
@@ -319,10 +494,10 @@ impl Engine<'_> {
             }
             warnings.push_str(&lines);
         }
-        if !failed.is_empty() {
+        if !failure.is_empty() {
             return Err(Failure {
-                missing: false,
-                message: failed,
+                kind: Kind::Failed,
+                message: failure,
             });
         }
         let mut rest = warnings.as_str();
@@ -332,5 +507,60 @@ impl Engine<'_> {
             rest = after;
         }
         Ok(objects)
+    }
+
+    /// Starts one unit's compiler, its output to the file `log`.
+    fn start_unit(
+        &self,
+        cxx: &Tool,
+        args: &[String],
+        log: &str,
+        unit: u32,
+        units: u32,
+    ) -> Result<Child, Failure> {
+        let out = match File::create(log) {
+            Ok(file) => file,
+            Err(e) => {
+                let e = e.to_string();
+                let message = concat(&["cannot write ", log, ": ", &e]);
+                return Err(Failure {
+                    kind: Kind::Fatal,
+                    message,
+                });
+            }
+        };
+        let started = match out.try_clone() {
+            Ok(err) => start(cxx, args, self.root, Stdio::from(out), Stdio::from(err)),
+            Err(e) => Err(e),
+        };
+        match started {
+            Ok(child) => Ok(child),
+            Err(e) => {
+                let missing = e.kind() == ErrorKind::NotFound;
+                let e = e.to_string();
+                let message = if missing {
+                    concat(&[
+                        "cannot run the C++ compiler `",
+                        &cxx.program,
+                        "` (",
+                        &e,
+                        "); install a C++17 compiler or set CXX",
+                    ])
+                } else {
+                    concat(&[
+                        "cannot start the C++ compiler `",
+                        &cxx.program,
+                        "` for unit ",
+                        &toolchain::decimal(unit + 1),
+                        " of ",
+                        &toolchain::decimal(units),
+                        " of the engine: ",
+                        &e,
+                    ])
+                };
+                let kind = if missing { Kind::Missing } else { Kind::Fatal };
+                Err(Failure { kind, message })
+            }
+        }
     }
 }

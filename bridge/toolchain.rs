@@ -1,14 +1,17 @@
 //! The command lines of the engine's build: which compiler, archiver and
 //! flags the build script runs, read from the variables Rust users already
-//! set for C++ builds. Kept apart from `build.rs` so that they can be
-//! tested (the `build_commands` test target), and free of side effects:
-//! the build script does the reading, printing and running.
+//! set for C++ builds; where Visual Studio keeps its compiler; what the
+//! objects are made for.
+//! Kept apart from `build.rs` so that they can be tested (the
+//! `build_commands` test target), and free of side effects: the build
+//! script does the reading, printing and running, through `System`.
 //!
 //! Every build of the macro compiles this file first, so it is written to
 //! compile quickly: plain loops over bytes and `String`s, no generic
 //! helpers, closures or iterator adapters (each is compiled anew for its
 //! types), and command lines as `String`s (the paths come from UTF-8
-//! variables).
+//! variables). std's searchers and splitters in their place cost the
+//! script's compile a fifth more instructions and CPU time.
 
 /// The file that includes the engine's sources, relative to the package.
 pub const ENGINE: &str = "bridge/engine.cc";
@@ -48,9 +51,26 @@ const LAUNCHERS: &[&str] = &[
     "buildcache",
 ];
 
+/// The compiler caches that a `RUSTC_WRAPPER` may name and that cache C++
+/// compiles too, so that they launch the engine's compiler as well.
+const CACHES: &[&str] = &["sccache", "cachepot", "buildcache"];
+
 /// Names of GNU-style drivers: a compiler whose name holds one of them
 /// takes GNU flags even for an MSVC target.
 const GNU_DRIVERS: &[&str] = &["gcc", "g++", "clang", "c++", "icpx", "icpc"];
+
+/// What the build script reads of the machine: variables, files and the
+/// output of a program. The build script's implementation is the real
+/// one; tests give a made-up machine.
+pub trait System {
+    /// The variable `name`, when it is set (and Unicode).
+    fn var(&self, name: &str) -> Option<String>;
+    fn is_file(&self, path: &str) -> bool;
+    /// The file's text, when it can be read (and is UTF-8).
+    fn read(&self, path: &str) -> Option<String>;
+    /// What `program` with `args` prints on stdout, when it succeeds.
+    fn run(&self, program: &str, args: &[&str]) -> Option<String>;
+}
 
 /// What Cargo says of the build.
 pub struct Build {
@@ -64,6 +84,19 @@ pub struct Build {
     pub crt_static: bool,
     /// `OPT_LEVEL`.
     pub opt_level: String,
+    /// `CRATE_CC_NO_DEFAULTS` is set: only the flags that the engine needs
+    /// to compile and link, none of the optimisation, code model and target
+    /// flags the build would choose.
+    pub no_defaults: bool,
+    /// The macOS version the objects are made for (Apple hosts): what
+    /// rustc links the macro for.
+    pub macos_min: String,
+}
+
+/// A variable that is set, and its value.
+pub struct Setting {
+    pub name: String,
+    pub value: String,
 }
 
 impl Build {
@@ -88,16 +121,49 @@ impl Build {
         ]
     }
 
-    /// The value of the first of `var_names(base)` that is set and not blank.
-    pub fn lookup(&self, base: &str, get: &dyn Fn(&str) -> Option<String>) -> Option<String> {
+    /// The first of `var_names(base)` that is set and not blank.
+    pub fn lookup(&self, base: &str, sys: &dyn System) -> Option<Setting> {
         for name in &self.var_names(base) {
-            if let Some(value) = get(name) {
-                if !trim(value.as_str()).is_empty() {
-                    return Some(value);
+            if let Some(value) = sys.var(name) {
+                if !trim(&value).is_empty() {
+                    let name = name.clone();
+                    return Some(Setting { name, value });
                 }
             }
         }
         None
+    }
+
+    /// The flags of every one of `var_names(base)` that is set, as the
+    /// `cc` crate combines them: the least specific first (`CXXFLAGS`,
+    /// `HOST_CXXFLAGS`, then the target's two), so that a later flag wins.
+    /// The setting's name lists the variables, for messages.
+    pub fn flags(&self, base: &str, sys: &dyn System) -> Option<Setting> {
+        let names = self.var_names(base);
+        let mut found: Option<Setting> = None;
+        let mut at = names.len();
+        while at > 0 {
+            at -= 1;
+            let value = match sys.var(&names[at]) {
+                Some(value) if !trim(&value).is_empty() => value,
+                _ => continue,
+            };
+            match &mut found {
+                None => {
+                    found = Some(Setting {
+                        name: names[at].clone(),
+                        value,
+                    })
+                }
+                Some(all) => {
+                    all.name.push_str(" and ");
+                    all.name.push_str(&names[at]);
+                    all.value.push(' ');
+                    all.value.push_str(&value);
+                }
+            }
+        }
+        found
     }
 
     /// The name of the archive the target's linker looks for.
@@ -108,6 +174,26 @@ impl Build {
             "libflubbox_engine.a"
         }
     }
+
+    fn apple(&self) -> bool {
+        contains(&self.target, "-apple-")
+    }
+}
+
+/// The macOS version rustc links for: `MACOSX_DEPLOYMENT_TARGET`, else its
+/// default for the architecture (11.0 for Apple silicon, 10.12 before).
+pub fn macos_min(target: &str, deployment_target: Option<&str>) -> String {
+    if let Some(version) = deployment_target {
+        if !trim(version).is_empty() {
+            return trim(version).to_owned();
+        }
+    }
+    if arch(target) == "aarch64" {
+        "11.0"
+    } else {
+        "10.12"
+    }
+    .to_owned()
 }
 
 /// A compiler or archiver as a variable names it: a program and the words
@@ -115,15 +201,18 @@ impl Build {
 pub struct Tool {
     pub program: String,
     pub args: Vec<String>,
+    /// The `PATH` it runs with, when not the build script's own (the tools'
+    /// folder of Visual Studio first).
+    pub path: Option<String>,
 }
 
 impl Tool {
     /// Splits `value` on whitespace, unless the whole of it names a file
     /// (a path with spaces in it).
-    pub fn parse(value: &str, is_file: &dyn Fn(&str) -> bool) -> Tool {
+    pub fn parse(value: &str, sys: &dyn System) -> Tool {
         let value = trim(value);
         let (program, rest) = next_word(value);
-        if !trim(rest).is_empty() && is_file(value) {
+        if !trim(rest).is_empty() && sys.is_file(value) {
             return Tool::new(value);
         }
         let mut tool = Tool::new(program);
@@ -135,17 +224,38 @@ impl Tool {
         Tool {
             program: program.to_owned(),
             args: Vec::new(),
+            path: None,
         }
+    }
+
+    /// The tool run through the compiler cache that `RUSTC_WRAPPER` names,
+    /// when it names one and the tool has no launcher of its own.
+    pub fn through_cache(self, rustc_wrapper: Option<&str>) -> Tool {
+        let wrapper = trim(rustc_wrapper.unwrap_or(""));
+        if wrapper.is_empty() || !is_one_of(&stem(wrapper), CACHES) || self.launcher() {
+            return self;
+        }
+        let mut args = self.args;
+        args.insert(0, self.program);
+        Tool {
+            program: wrapper.to_owned(),
+            args,
+            path: self.path,
+        }
+    }
+
+    /// Whether the program is a launcher, the compiler the word after it.
+    fn launcher(&self) -> bool {
+        !self.args.is_empty() && is_one_of(&stem(&self.program), LAUNCHERS)
     }
 
     /// The compiler's file name without `.exe`, in lower case: the word
     /// after a launcher, else the program.
     fn compiler_name(&self) -> String {
-        let name = stem(&self.program);
-        if !self.args.is_empty() && is_one_of(&name, LAUNCHERS) {
+        if self.launcher() {
             return stem(&self.args[0]);
         }
-        name
+        stem(&self.program)
     }
 
     /// Whether the compiler takes cl.exe's flags: cl and clang-cl by name,
@@ -171,15 +281,23 @@ impl Tool {
 /// Whether `text` holds `part` (without the generic searchers of `str`,
 /// which would double the build script's compile time).
 pub fn contains(text: &str, part: &str) -> bool {
-    let (text, part) = (text.as_bytes(), part.as_bytes());
+    find(text.as_bytes(), part.as_bytes()).is_some()
+}
+
+/// Where `part` first starts in `text`.
+fn find(text: &[u8], part: &[u8]) -> Option<usize> {
+    let first = match part.first() {
+        Some(&b) => b,
+        None => return Some(0),
+    };
     let mut at = 0;
     while at + part.len() <= text.len() {
-        if &text[at..at + part.len()] == part {
-            return true;
+        if text[at] == first && &text[at..at + part.len()] == part {
+            return Some(at);
         }
         at += 1;
     }
-    false
+    None
 }
 
 /// Whether `word` is one of `words`.
@@ -274,6 +392,19 @@ pub fn next_line(text: &str) -> (&str, &str) {
     (&text[..end], rest)
 }
 
+/// The first line of `text` that is not blank, trimmed.
+fn first_line(text: &str) -> &str {
+    let mut rest = text;
+    while !rest.is_empty() {
+        let (line, after) = next_line(rest);
+        if !trim(line).is_empty() {
+            return trim(line);
+        }
+        rest = after;
+    }
+    ""
+}
+
 /// `path`'s file name, without `.exe`, in lower case.
 fn stem(path: &str) -> String {
     let bytes = path.as_bytes();
@@ -286,6 +417,16 @@ fn stem(path: &str) -> String {
         name.truncate(name.len() - 4);
     }
     name
+}
+
+/// The architecture of a target triple: its first part.
+fn arch(triple: &str) -> &str {
+    let bytes = triple.as_bytes();
+    let mut end = 0;
+    while end < bytes.len() && bytes[end] != b'-' {
+        end += 1;
+    }
+    &triple[..end]
 }
 
 /// How many units `cxx` compiles the engine in, by the jobs Cargo allows:
@@ -318,6 +459,14 @@ pub fn unit_count(num_jobs: Option<&str>, cxx: &Tool) -> u32 {
         4..=7 => 4,
         _ if contains(&cxx.compiler_name(), "clang") => 4,
         _ => 8,
+    }
+}
+
+fn strip_prefix<'a>(text: &'a str, prefix: &str) -> Option<&'a str> {
+    if text.len() >= prefix.len() && &text.as_bytes()[..prefix.len()] == prefix.as_bytes() {
+        Some(&text[prefix.len()..])
+    } else {
+        None
     }
 }
 
@@ -355,7 +504,9 @@ fn push_all(args: &mut Vec<String>, items: &[&str]) {
 
 /// The compiler's arguments (after `cxx.program`) for one unit: `parts`
 /// of the engine into `object`, with the sources under `src`, the user's
-/// `flags` last but for the file names.
+/// `flags` last but for what keeps the objects native code (after them, so
+/// that a packager's `-flto` makes no bitcode that rustc's linker cannot
+/// read) and the file names.
 pub fn compile_args(
     cxx: &Tool,
     build: &Build,
@@ -366,6 +517,7 @@ pub fn compile_args(
 ) -> Vec<String> {
     let mut args = copy(&cxx.args);
     let parts = decimal(parts);
+    let defaults = !build.no_defaults;
     // Cargo's level for the build script: a proc macro follows the profile's
     // build-override settings (opt-level 0 by default, in release too),
     // which keeps a clean build cheap. No debug info even when Cargo asks
@@ -380,54 +532,104 @@ pub fn compile_args(
     if cxx.is_cl(build) {
         push_all(&mut args, MSVC_FLAGS);
         if build.msvc {
-            // The C runtime Rust links: its DLL unless `crt-static`.
-            let crt = if build.crt_static { "/MT" } else { "/MD" };
-            let opt = match build.opt_level.as_str() {
-                "0" | "" => "/Od",
-                "1" | "s" | "z" => "/O1",
-                _ => "/O2",
-            };
-            push_all(&mut args, &[crt, "/std:c++17", opt]);
+            args.push("/std:c++17".to_owned());
+            if defaults {
+                // The C runtime Rust links: its DLL unless `crt-static`.
+                let crt = if build.crt_static { "/MT" } else { "/MD" };
+                let opt = match build.opt_level.as_str() {
+                    "0" | "" => "/Od",
+                    "1" | "s" | "z" => "/O1",
+                    _ => "/O2",
+                };
+                push_all(&mut args, &[crt, opt]);
+            }
         } else {
             // clang-cl for another target: no C runtime named in the
             // objects (the linker would look for it), and in clang's
             // spelling what that target needs (it leaves /std: and /O unused).
-            args.push("/Zl".to_owned());
-            for flag in &["-std=c++17", "-fPIC", "-fvisibility=hidden", gnu_opt] {
-                args.push(concat(&["/clang:", flag]));
+            push_all(
+                &mut args,
+                &["/Zl", "/clang:-std=c++17", "/clang:-fvisibility=hidden"],
+            );
+            if defaults {
+                args.push("/clang:-fPIC".to_owned());
+                args.push(concat(&["/clang:", gnu_opt]));
             }
         }
         args.push(concat(&["/I", src]));
         args.push(concat(&["/DFB_PARTS=", &parts]));
         push_words(&mut args, flags);
+        // cl.exe's whole-program optimisation makes objects only its own
+        // linker reads; clang-cl takes clang's flag (and would warn about
+        // the unused /GL-).
+        let native = if cxx.compiler_name().starts_with("clang-cl") {
+            "-fno-lto"
+        } else {
+            "/GL-"
+        };
         // A relative path: on Unix an absolute one would read as an option.
-        push_all(&mut args, &["/c", ENGINE]);
+        push_all(&mut args, &[native, "/c", ENGINE]);
         args.push(concat(&["/Fo", object]));
     } else {
         push_all(&mut args, GNU_FLAGS);
-        if !build.windows {
-            args.push("-fPIC".to_owned());
+        if defaults {
+            if build.apple() {
+                // GCC takes no -arch (Apple's g++ is clang by another name,
+                // and makes the host's code without it too).
+                let name = cxx.compiler_name();
+                let gcc = contains(&name, "g++") || contains(&name, "gcc");
+                if !gcc || contains(&name, "clang") {
+                    let arch = match arch(&build.host) {
+                        "aarch64" => "arm64",
+                        other => other,
+                    };
+                    push_all(&mut args, &["-arch", arch]);
+                }
+                args.push(concat(&["-mmacosx-version-min=", &build.macos_min]));
+            }
+            if !build.windows {
+                args.push("-fPIC".to_owned());
+            }
+            args.push(gnu_opt.to_owned());
         }
-        args.push(gnu_opt.to_owned());
         args.push(concat(&["-I", src]));
         args.push(concat(&["-DFB_PARTS=", &parts]));
         push_words(&mut args, flags);
-        push_all(&mut args, &["-c", ENGINE, "-o", object]);
+        push_all(&mut args, &["-fno-lto", "-c", ENGINE, "-o", object]);
     }
     args
 }
 
-/// The archiver the target's toolchain has: lib.exe (llvm-lib beside
+/// The archiver the target's toolchain has: lib.exe (the one beside the
+/// compiler that Visual Studio's installation gave, or llvm-lib beside
 /// clang-cl) for MSVC targets, else ar. clang-cl makes the objects of its
 /// target, so for a GNU target it is archived with ar too.
-pub fn default_archiver(build: &Build, cxx: &Tool) -> Tool {
+pub fn default_archiver(build: &Build, cxx: &Tool, msvc: Option<&Msvc>, sys: &dyn System) -> Tool {
     if !build.msvc {
-        Tool::new("ar")
-    } else if cxx.compiler_name().starts_with("clang-cl") {
-        Tool::new("llvm-lib")
-    } else {
-        Tool::new("lib.exe")
+        return Tool::new("ar");
     }
+    let name = cxx.compiler_name();
+    if name.starts_with("clang-cl") {
+        return Tool::new("llvm-lib");
+    }
+    if let Some(msvc) = msvc {
+        let mut lib = Tool::new(&msvc.lib);
+        lib.path = Some(msvc.path.clone());
+        return lib;
+    }
+    // The lib.exe beside a cl.exe that CXX names by its path.
+    let cl = if cxx.launcher() {
+        &cxx.args[0]
+    } else {
+        &cxx.program
+    };
+    if name == "cl" && cl.len() > 6 {
+        let lib = concat(&[&cl[..cl.len() - 6], "lib.exe"]);
+        if sys.is_file(&lib) {
+            return Tool::new(&lib);
+        }
+    }
+    Tool::new("lib.exe")
 }
 
 /// The archiver's arguments to put `objects` into `archive`, in lib.exe's
@@ -456,11 +658,444 @@ fn copy(words: &[String]) -> Vec<String> {
     out
 }
 
+/// The tools of a Visual Studio installation for the host.
+pub struct Msvc {
+    pub cl: String,
+    pub lib: String,
+    /// The `PATH` to run them with: their folder first.
+    pub path: String,
+}
+
+/// Where cl.exe is, for a build with no `CXX` on an MSVC host.
+pub enum MsvcLookup {
+    /// cl.exe of `PATH`: a Developer prompt for the host, or no
+    /// installation found but a cl.exe on `PATH`.
+    FromPath,
+    Found(Msvc),
+    /// Nothing usable: what to do about it.
+    Missing(String),
+}
+
+/// MSVC's name of the host's architecture, as folders and Developer
+/// prompts spell it.
+fn msvc_arch(host: &str) -> &'static str {
+    match arch(host) {
+        "x86_64" => "x64",
+        "i686" | "i586" | "i386" => "x86",
+        "aarch64" => "arm64",
+        "thumbv7a" | "armv7" | "arm" => "arm",
+        _ => "",
+    }
+}
+
+/// Finds cl.exe and lib.exe for `host` as the `cc` crate and rustc find
+/// MSVC's tools outside a Developer prompt: a prompt for the host's
+/// architecture (`VCINSTALLDIR`, `VSCMD_ARG_TGT_ARCH`) keeps `PATH`;
+/// otherwise `vswhere.exe`, at its fixed place, names the latest
+/// installation with the C++ tools, whose default tools version (or
+/// `VCToolsVersion`) gives the folder `VC\Tools\MSVC\<version>\bin\
+/// Host<arch>\<arch>`. Then a cl.exe on `PATH`. `sep` is the file system's
+/// separator (`\` on Windows).
+pub fn find_msvc(host: &str, sep: &str, sys: &dyn System) -> MsvcLookup {
+    let arch = msvc_arch(host);
+    let prompt = match sys.var("VCINSTALLDIR") {
+        Some(dir) if !trim(&dir).is_empty() => sys.var("VSCMD_ARG_TGT_ARCH").unwrap_or_default(),
+        _ => String::new(),
+    };
+    if !prompt.is_empty() && trim(&prompt).to_ascii_lowercase() == arch {
+        return MsvcLookup::FromPath;
+    }
+    let mut why = if prompt.is_empty() {
+        String::new()
+    } else {
+        concat(&[
+            "this is a Developer prompt for ",
+            trim(&prompt),
+            " (VSCMD_ARG_TGT_ARCH), whose cl.exe makes code for that architecture, but the macro runs on this ",
+            arch,
+            " host: open the prompt for ",
+            arch,
+            ", or an ordinary terminal; ",
+        ])
+    };
+    match vs_tools(arch, sep, sys) {
+        Ok(msvc) => return MsvcLookup::Found(msvc),
+        Err(reason) => why.push_str(&reason),
+    }
+    if prompt.is_empty() {
+        let list = if sep == "\\" { b';' } else { b':' };
+        let path = sys.var("PATH").unwrap_or_default();
+        let mut rest = path.as_str();
+        while !rest.is_empty() {
+            let bytes = rest.as_bytes();
+            let mut end = 0;
+            while end < bytes.len() && bytes[end] != list {
+                end += 1;
+            }
+            let dir = trim(&rest[..end]);
+            if !dir.is_empty() && sys.is_file(&concat(&[dir, sep, "cl.exe"])) {
+                return MsvcLookup::FromPath;
+            }
+            rest = rest.get(end + 1..).unwrap_or("");
+        }
+    }
+    MsvcLookup::Missing(concat(&[
+        "no MSVC C++ compiler (cl.exe) for ",
+        arch,
+        " found: ",
+        &why,
+        ". Install Visual Studio Build Tools with the \"Desktop development with C++\" workload \
+         (then any terminal builds the macro), or build with LLVM: set CXX=clang-cl and AR=llvm-lib",
+    ]))
+}
+
+/// cl.exe and lib.exe of the latest Visual Studio with the C++ tools for
+/// `arch`, or why there are none.
+fn vs_tools(arch: &str, sep: &str, sys: &dyn System) -> Result<Msvc, String> {
+    if arch.is_empty() {
+        return Err("Visual Studio has no tools that run on this host".to_owned());
+    }
+    let programs = match sys.var("ProgramFiles(x86)") {
+        Some(dir) if !trim(&dir).is_empty() => dir,
+        _ => match sys.var("ProgramFiles") {
+            Some(dir) if !trim(&dir).is_empty() => dir,
+            _ => return Err("neither %ProgramFiles(x86)% nor %ProgramFiles% is set".to_owned()),
+        },
+    };
+    let installer = concat(&[&programs, sep, "Microsoft Visual Studio", sep, "Installer"]);
+    let vswhere = concat(&[&installer, sep, "vswhere.exe"]);
+    if !sys.is_file(&vswhere) {
+        return Err(concat(&["no Visual Studio installer (no ", &vswhere, ")"]));
+    }
+    let component = match arch {
+        "arm64" => "Microsoft.VisualStudio.Component.VC.Tools.ARM64",
+        "arm" => "Microsoft.VisualStudio.Component.VC.Tools.ARM",
+        _ => "Microsoft.VisualStudio.Component.VC.Tools.x86.x64",
+    };
+    let args = [
+        "-latest",
+        "-products",
+        "*",
+        "-requires",
+        component,
+        "-property",
+        "installationPath",
+        "-nologo",
+    ];
+    let out = match sys.run(&vswhere, &args) {
+        Some(out) => out,
+        None => return Err(concat(&[&vswhere, " failed"])),
+    };
+    let install = first_line(&out);
+    if install.is_empty() {
+        return Err(concat(&[
+            "vswhere.exe knows no installation of Visual Studio with the C++ tools for ",
+            arch,
+            " (",
+            component,
+            ")",
+        ]));
+    }
+    let vc = concat(&[install, sep, "VC"]);
+    let version = match sys.var("VCToolsVersion") {
+        Some(v) if !trim(&v).is_empty() => trim(&v).to_owned(),
+        _ => {
+            let file = concat(&[
+                &vc,
+                sep,
+                "Auxiliary",
+                sep,
+                "Build",
+                sep,
+                "Microsoft.VCToolsVersion.default.txt",
+            ]);
+            match sys.read(&file) {
+                Some(text) if !first_line(&text).is_empty() => first_line(&text).to_owned(),
+                _ => return Err(concat(&["the C++ tools' version file is missing: ", &file])),
+            }
+        }
+    };
+    let host_dir = concat(&["Host", arch]);
+    let bin = concat(&[
+        &vc, sep, "Tools", sep, "MSVC", sep, &version, sep, "bin", sep, &host_dir, sep, arch,
+    ]);
+    let cl = concat(&[&bin, sep, "cl.exe"]);
+    if !sys.is_file(&cl) {
+        return Err(concat(&["the C++ tools ", &version, " have no ", &cl]));
+    }
+    let list = if sep == "\\" { ";" } else { ":" };
+    let path = sys.var("PATH").unwrap_or_default();
+    Ok(Msvc {
+        lib: concat(&[&bin, sep, "lib.exe"]),
+        path: concat(&[&bin, list, &path]),
+        cl,
+    })
+}
+
+/// The machines the objects are checked for: the architectures of target
+/// triples that start with one of `prefixes`, and their numbers in ELF,
+/// COFF and Mach-O (0 where the format has none).
+struct Machine {
+    prefixes: &'static [&'static str],
+    elf: u32,
+    coff: u32,
+    macho: u32,
+}
+
+const MACHINES: &[Machine] = &[
+    Machine {
+        prefixes: &["x86_64"],
+        elf: 62,
+        coff: 0x8664,
+        macho: 0x0100_0007,
+    },
+    Machine {
+        prefixes: &["i686", "i586", "i386"],
+        elf: 3,
+        coff: 0x14c,
+        macho: 7,
+    },
+    Machine {
+        prefixes: &["aarch64", "arm64"],
+        elf: 183,
+        coff: 0xaa64,
+        macho: 0x0100_000c,
+    },
+    Machine {
+        prefixes: &["arm", "thumb"],
+        elf: 40,
+        coff: 0x1c4,
+        macho: 12,
+    },
+    Machine {
+        prefixes: &["riscv"],
+        elf: 243,
+        coff: 0,
+        macho: 0,
+    },
+    Machine {
+        prefixes: &["powerpc64"],
+        elf: 21,
+        coff: 0,
+        macho: 0,
+    },
+    Machine {
+        prefixes: &["powerpc"],
+        elf: 20,
+        coff: 0,
+        macho: 0,
+    },
+    Machine {
+        prefixes: &["s390x"],
+        elf: 22,
+        coff: 0,
+        macho: 0,
+    },
+    Machine {
+        prefixes: &["loongarch64"],
+        elf: 258,
+        coff: 0,
+        macho: 0,
+    },
+    Machine {
+        prefixes: &["sparc64"],
+        elf: 43,
+        coff: 0,
+        macho: 0,
+    },
+    Machine {
+        prefixes: &["mips"],
+        elf: 8,
+        coff: 0,
+        macho: 0,
+    },
+];
+
+/// The machine number of `arch` in `format`, 0 when the check does not know it.
+fn machine_number(arch: &str, format: &str) -> u32 {
+    for m in MACHINES {
+        for prefix in m.prefixes {
+            if strip_prefix(arch, prefix).is_some() {
+                return match format {
+                    "ELF" => m.elf,
+                    "COFF" => m.coff,
+                    _ => m.macho,
+                };
+            }
+        }
+    }
+    0
+}
+
+/// The architecture that `number` stands for in `format`, for messages.
+fn machine_name(number: u32, format: &str) -> String {
+    for m in MACHINES {
+        if number != 0 && number == machine_number(m.prefixes[0], format) {
+            return m.prefixes[0].to_owned();
+        }
+    }
+    concat(&["machine ", &decimal(number)])
+}
+
+fn byte(bytes: &[u8], at: usize) -> u32 {
+    u32::from(bytes.get(at).copied().unwrap_or(0))
+}
+
+fn le16(bytes: &[u8], at: usize) -> u32 {
+    byte(bytes, at) | byte(bytes, at + 1) << 8
+}
+
+fn le32(bytes: &[u8], at: usize) -> u32 {
+    le16(bytes, at) | le16(bytes, at + 2) << 16
+}
+
+fn be32(bytes: &[u8], at: usize) -> u32 {
+    byte(bytes, at) << 24
+        | byte(bytes, at + 1) << 16
+        | byte(bytes, at + 2) << 8
+        | byte(bytes, at + 3)
+}
+
+/// The class GUID of a COFF object in the big-object format (`/bigobj`),
+/// as the file holds it.
+const BIGOBJ: &[u8] = &[
+    0xc7, 0xa1, 0xba, 0xd1, 0xee, 0xba, 0xa9, 0x4b, 0xaf, 0x20, 0xfa, 0xf6, 0x6a, 0xa4, 0xdc, 0xb8,
+];
+
+/// Whether `bytes`, an object the compiler wrote, are native code for
+/// `host`; else what they are instead. Objects for Windows are COFF, for
+/// Apple's systems Mach-O, for the Unix-like systems ELF; a machine or
+/// system that the check does not know passes what it cannot judge.
+pub fn check_object(bytes: &[u8], host: &str) -> Result<(), String> {
+    let magic = le32(bytes, 0);
+    if magic == 0xdec0_4342 || magic == 0x0b17_c0de {
+        return Err("LLVM bitcode, not machine code (as -flto or -emit-llvm make)".to_owned());
+    }
+    if find(bytes, b"__gnu_lto_slim").is_some() {
+        return Err(
+            "GCC's intermediate code only (as -flto makes without -ffat-lto-objects)".to_owned(),
+        );
+    }
+    let arch = arch(host);
+    let (format, machine) = match magic {
+        0x464c_457f if byte(bytes, 5) == 2 => ("ELF", byte(bytes, 18) << 8 | byte(bytes, 19)),
+        0x464c_457f => ("ELF", le16(bytes, 18)),
+        0xfeed_facf | 0xfeed_face => ("Mach-O", le32(bytes, 4)),
+        0xbeba_feca => {
+            // A universal object: the host's among its architectures.
+            let want = machine_number(arch, "Mach-O");
+            let mut found = be32(bytes, 8);
+            let mut i = 0;
+            while i < be32(bytes, 4) && i < 8 {
+                if be32(bytes, 8 + 20 * i as usize) == want {
+                    found = want;
+                }
+                i += 1;
+            }
+            ("Mach-O", found)
+        }
+        _ if le16(bytes, 0) == 0 && le16(bytes, 2) == 0xffff => {
+            if bytes.len() < 28 || bytes[12..28] != *BIGOBJ {
+                return Err(
+                    "an object of cl.exe's whole-program optimisation (as /GL makes), not machine code"
+                        .to_owned(),
+                );
+            }
+            ("COFF", le16(bytes, 6))
+        }
+        _ => ("COFF", le16(bytes, 0)),
+    };
+    let expected = if contains(host, "-windows") {
+        "COFF"
+    } else if contains(host, "-apple-") {
+        "Mach-O"
+    } else if contains(host, "-linux")
+        || contains(host, "bsd")
+        || contains(host, "-dragonfly")
+        || contains(host, "-solaris")
+        || contains(host, "-illumos")
+    {
+        "ELF"
+    } else {
+        ""
+    };
+    let known = machine_name(machine, format);
+    if format == "COFF" && strip_prefix(&known, "machine ").is_some() {
+        // Not a COFF header after all.
+        if expected.is_empty() {
+            return Ok(());
+        }
+        return Err(concat(&[
+            "not an object file of the ",
+            expected,
+            " format of this host",
+        ]));
+    }
+    let article = if format == "ELF" { "an " } else { "a " };
+    if !expected.is_empty() && format != expected {
+        return Err(concat(&[
+            article,
+            format,
+            " object, where this host links ",
+            expected,
+            " objects",
+        ]));
+    }
+    let want = machine_number(arch, format);
+    if want == 0 || machine == want {
+        return Ok(());
+    }
+    Err(concat(&[
+        article,
+        format,
+        " object for ",
+        &known,
+        ", not for this ",
+        arch,
+        " host",
+    ]))
+}
+
 #[cfg(test)]
 mod tests {
     use super::*;
     use std::collections::HashMap;
     use std::path::PathBuf;
+
+    /// A made-up machine: variables, files with their text, and what
+    /// programs print (by the program's path).
+    #[derive(Default)]
+    struct Fake {
+        vars: HashMap<String, String>,
+        files: HashMap<String, String>,
+        runs: HashMap<String, String>,
+    }
+
+    impl Fake {
+        fn with(vars: &[(&str, &str)]) -> Fake {
+            let mut fake = Fake::default();
+            for (name, value) in vars {
+                fake.vars.insert(name.to_string(), value.to_string());
+            }
+            fake
+        }
+    }
+
+    impl System for Fake {
+        fn var(&self, name: &str) -> Option<String> {
+            self.vars.get(name).cloned()
+        }
+        fn is_file(&self, path: &str) -> bool {
+            self.files.contains_key(path)
+        }
+        fn read(&self, path: &str) -> Option<String> {
+            self.files.get(path).cloned()
+        }
+        fn run(&self, program: &str, args: &[&str]) -> Option<String> {
+            assert!(args.contains(&"-latest"), "{args:?}");
+            self.runs.get(program).cloned()
+        }
+    }
 
     fn build(target: &str) -> Build {
         Build {
@@ -470,6 +1105,8 @@ mod tests {
             windows: target.contains("-windows-"),
             crt_static: false,
             opt_level: "0".to_owned(),
+            no_defaults: false,
+            macos_min: macos_min(target, None),
         }
     }
 
@@ -513,14 +1150,23 @@ mod tests {
             (&[("TARGET_CXX", "aarch64-linux-gnu-g++")], None),
         ];
         for (vars, want) in cases {
-            let vars: HashMap<&str, &str> = vars.iter().copied().collect();
-            let get = |name: &str| vars.get(name).map(|v| v.to_string());
-            assert_eq!(
-                build(linux).lookup("CXX", &get).as_deref(),
-                *want,
-                "{vars:?}"
-            );
+            let found = build(linux).lookup("CXX", &Fake::with(vars));
+            assert_eq!(found.map(|s| s.value).as_deref(), *want, "{vars:?}");
         }
+        // Flags add up, the most specific last; the name lists the variables.
+        let vars = Fake::with(&[
+            ("CXXFLAGS_x86_64-unknown-linux-gnu", "-O3"),
+            ("CXXFLAGS", "-g -O1"),
+            ("HOST_CXXFLAGS", " "),
+            ("CXXFLAGS_x86_64_unknown_linux_gnu", "-Wall"),
+        ]);
+        let flags = build(linux).flags("CXXFLAGS", &vars).expect("flags");
+        assert_eq!(flags.value, "-g -O1 -Wall -O3");
+        assert_eq!(
+            flags.name,
+            "CXXFLAGS and CXXFLAGS_x86_64_unknown_linux_gnu and CXXFLAGS_x86_64-unknown-linux-gnu"
+        );
+        assert!(build(linux).flags("CXXFLAGS", &Fake::default()).is_none());
         let mut cross = build("aarch64-unknown-linux-gnu");
         cross.host = linux.to_owned();
         assert_eq!(
@@ -539,20 +1185,29 @@ mod tests {
         let linux = build("x86_64-unknown-linux-gnu");
         let msvc = build("x86_64-pc-windows-msvc");
         let mingw = build("x86_64-pc-windows-gnu");
-        let no_file = |_: &str| false;
+        let no_file = Fake::default();
         let src = "/p/src";
         let obj = "/o/e_0.o";
         let gnu_tail =
             "-std=c++17 -fno-exceptions -fno-rtti -DFB_CALLER_CHECKS_OUTPUT -fvisibility=hidden";
+        let gnu_end = "-fno-lto -c bridge/engine.cc -o /o/e_0.o";
         let cl_flags = "/nologo /TP /EHs-c- /GR- /DFB_CALLER_CHECKS_OUTPUT";
-        let cl_head = &format!("{cl_flags} /MD /std:c++17");
+        let cl_head = &format!("{cl_flags} /std:c++17 /MD");
+        let cl_end = "/GL- /c bridge/engine.cc /Fo/o/e_0.o";
+        let mac = build("aarch64-apple-darwin");
+        let mut mac_old = build("x86_64-apple-darwin");
+        mac_old.macos_min = macos_min("x86_64-apple-darwin", Some("10.15 "));
+        let mut bare = build("x86_64-unknown-linux-gnu");
+        bare.no_defaults = true;
+        let mut bare_msvc = build("x86_64-pc-windows-msvc");
+        bare_msvc.no_defaults = true;
         let cases: &[(&str, &Build, &str, &str, &str)] = &[
             (
                 "g++",
                 &linux,
                 "-g -Wall",
                 "g++",
-                &format!("{gnu_tail} -fPIC -O0 -I/p/src -DFB_PARTS=3 -g -Wall -c bridge/engine.cc -o /o/e_0.o"),
+                &format!("{gnu_tail} -fPIC -O0 -I/p/src -DFB_PARTS=3 -g -Wall {gnu_end}"),
             ),
             // A launcher runs with the compiler and its flags.
             (
@@ -560,7 +1215,7 @@ mod tests {
                 &linux,
                 "",
                 "ccache",
-                &format!("clang++ -stdlib=libc++ {gnu_tail} -fPIC -O0 -I/p/src -DFB_PARTS=3 -c bridge/engine.cc -o /o/e_0.o"),
+                &format!("clang++ -stdlib=libc++ {gnu_tail} -fPIC -O0 -I/p/src -DFB_PARTS=3 {gnu_end}"),
             ),
             // No -fPIC for Windows, where all code is position independent.
             (
@@ -568,14 +1223,14 @@ mod tests {
                 &mingw,
                 "",
                 "x86_64-w64-mingw32-g++",
-                &format!("{gnu_tail} -O0 -I/p/src -DFB_PARTS=3 -c bridge/engine.cc -o /o/e_0.o"),
+                &format!("{gnu_tail} -O0 -I/p/src -DFB_PARTS=3 {gnu_end}"),
             ),
             (
                 "cl.exe",
                 &msvc,
                 "/W4",
                 "cl.exe",
-                &format!("{cl_head} /Od /I/p/src /DFB_PARTS=3 /W4 /c bridge/engine.cc /Fo/o/e_0.o"),
+                &format!("{cl_head} /Od /I/p/src /DFB_PARTS=3 /W4 {cl_end}"),
             ),
             // clang-cl by its name, for any target, behind a launcher too.
             (
@@ -583,14 +1238,52 @@ mod tests {
                 &linux,
                 "",
                 "sccache",
-                &format!("clang-cl-14 --target=x86_64-unknown-linux-gnu {cl_flags} /Zl /clang:-std=c++17 /clang:-fPIC /clang:-fvisibility=hidden /clang:-O0 /I/p/src /DFB_PARTS=3 /c bridge/engine.cc /Fo/o/e_0.o"),
+                &format!("clang-cl-14 --target=x86_64-unknown-linux-gnu {cl_flags} /Zl /clang:-std=c++17 /clang:-fvisibility=hidden /clang:-fPIC /clang:-O0 /I/p/src /DFB_PARTS=3 -fno-lto /c bridge/engine.cc /Fo/o/e_0.o"),
             ),
             (
                 r"C:\LLVM\bin\CLANG-CL.EXE",
                 &msvc,
                 "",
                 r"C:\LLVM\bin\CLANG-CL.EXE",
-                &format!("{cl_head} /Od /I/p/src /DFB_PARTS=3 /c bridge/engine.cc /Fo/o/e_0.o"),
+                &format!("{cl_head} /Od /I/p/src /DFB_PARTS=3 -fno-lto /c bridge/engine.cc /Fo/o/e_0.o"),
+            ),
+            // Apple: the host's architecture and the macOS version rustc
+            // links for.
+            (
+                "clang++",
+                &mac,
+                "",
+                "clang++",
+                &format!("{gnu_tail} -arch arm64 -mmacosx-version-min=11.0 -fPIC -O0 -I/p/src -DFB_PARTS=3 {gnu_end}"),
+            ),
+            (
+                "c++",
+                &mac_old,
+                "",
+                "c++",
+                &format!("{gnu_tail} -arch x86_64 -mmacosx-version-min=10.15 -fPIC -O0 -I/p/src -DFB_PARTS=3 {gnu_end}"),
+            ),
+            (
+                "g++-14",
+                &mac,
+                "",
+                "g++-14",
+                &format!("{gnu_tail} -mmacosx-version-min=11.0 -fPIC -O0 -I/p/src -DFB_PARTS=3 {gnu_end}"),
+            ),
+            // CRATE_CC_NO_DEFAULTS: what the engine needs, and the user's flags.
+            (
+                "g++",
+                &bare,
+                "-O3",
+                "g++",
+                &format!("{gnu_tail} -I/p/src -DFB_PARTS=3 -O3 {gnu_end}"),
+            ),
+            (
+                "cl",
+                &bare_msvc,
+                "",
+                "cl",
+                &format!("{cl_flags} /std:c++17 /I/p/src /DFB_PARTS=3 {cl_end}"),
             ),
             // An MSVC target's compiler of unknown name takes cl's flags; a
             // GNU-style driver's name keeps GNU flags there.
@@ -599,14 +1292,14 @@ mod tests {
                 &msvc,
                 "",
                 "my-wrapper",
-                &format!("{cl_head} /Od /I/p/src /DFB_PARTS=3 /c bridge/engine.cc /Fo/o/e_0.o"),
+                &format!("{cl_head} /Od /I/p/src /DFB_PARTS=3 {cl_end}"),
             ),
             (
                 "clang++",
                 &msvc,
                 "",
                 "clang++",
-                &format!("{gnu_tail} -O0 -I/p/src -DFB_PARTS=3 -c bridge/engine.cc -o /o/e_0.o"),
+                &format!("{gnu_tail} -O0 -I/p/src -DFB_PARTS=3 {gnu_end}"),
             ),
         ];
         for (cxx, build, flags, program, args) in cases {
@@ -621,9 +1314,42 @@ mod tests {
 
         // A path with spaces that names a file is one word.
         let spaced = r"C:\Program Files\LLVM\bin\clang-cl.exe";
-        let tool = Tool::parse(spaced, &|p| p == spaced);
+        let mut has_file = Fake::default();
+        has_file.files.insert(spaced.to_owned(), String::new());
+        let tool = Tool::parse(spaced, &has_file);
         assert_eq!((tool.program.as_str(), tool.args.len()), (spaced, 0));
         assert!(tool.is_cl(&msvc));
+    }
+
+    #[test]
+    fn a_compiler_cache_of_rustc_wrapper_launches_the_compiler() {
+        let linux = build("x86_64-unknown-linux-gnu");
+        let cases = [
+            ("g++", None, "g++"),
+            ("g++", Some("sccache"), "sccache g++"),
+            (
+                "clang++ -w",
+                Some("/opt/bin/cachepot"),
+                "/opt/bin/cachepot clang++ -w",
+            ),
+            (
+                "cl.exe",
+                Some(r"C:\tools\BuildCache.exe"),
+                r"C:\tools\BuildCache.exe cl.exe",
+            ),
+            // Not a compiler cache, or a launcher there already.
+            ("g++", Some("clippy-driver"), "g++"),
+            ("g++", Some(" "), "g++"),
+            ("ccache g++", Some("sccache"), "ccache g++"),
+        ];
+        for (cxx, wrapper, want) in cases {
+            let tool = Tool::parse(cxx, &Fake::default()).through_cache(wrapper);
+            let mut got = vec![tool.program.clone()];
+            got.extend(tool.args.iter().cloned());
+            assert_eq!(got.join(" "), want, "{cxx} {wrapper:?}");
+            // The compiler is the word after the cache.
+            assert_eq!(tool.is_cl(&linux), cxx.starts_with("cl."), "{cxx}");
+        }
     }
 
     #[test]
@@ -647,6 +1373,8 @@ mod tests {
                     "{cxx} at {level}: {args}"
                 );
                 assert_eq!(args.contains("/MT"), cxx == "cl", "{args}");
+                let last_flag = if cxx == "cl" { "/GL-" } else { "-fno-lto" };
+                assert!(args.contains(last_flag), "{args}");
             }
         }
     }
@@ -691,22 +1419,50 @@ mod tests {
         for (build, ar, program, args) in cases {
             let cxx = Tool::new("cl");
             let ar = ar.map_or_else(
-                || default_archiver(build, &cxx),
-                |a| Tool::parse(a, &|_| false),
+                || default_archiver(build, &cxx, None, &Fake::default()),
+                |a| Tool::parse(a, &Fake::default()),
             );
             let archive = concat(&["/o/", build.archive_name()]);
             assert_eq!(ar.program, *program);
             assert_eq!(words(&archive_args(&ar, &archive, &objects)), *args);
         }
         let clang_cl = Tool::new("clang-cl");
-        assert_eq!(default_archiver(&msvc, &clang_cl).program, "llvm-lib");
-        assert_eq!(default_archiver(&linux, &clang_cl).program, "ar");
+        let none = Fake::default();
+        assert_eq!(
+            default_archiver(&msvc, &clang_cl, None, &none).program,
+            "llvm-lib"
+        );
+        assert_eq!(
+            default_archiver(&linux, &clang_cl, None, &none).program,
+            "ar"
+        );
+        // Beside a cl.exe named by its path, when it is there.
+        let mut vs = Fake::default();
+        vs.files.insert(r"C:\VS\bin\lib.exe".into(), String::new());
+        for (cl, lib) in [
+            (r"C:\VS\bin\cl.exe", r"C:\VS\bin\lib.exe"),
+            (r"C:\VS\bin\CL.EXE", r"C:\VS\bin\lib.exe"),
+            (r"D:\cl.exe", "lib.exe"),
+        ] {
+            assert_eq!(
+                default_archiver(&msvc, &Tool::new(cl), None, &vs).program,
+                lib
+            );
+        }
+        let found = Msvc {
+            cl: r"C:\VS\bin\cl.exe".to_owned(),
+            lib: r"C:\VS\bin\lib.exe".to_owned(),
+            path: r"C:\VS\bin;C:\Windows".to_owned(),
+        };
+        let lib = default_archiver(&msvc, &Tool::new(&found.cl), Some(&found), &vs);
+        assert_eq!(lib.program, found.lib);
+        assert_eq!(lib.path.as_deref(), Some(found.path.as_str()));
     }
 
     #[test]
     fn units_split_the_eight_parts() {
         let gcc = Tool::new("g++");
-        let clang = Tool::parse("ccache clang++-14", &|_| false);
+        let clang = Tool::parse("ccache clang++-14", &Fake::default());
         let cases = [
             (None, &gcc, 1),
             (Some("1"), &gcc, 1),
@@ -771,6 +1527,269 @@ mod tests {
             ("gcc", "", true),
         ] {
             assert_eq!(contains(text, part), want, "{text} {part}");
+        }
+    }
+
+    /// A Visual Studio installation as vswhere.exe and the file system show
+    /// it, under `pf` (for `%ProgramFiles(x86)%`), with `/` as separator.
+    fn installation(pf: &str, version: &str, archs: &[&str]) -> Fake {
+        let mut fake = Fake::with(&[("ProgramFiles(x86)", pf), ("PATH", "/usr/bin:/bin")]);
+        let vswhere = format!("{pf}/Microsoft Visual Studio/Installer/vswhere.exe");
+        let vs = format!("{pf}/Microsoft Visual Studio/2022/BuildTools");
+        fake.files.insert(vswhere.clone(), String::new());
+        fake.runs.insert(vswhere, format!("{vs}\r\n"));
+        fake.files.insert(
+            format!("{vs}/VC/Auxiliary/Build/Microsoft.VCToolsVersion.default.txt"),
+            format!("{version}\r\n"),
+        );
+        for arch in archs {
+            let bin = format!("{vs}/VC/Tools/MSVC/{version}/bin/Host{arch}/{arch}");
+            fake.files.insert(format!("{bin}/cl.exe"), String::new());
+            fake.files.insert(format!("{bin}/lib.exe"), String::new());
+        }
+        fake
+    }
+
+    #[test]
+    fn msvc_is_found_where_visual_studio_keeps_it() {
+        let x64 = "x86_64-pc-windows-msvc";
+        let vs = "/pf/Microsoft Visual Studio/2022/BuildTools/VC/Tools/MSVC";
+        let found = |fake: &Fake, host: &str| match find_msvc(host, "/", fake) {
+            MsvcLookup::Found(m) => format!("{} | {} | {}", m.cl, m.lib, m.path),
+            MsvcLookup::FromPath => "PATH".to_owned(),
+            MsvcLookup::Missing(why) => format!("missing: {why}"),
+        };
+        let fake = installation("/pf", "14.38.33130", &["x64", "x86"]);
+        let bin = format!("{vs}/14.38.33130/bin/Hostx64/x64");
+        assert_eq!(
+            found(&fake, x64),
+            format!("{bin}/cl.exe | {bin}/lib.exe | {bin}:/usr/bin:/bin")
+        );
+        let x86 = found(&fake, "i686-pc-windows-msvc");
+        assert!(
+            x86.starts_with(&format!("{vs}/14.38.33130/bin/Hostx86/x86/cl.exe")),
+            "{x86}"
+        );
+        // VCToolsVersion wins over the default version's file.
+        let mut other = installation("/pf", "14.38.33130", &[]);
+        other
+            .vars
+            .insert("VCToolsVersion".into(), "14.29.30133".into());
+        other.files.insert(
+            format!("{vs}/14.29.30133/bin/Hostx64/x64/cl.exe"),
+            String::new(),
+        );
+        assert!(found(&other, x64).contains("/14.29.30133/bin/Hostx64/x64/cl.exe"));
+        // A Developer prompt for the host: PATH as it is, nothing looked up.
+        let mut prompt = Fake::with(&[
+            ("VCINSTALLDIR", r"C:\VS\VC\"),
+            ("VSCMD_ARG_TGT_ARCH", "x64"),
+        ]);
+        assert_eq!(found(&prompt, x64), "PATH");
+        // For another architecture: the installation's tools for the host,
+        // else a message that says so.
+        prompt
+            .vars
+            .insert("VSCMD_ARG_TGT_ARCH".into(), "x86".into());
+        let why = found(&prompt, x64);
+        assert!(why.contains("Developer prompt for x86"), "{why}");
+        let mut both = installation("/pf", "14.38.33130", &["x64"]);
+        both.vars.extend(prompt.vars.clone());
+        assert!(found(&both, x64).starts_with(&format!("{bin}/cl.exe")));
+        // ProgramFiles where there is no ProgramFiles(x86) (32-bit Windows).
+        let mut x86_windows = installation("/pf", "14.38.33130", &["x86"]);
+        x86_windows.vars.remove("ProgramFiles(x86)");
+        x86_windows.vars.insert("ProgramFiles".into(), "/pf".into());
+        assert!(found(&x86_windows, "i686-pc-windows-msvc").contains("Hostx86/x86/cl.exe"));
+        // Nothing installed but a cl.exe on PATH.
+        let mut on_path = Fake::with(&[("PATH", "/a:/vs/bin")]);
+        on_path.files.insert("/vs/bin/cl.exe".into(), String::new());
+        assert_eq!(found(&on_path, x64), "PATH");
+
+        // Nothing usable: each says why, and what to install.
+        let mut no_tools = installation("/pf", "14.38.33130", &["x86"]);
+        let mut no_version = installation("/pf", "14.38.33130", &["x64"]);
+        no_version.files.retain(|f, _| !f.ends_with(".default.txt"));
+        let mut no_vs = installation("/pf", "14.38.33130", &["x64"]);
+        no_vs.runs.clear();
+        no_vs.runs.insert(
+            "/pf/Microsoft Visual Studio/Installer/vswhere.exe".into(),
+            "\n".into(),
+        );
+        let cases: [(&Fake, &str); 5] = [
+            (&Fake::with(&[("ProgramFiles(x86)", "/pf")]), "no Visual Studio installer (no /pf/Microsoft Visual Studio/Installer/vswhere.exe)"),
+            (&Fake::default(), "neither %ProgramFiles(x86)% nor %ProgramFiles% is set"),
+            (&no_tools, "have no /pf/Microsoft Visual Studio/2022/BuildTools/VC/Tools/MSVC/14.38.33130/bin/Hostx64/x64/cl.exe"),
+            (&no_version, "version file is missing"),
+            (&no_vs, "knows no installation of Visual Studio with the C++ tools for x64 (Microsoft.VisualStudio.Component.VC.Tools.x86.x64)"),
+        ];
+        for (fake, reason) in cases {
+            let why = found(fake, x64);
+            assert!(
+                why.starts_with("missing: no MSVC C++ compiler (cl.exe) for x64 found: "),
+                "{why}"
+            );
+            assert!(why.contains(reason), "{why}");
+            assert!(
+                why.contains(
+                    "Visual Studio Build Tools with the \"Desktop development with C++\" workload"
+                ),
+                "{why}"
+            );
+            assert!(why.contains("CXX=clang-cl and AR=llvm-lib"), "{why}");
+        }
+        no_tools.vars.insert("VCINSTALLDIR".into(), "x".into());
+        no_tools
+            .vars
+            .insert("VSCMD_ARG_TGT_ARCH".into(), "arm64".into());
+        let why = found(&no_tools, x64);
+        assert!(
+            why.contains("Developer prompt for arm64") && why.contains("have no"),
+            "{why}"
+        );
+        // Windows' own separators.
+        let mut windows = Fake::with(&[("ProgramFiles(x86)", r"C:\Program Files (x86)")]);
+        let vswhere = r"C:\Program Files (x86)\Microsoft Visual Studio\Installer\vswhere.exe";
+        windows.files.insert(vswhere.into(), String::new());
+        windows.runs.insert(vswhere.into(), r"D:\VS".into());
+        windows.files.insert(
+            r"D:\VS\VC\Auxiliary\Build\Microsoft.VCToolsVersion.default.txt".into(),
+            "14.40.1".into(),
+        );
+        windows.files.insert(
+            r"D:\VS\VC\Tools\MSVC\14.40.1\bin\Hostarm64\arm64\cl.exe".into(),
+            String::new(),
+        );
+        match find_msvc("aarch64-pc-windows-msvc", "\\", &windows) {
+            MsvcLookup::Found(m) => {
+                assert_eq!(m.path, r"D:\VS\VC\Tools\MSVC\14.40.1\bin\Hostarm64\arm64;")
+            }
+            _ => panic!("not found"),
+        }
+    }
+
+    /// The first bytes of an object of each kind.
+    fn elf(machine: u16, big_endian: bool) -> Vec<u8> {
+        let mut b = vec![0x7f, b'E', b'L', b'F', 2, if big_endian { 2 } else { 1 }, 1];
+        b.resize(18, 0);
+        let m = if big_endian {
+            machine.to_be_bytes()
+        } else {
+            machine.to_le_bytes()
+        };
+        b.extend(m);
+        b.resize(64, 0);
+        b
+    }
+
+    fn coff(machine: u16) -> Vec<u8> {
+        let mut b = machine.to_le_bytes().to_vec();
+        b.resize(64, 0);
+        b
+    }
+
+    fn macho(cputype: u32) -> Vec<u8> {
+        let mut b = vec![0xcf, 0xfa, 0xed, 0xfe];
+        b.extend(cputype.to_le_bytes());
+        b.resize(64, 0);
+        b
+    }
+
+    #[test]
+    fn objects_are_native_code_for_the_host() {
+        let linux = "x86_64-unknown-linux-gnu";
+        let mut slim = elf(62, false);
+        slim.extend(b"\0__gnu_lto_slim\0");
+        let mut anonymous = vec![0, 0, 0xff, 0xff, 1, 0, 0x64, 0x86];
+        anonymous.resize(64, 0);
+        let mut bigobj = vec![0, 0, 0xff, 0xff, 2, 0, 0x64, 0x86, 0, 0, 0, 0];
+        bigobj.extend(BIGOBJ);
+        bigobj.resize(64, 0);
+        let mut fat = vec![0xca, 0xfe, 0xba, 0xbe, 0, 0, 0, 2];
+        for cpu in [0x0100_0007u32, 0x0100_000c] {
+            fat.extend(cpu.to_be_bytes());
+            fat.extend([0; 16]);
+        }
+        let ok: &[(&[u8], &str)] = &[
+            (&elf(62, false), linux),
+            (&elf(183, false), "aarch64-unknown-linux-gnu"),
+            (&elf(62, false), "x86_64-unknown-freebsd"),
+            (&elf(22, true), "s390x-unknown-linux-gnu"),
+            (&elf(3, false), "i686-unknown-linux-gnu"),
+            (&coff(0x8664), "x86_64-pc-windows-msvc"),
+            (&coff(0x8664), "x86_64-pc-windows-gnu"),
+            (&coff(0x14c), "i686-pc-windows-msvc"),
+            (&coff(0xaa64), "aarch64-pc-windows-msvc"),
+            (&bigobj, "x86_64-pc-windows-msvc"),
+            (&macho(0x0100_000c), "aarch64-apple-darwin"),
+            (&macho(0x0100_0007), "x86_64-apple-darwin"),
+            (&fat, "aarch64-apple-darwin"),
+            // What the check does not know, it passes.
+            (&elf(999, false), "hexagon-unknown-linux-musl"),
+            (b"\x01\xdf junk", "powerpc64-ibm-aix"),
+        ];
+        for (bytes, host) in ok {
+            assert_eq!(check_object(bytes, host), Ok(()), "{host}");
+        }
+        let bad: &[(&[u8], &str, &str)] = &[
+            (
+                &elf(183, false),
+                linux,
+                "an ELF object for aarch64, not for this x86_64 host",
+            ),
+            (
+                &elf(3, false),
+                linux,
+                "an ELF object for i686, not for this x86_64 host",
+            ),
+            (
+                &elf(62, false),
+                "aarch64-apple-darwin",
+                "an ELF object, where this host links Mach-O objects",
+            ),
+            (
+                &macho(0x0100_0007),
+                "aarch64-apple-darwin",
+                "a Mach-O object for x86_64, not for this aarch64 host",
+            ),
+            (
+                &coff(0x14c),
+                "x86_64-pc-windows-msvc",
+                "a COFF object for i686, not for this x86_64 host",
+            ),
+            (
+                &coff(0x8664),
+                "aarch64-pc-windows-msvc",
+                "a COFF object for x86_64, not for this aarch64 host",
+            ),
+            (b"BC\xc0\xde\x35\x14", linux, "LLVM bitcode"),
+            (
+                b"\xde\xc0\x17\x0b\0\0",
+                "x86_64-apple-darwin",
+                "LLVM bitcode",
+            ),
+            (&slim, linux, "GCC's intermediate code only"),
+            (
+                &anonymous,
+                "x86_64-pc-windows-msvc",
+                "whole-program optimisation (as /GL makes)",
+            ),
+            (
+                b"",
+                linux,
+                "not an object file of the ELF format of this host",
+            ),
+            (
+                b"!<arch>\n",
+                "x86_64-pc-windows-msvc",
+                "not an object file of the COFF format",
+            ),
+        ];
+        for (bytes, host, want) in bad {
+            match check_object(bytes, host) {
+                Err(what) => assert!(what.contains(want), "{host}: {what}"),
+                Ok(()) => panic!("{host}: {want}: passed"),
+            }
         }
     }
 

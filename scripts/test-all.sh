@@ -43,7 +43,11 @@
 #      installed; a cross build with HOST_CXX and CXX_<host>; a launcher;
 #      the default compiler and its fallback; the build script's reruns
 #      after edits; the end-to-end tests with CXX=clang-cl-14
-#      ($BUILD_DIR/portability).
+#      ($BUILD_DIR/portability); the build script run as Cargo runs it:
+#      MSVC found in a made-up Visual Studio installation (and the messages
+#      without one), each host's objects and undefined symbols (clang,
+#      clang-cl, MinGW g++), a loud compiler and one that cannot start;
+#      packagers' LTO flags and target flags in CXXFLAGS.
 #
 # Quiet by default: one line per step with its outcome, what it counted and
 # its time; a failing step shows its log (all of it with -v or under CI, else
@@ -769,6 +773,339 @@ msvc_target() {
   echo "ok: lld-link links flubbox_engine.lib into a DLL that exports the entry points"
 }
 
+# ---- the build script run as Cargo runs it, for any host ----
+# The compiled build script of flubbox-derive (built in $build/script, which
+# the checks' `port_setup` leaves alone).
+script_dir=$build/script
+build_script() {
+  CARGO_TARGET_DIR=$script_dir cargo build --offline -q -p flubbox-derive >&2
+  local f
+  f=$(ls -t "$script_dir"/debug/build/flubbox-derive-*/build-script-build | head -n 1)
+  echo "$(cd "$(dirname "$f")" && pwd)/build-script-build"
+}
+
+# run_script SCRIPT OUT HOST [NAME=VALUE...]: runs the build script for a
+# proc macro on HOST, as Cargo would (HOST and TARGET alike, the target's
+# cfg values, OUT_DIR=OUT, emptied first unless KEEP_OUT is set), with
+# nothing else of this
+# shell's environment but PATH and the NAME=VALUE given (which may set
+# PATH for the script); its stdout in
+# OUT.out, its stderr in OUT.err.
+run_script() {
+  local script=$1 out=$2 host=$3
+  shift 3
+  local os env=
+  case $host in
+    *-windows-msvc) os=windows env=msvc ;;
+    *-windows-gnu) os=windows env=gnu ;;
+    *-apple-darwin) os=macos ;;
+    *-freebsd) os=freebsd ;;
+    *-linux-gnu) os=linux env=gnu ;;
+    *-linux-musl) os=linux env=musl ;;
+    *) os=linux ;;
+  esac
+  if [ -z "${KEEP_OUT:-}" ]; then rm -rf "$out"; fi
+  mkdir -p "$out"
+  env -i PATH="$PATH" CARGO_MANIFEST_DIR="$root" OUT_DIR="$out" HOST="$host" TARGET="$host" \
+    CARGO_CFG_TARGET_OS=$os CARGO_CFG_TARGET_ENV=$env CARGO_CFG_TARGET_FEATURE=fxsr,sse,sse2 \
+    OPT_LEVEL=0 "$@" "$script" >"$out.out" 2>"$out.err"
+}
+
+# expect_failure WHAT LOG PATTERN...: the build failed, and LOG holds each
+# PATTERN (fixed strings).
+expect_failure() {
+  local what=$1 log=$2 p
+  shift 2
+  for p in "$@"; do
+    if ! grep -qF -- "$p" "$log"; then
+      cat "$log"
+      echo "FAILED: $what: the message (above) does not say '$p'"
+      return 1
+    fi
+  done
+  echo "ok: $what: the build fails with the message"
+}
+
+# The first bytes of FILE in hex.
+magic() { head -c "$2" "$1" | od -An -tx1 | tr -d ' \n'; }
+
+# MSVC outside a Developer prompt: no CXX, an empty INCLUDE, no compiler on
+# PATH, and %ProgramFiles(x86)% pointing at a made-up Visual Studio
+# installation (vswhere.exe, the default tools version, cl.exe and lib.exe
+# forwarding to clang-cl /X and llvm-lib). The build script finds the
+# tools, builds with them, and lld-link links the archive into a DLL that
+# exports the entry points. Then: no installation, and a Developer prompt
+# for another architecture, each with its message; a prompt for the host,
+# whose cl.exe on PATH is used as it is.
+msvc_lookup_checks() {
+  local script fake out empty
+  script=$(build_script)
+  rm -rf "$build/fake-msvc"
+  mkdir -p "$build/fake-msvc/empty"
+  fake=$(cd "$build/fake-msvc" && pwd)
+  out=$fake/out
+  empty=$fake/empty
+  local vs="$fake/Microsoft Visual Studio/2022/BuildTools" version=14.38.33130
+  local bin="$vs/VC/Tools/MSVC/$version/bin/Hostx64/x64"
+  mkdir -p "$fake/Microsoft Visual Studio/Installer" "$vs/VC/Auxiliary/Build" "$bin"
+  printf '%s\r\n' "$version" >"$vs/VC/Auxiliary/Build/Microsoft.VCToolsVersion.default.txt"
+  cat >"$fake/Microsoft Visual Studio/Installer/vswhere.exe" <<SH
+#!/bin/sh
+echo "\$*" >>"$fake/vswhere.calls"
+case "\$*" in
+  *"-latest -products * -requires Microsoft.VisualStudio.Component.VC.Tools.x86.x64 -property installationPath"*)
+    printf '%s\r\n' "$vs" ;;
+esac
+SH
+  cat >"$bin/cl.exe" <<SH
+#!/bin/sh
+echo "PATH=\$PATH \$*" >>"$fake/cl.calls"
+exec $(command -v clang-cl-14) --target=x86_64-pc-windows-msvc /X "\$@"
+SH
+  cat >"$bin/lib.exe" <<SH
+#!/bin/sh
+exec $(command -v llvm-lib-14) "\$@"
+SH
+  chmod +x "$fake/Microsoft Visual Studio/Installer/vswhere.exe" "$bin/cl.exe" "$bin/lib.exe"
+  local host=x86_64-pc-windows-msvc
+  if ! run_script "$script" "$out" $host PATH="$empty" NUM_JOBS=2 INCLUDE= "ProgramFiles(x86)=$fake"; then
+    cat "$out.err"
+    echo "FAILED: the build script with a Visual Studio installation and no CXX (above)"
+    return 1
+  fi
+  if grep -q -- "-requires Microsoft.VisualStudio.Component.VC.Tools.x86.x64" "$fake/vswhere.calls" &&
+    grep -q "^PATH=$bin:$empty .*/c bridge/engine.cc" "$fake/cl.calls"; then
+    echo "ok: vswhere.exe named the installation; its cl.exe ran with its folder first on PATH"
+  else
+    echo "FAILED: vswhere.exe or cl.exe was not run as expected: $(cat "$fake"/*.calls)"
+    return 1
+  fi
+  local f
+  for f in "$out"/flubbox_engine_0.obj "$out"/flubbox_engine_1.obj; do
+    if [ "$(magic "$f" 2)" != 6486 ]; then
+      echo "FAILED: $f is not an x86-64 COFF object"
+      return 1
+    fi
+  done
+  echo "ok: two x86-64 COFF objects, archived by the installation's lib.exe"
+  lld-link-14 /dll /noentry /nodefaultlib /force:unresolved /out:"$out/engine.dll" \
+    /export:fb_abi_version /export:fb_derive_error /export:fb_output_free \
+    "$out/flubbox_engine.lib" >"$out/link.out" 2>&1 || { cat "$out/link.out"; return 1; }
+  if grep -E 'undefined symbol: (\?|fb_)' "$out/link.out"; then
+    echo "FAILED: the DLL lacks the symbols above"
+    return 1
+  fi
+  echo "ok: lld-link links the archive into a DLL that exports the entry points"
+
+  # No installation: what to install, and the alternative.
+  local msg=('"Desktop development with C++"' 'Visual Studio Build Tools' 'CXX=clang-cl and AR=llvm-lib')
+  if run_script "$script" "$out" $host PATH="$empty" "ProgramFiles(x86)=$empty"; then
+    echo "FAILED: with no installation the build script succeeded"
+    return 1
+  fi
+  expect_failure "no Visual Studio installation" "$out.err" "${msg[@]}" "no Visual Studio installer"
+  # A Developer prompt for x86 on this x64 host, its cl.exe on PATH.
+  if run_script "$script" "$out" $host PATH="$bin" VCINSTALLDIR='C:\VS\VC\' VSCMD_ARG_TGT_ARCH=x86 "ProgramFiles(x86)=$empty"; then
+    echo "FAILED: in a Developer prompt for x86 the build script succeeded"
+    return 1
+  fi
+  expect_failure "a Developer prompt for x86" "$out.err" "${msg[@]}" "Developer prompt for x86" "open the prompt for x64"
+  # The prompt for the host: its cl.exe as PATH finds it.
+  : >"$fake/cl.calls"
+  if ! run_script "$script" "$out" $host PATH="$bin:$empty" NUM_JOBS=1 VCINSTALLDIR='C:\VS\VC\' VSCMD_ARG_TGT_ARCH=x64 \
+    "ProgramFiles(x86)=$empty"; then
+    cat "$out.err"
+    echo "FAILED: the build script in a Developer prompt for x64 (above)"
+    return 1
+  fi
+  if grep -q '/c bridge/engine.cc' "$fake/cl.calls"; then
+    echo "ok: in a Developer prompt for the host, cl.exe of PATH builds the engine"
+  else
+    echo "FAILED: in a Developer prompt for the host, cl.exe of PATH was not run"
+    return 1
+  fi
+}
+
+# Packagers' flags: the LTO flags of dpkg-buildflags, with the default
+# compiler, the user crate linked by rust-lld and by the system linker;
+# CXX=g++ with plain -flto. The objects are native code all the same.
+packager_checks() {
+  port_setup
+  local lto bad=0
+  lto=$(DEB_BUILD_MAINT_OPTIONS=optimize=+lto dpkg-buildflags --get CXXFLAGS)
+  echo "dpkg-buildflags: $lto"
+  case $lto in *-flto*) ;; *) echo "FAILED: dpkg-buildflags gives no LTO flag"; return 1 ;; esac
+  local name linker
+  for linker in rust-lld system; do
+    local rustflags=
+    if [ "$linker" = system ]; then rustflags=-Clinker-features=-lld; fi
+    name=lto-$linker
+    if no_cxx_env CXXFLAGS="$lto" RUSTFLAGS="$rustflags" user_build "$name"; then
+      user_runs "dpkg-buildflags' LTO flags, $linker" "$port/target-$name/debug/portability-user" || bad=1
+    else
+      cat "$port/$name.log"
+      echo "FAILED: dpkg-buildflags' LTO flags, linked by $linker (log above)"
+      bad=1
+    fi
+  done
+  if no_cxx_env CXX=g++ CXXFLAGS=-flto user_build gcc-lto; then
+    user_runs "CXX=g++ CXXFLAGS=-flto" "$port/target-gcc-lto/debug/portability-user" || bad=1
+  else
+    cat "$port/gcc-lto.log"
+    echo "FAILED: CXX=g++ CXXFLAGS=-flto (log above)"
+    bad=1
+  fi
+  return "$bad"
+}
+
+# A compiler that writes 1 MB to stderr before it compiles, with NUM_JOBS=8:
+# the build ends, with its warnings; and when a later unit cannot be
+# started, it ends too, with that reason, the earlier compiler ended.
+loud_compiler_checks() {
+  local script out=$build/loud host status
+  script=$(build_script)
+  host=$(host_triple)
+  mkdir -p "$build/loud-bin"
+  cat >"$build/loud-bin/loud-c++" <<'SH'
+#!/bin/sh
+yes 'loud-c++: warning: a line of noise' | head -c 1048576 >&2
+exec c++ "$@"
+SH
+  chmod +x "$build/loud-bin/loud-c++"
+  status=0
+  timeout 600 bash -c "$(declare -f run_script); root=\$1; run_script \"\$2\" \"\$3\" \"\$4\" NUM_JOBS=8 CXX=\"\$5\"" _ \
+    "$root" "$script" "$out" "$host" "$build/loud-bin/loud-c++" || status=$?
+  if [ "$status" -ne 0 ]; then
+    tail -n 20 "$out.err"
+    echo "FAILED: a loud compiler: the build script exited with status $status"
+    return 1
+  fi
+  local n
+  n=$(grep -c '^cargo:warning=loud-c++: warning' "$out.out" || true)
+  if [ "$(ls "$out"/flubbox_engine_*.o | wc -l)" -eq 8 ] && [ "$n" -gt 100000 ]; then
+    echo "ok: a loud compiler in 8 units: the build ends, with its $n lines of warnings"
+  else
+    echo "FAILED: a loud compiler: $n warnings, objects: $(ls "$out")"
+    return 1
+  fi
+  # A later unit that cannot start: the build script run as user nobody
+  # with a limit of processes (those nobody has, its shell, the script and
+  # one more), so that the first compiler starts (and keeps running) and
+  # the second cannot. The build ends at once, with the reason (not
+  # "missing").
+  cp "$build/loud-bin/loud-c++" "$build/loud-bin/slow-c++"
+  sed -i 's/^exec c++/sleep 30; exec c++/' "$build/loud-bin/slow-c++"
+  chmod 755 "$build/loud-bin" "$build/loud-bin/slow-c++"
+  local limit t0 took
+  limit=$(($(stat -c %U /proc/[0-9]* 2>/dev/null | grep -cx nobody || true) + 3))
+  rm -rf "$build/loud-nobody"
+  mkdir -p "$build/loud-nobody/out"
+  chmod 777 "$build/loud-nobody" "$build/loud-nobody/out"
+  out=$build/loud-nobody/out
+  t0=$(date +%s)
+  status=0
+  timeout 300 setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c \
+    "ulimit -u $limit; $(declare -f run_script); root=\$1; KEEP_OUT=1 run_script \"\$2\" \"\$3\" \"\$4\" NUM_JOBS=2 CXX=\"\$5\"" _ \
+    "$root" "$script" "$out" "$host" "$(cd "$build/loud-bin" && pwd)/slow-c++" || status=$?
+  took=$(($(date +%s) - t0))
+  if [ "$status" -eq 124 ] || [ "$took" -ge 25 ]; then
+    echo "FAILED: a unit that cannot start: the build script waited for the running compiler (${took}s)"
+    return 1
+  fi
+  expect_failure "a second unit that cannot start" "$out.err" "for unit 2 of 2 of the engine: Resource temporarily unavailable"
+  if grep -q 'install a C++17 compiler' "$out.err"; then
+    echo "FAILED: a compiler that cannot start for the process limit is taken for a missing one"
+    return 1
+  fi
+  echo "ok: a unit that cannot start: the running compiler ended, the build script too, in ${took}s"
+}
+
+# Target flags in plain CXXFLAGS: the build fails at once (no fallback to
+# c++), and the message names CXXFLAGS and the remedy.
+wrong_machine_checks() {
+  port_setup
+  if no_cxx_env CXXFLAGS=--target=aarch64-linux-gnu user_build wrong-machine; then
+    echo "FAILED: CXXFLAGS=--target=aarch64-linux-gnu: the build succeeded"
+    return 1
+  fi
+  expect_failure "CXXFLAGS=--target=aarch64-linux-gnu" "$port/wrong-machine.log" \
+    "is an ELF object for aarch64, not for this x86_64 host" "(the default) with the flags of CXXFLAGS (\`--target=aarch64-linux-gnu\`)" \
+    "Set HOST_CXX and HOST_CXXFLAGS"
+  if grep -q 'c++ builds it instead' "$port/wrong-machine.log"; then
+    echo "FAILED: objects for another machine were taken for a failed clang++"
+    return 1
+  fi
+}
+
+# Every host the build script knows, on this machine: the build script run
+# as Cargo runs it for each host, with a compiler that makes that host's
+# objects (clang++ or clang-cl with --target, Debian's MinGW g++), warnings
+# as errors, and the host's archiver. The engine needs no header, so no
+# SDK or sysroot is needed. llvm-readobj tells each object's format and
+# machine (the build script checks them too), and the archive's undefined
+# symbols must all be C functions the engine calls or the compiler's own
+# helpers (host_undefined): stack probes and cookies, 64-bit division on
+# 32-bit x86, thread-local storage. Real Apple clang uses libc++, which
+# clang here is told (-stdlib=libc++), though no C++ header is included.
+host_undefined='^((__imp_|_imp__)?_?write|malloc|realloc|free|abort|memcpy|memmove|memcmp|memset|strlen|__chkstk|__chkstk_ms|___chkstk_ms|@?__security_check_cookie(@4)?|__security_cookie|_fltused|__stack_chk_fail|__stack_chk_guard|__udivdi3|__umoddi3|__divdi3|__moddi3|_alldiv|_aulldiv|_allrem|_aullrem|_allmul|_allshl|_allshr|_aullshr|__tls_get_addr|_tls_index|_tls_array|__emutls_get_address|_?_tlv_bootstrap)$'
+
+every_host_checks() {
+  local script dir bad=0
+  script=$(build_script)
+  rm -rf "$build/hosts"
+  mkdir -p "$build/hosts"
+  dir=$(cd "$build/hosts" && pwd)
+  local spec
+  # HOST|CXX|AR|FORMAT (as llvm-readobj names it)
+  for spec in \
+    "x86_64-unknown-linux-gnu|clang++ --target=x86_64-unknown-linux-gnu|llvm-ar-14|elf64-x86-64" \
+    "aarch64-unknown-linux-gnu|clang++ --target=aarch64-unknown-linux-gnu|llvm-ar-14|elf64-littleaarch64" \
+    "x86_64-unknown-linux-musl|clang++ --target=x86_64-unknown-linux-musl|llvm-ar-14|elf64-x86-64" \
+    "x86_64-apple-darwin|clang++ --target=x86_64-apple-darwin -stdlib=libc++|llvm-ar-14|Mach-O 64-bit x86-64" \
+    "aarch64-apple-darwin|clang++ --target=arm64-apple-darwin -stdlib=libc++|llvm-ar-14|Mach-O arm64" \
+    "x86_64-pc-windows-msvc|clang-cl-14 --target=x86_64-pc-windows-msvc|llvm-lib-14|COFF-x86-64" \
+    "i686-pc-windows-msvc|clang-cl-14 --target=i686-pc-windows-msvc|llvm-lib-14|COFF-i386" \
+    "aarch64-pc-windows-msvc|clang-cl-14 --target=aarch64-pc-windows-msvc|llvm-lib-14|COFF-ARM64" \
+    "x86_64-pc-windows-gnu|clang++ --target=x86_64-pc-windows-gnu|llvm-ar-14|COFF-x86-64" \
+    "x86_64-pc-windows-gnu|x86_64-w64-mingw32-g++|llvm-ar-14|COFF-x86-64" \
+    "x86_64-unknown-freebsd|clang++ --target=x86_64-unknown-freebsd|llvm-ar-14|elf64-x86-64"; do
+    local host cxx ar format flags=-Werror name out
+    IFS='|' read -r host cxx ar format <<<"$spec"
+    case $cxx in clang-cl*) flags=/WX ;; esac
+    name=$host-${cxx%% *}
+    out=$dir/$name
+    if ! run_script "$script" "$out" "$host" NUM_JOBS=4 CXX="$cxx" CXXFLAGS="$flags" AR="$ar"; then
+      cat "$out.err"
+      echo "FAILED: $host with $cxx $flags (above)"
+      bad=1
+      continue
+    fi
+    local f got formats=
+    for f in "$out"/flubbox_engine_*.o*; do
+      got=$(llvm-readobj-14 --file-headers "$f" | sed -n 's/^Format: //p')
+      if [ "$got" != "$format" ]; then formats="$formats $(basename "$f"): $got"; fi
+    done
+    local archive undefined unknown
+    archive=$(ls "$out"/*flubbox_engine.*)
+    # What the archive needs from outside: undefined in a member and defined
+    # in none. Mach-O and 32-bit Windows names start with an underscore.
+    llvm-nm-14 --defined-only --format=just-symbols "$archive" 2>/dev/null | grep -v ':$' | sort -u >"$out.defined"
+    undefined=$(llvm-nm-14 -u --format=just-symbols "$archive" 2>/dev/null | grep -v ':$' | grep -v '^$' | sort -u |
+      comm -23 - "$out.defined" | case $host in *-apple-*|i686-pc-windows-*) sed 's/^_//' ;; *) cat ;; esac)
+    unknown=$(grep -vE "$host_undefined" <<<"$undefined" || true)
+    if [ -n "$formats" ]; then
+      echo "FAILED: $host with $cxx: objects not $format:$formats"
+      bad=1
+    elif [ -n "$unknown" ]; then
+      echo "FAILED: $host with $cxx: undefined symbols outside the allowed ones:" $unknown
+      bad=1
+    else
+      echo "ok: $host with ${cxx%% *} $flags: $(ls "$out"/flubbox_engine_*.o* | wc -l) $format objects; undefined:" $undefined
+    fi
+  done
+  return "$bad"
+}
+
 count_portability() { count_checks "$1" "checks"; }
 
 # What the macro compiles reads no system header: no `#include <` under src/
@@ -976,6 +1313,29 @@ if command -v clang-cl-14 >/dev/null 2>&1 && command -v llvm-lib-14 >/dev/null 2
   run_step "Portability: MSVC target: COFF, lib, lld-link" count_portability msvc_target
 else
   skip "Portability: MSVC target build" "clang-cl-14, llvm-lib-14 or lld-link-14 not found"
+fi
+if command -v clang-cl-14 >/dev/null 2>&1 && command -v llvm-lib-14 >/dev/null 2>&1 &&
+  command -v lld-link-14 >/dev/null 2>&1; then
+  run_step "Portability: MSVC from a Visual Studio installation" count_portability msvc_lookup_checks
+else
+  skip "Portability: MSVC from a Visual Studio installation" "clang-cl-14, llvm-lib-14 or lld-link-14 not found"
+fi
+if command -v clang-cl-14 >/dev/null 2>&1 && command -v llvm-readobj-14 >/dev/null 2>&1 &&
+  command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1; then
+  run_step "Portability: every host's build, objects and symbols" count_portability every_host_checks
+else
+  skip "Portability: every host's build" "clang-cl-14, LLVM 14's tools or MinGW's g++ not found"
+fi
+if command -v dpkg-buildflags >/dev/null 2>&1; then
+  run_step "Portability: packagers' LTO flags" count_portability packager_checks
+else
+  skip "Portability: packagers' LTO flags" "dpkg-buildflags not found"
+fi
+run_step "Portability: a loud compiler, a unit that cannot start" count_portability loud_compiler_checks
+if command -v clang++ >/dev/null 2>&1; then
+  run_step "Portability: target flags in CXXFLAGS" count_portability wrong_machine_checks
+else
+  skip "Portability: target flags in CXXFLAGS" "clang++ not found"
 fi
 run_step "Portability: cross build with HOST_CXX, CXX_<host>" count_portability cross_checks
 run_step "Portability: CXX through a launcher" count_portability launcher_checks
