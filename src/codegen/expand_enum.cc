@@ -6,14 +6,8 @@
 
 namespace fb::codegen {
 
-using core::kCallSite;
 using core::Span;
-using tokens::Token;
-using tokens::TokenStream;
-using emit::Builder;
 using model::Enum;
-using model::Field;
-using model::member_span;
 using model::Variant;
 
 namespace {

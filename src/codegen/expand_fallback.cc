@@ -6,9 +6,6 @@
 
 namespace fb::codegen {
 
-using tokens::TokenStream;
-using emit::Builder;
-
 // The error, then an empty Error impl and a Display impl that never runs,
 // so that uses of the type elsewhere do not fail a second time. The Error
 // impl holds only when the type is Debug, which the higher-ranked predicate

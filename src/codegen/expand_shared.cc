@@ -6,20 +6,14 @@
 
 namespace fb::codegen {
 
-using core::kCallSite;
 using tokens::Spacing;
-using tokens::Token;
-using tokens::TokenStream;
 using parse::Type;
-using emit::Builder;
 using format::positional_binding;
 using format::Trait;
 using format::trait_name;
 using model::Attrs;
 using model::Display;
-using model::Field;
 using model::Member;
-using model::member_span;
 
 TokenStream tokens_of(core::Ctx& ctx, emit::Template t) {
   Builder b(ctx);

@@ -5,15 +5,9 @@
 
 namespace fb::codegen {
 
-using core::kCallSite;
 using core::Span;
-using tokens::Token;
-using tokens::TokenStream;
-using emit::Builder;
 using model::Display;
-using model::Field;
 using model::Member;
-using model::member_span;
 using model::Struct;
 
 namespace {

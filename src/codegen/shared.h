@@ -15,6 +15,15 @@
 
 namespace fb::codegen {
 
+// The names of other layers that code generation's sources share (this
+// header is theirs and their tests').
+using core::kCallSite;
+using tokens::Token;
+using tokens::TokenStream;
+using emit::Builder;
+using model::Field;
+using model::member_span;
+
 // The tokens of a template (see Builder::code), with the call-site span.
 tokens::TokenStream tokens_of(core::Ctx& ctx, emit::Template t);
 

@@ -3,13 +3,6 @@
 
 namespace fb::parse {
 
-using core::ok_status;
-using core::Result;
-using core::Status;
-using tokens::Delim;
-using tokens::Token;
-using tokens::TokRange;
-
 namespace {
 
 using detail::PathStyle;

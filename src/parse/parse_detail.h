@@ -4,6 +4,18 @@
 
 #include "parse/parse.h"
 
+// The lower layers' names that the parsers' sources share; this header is
+// theirs alone.
+namespace fb::parse {
+using core::Error;
+using core::ok_status;
+using core::Result;
+using core::Status;
+using tokens::Delim;
+using tokens::Token;
+using tokens::TokRange;
+}  // namespace fb::parse
+
 namespace fb::parse::detail {
 
 // Nesting of types, paths, generic arguments and bounds is capped so that a

@@ -5,11 +5,8 @@
 
 namespace fb::parse {
 
-using core::ok_status;
-using core::Status;
 using tokens::is_keyword;
 using tokens::Kind;
-using tokens::Token;
 
 Status parse_path_expr(Cursor& c) {
   if (c.peek_punct('<')) {

@@ -3,14 +3,6 @@
 
 namespace fb::parse {
 
-using core::Error;
-using core::ok_status;
-using core::Result;
-using core::Status;
-using tokens::Delim;
-using tokens::Token;
-using tokens::TokRange;
-
 namespace detail {
 
 Result<TokRange> parse_lifetime(Cursor& c) {

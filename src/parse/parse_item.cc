@@ -4,14 +4,7 @@
 
 namespace fb::parse {
 
-using core::Error;
-using core::ok_status;
-using core::Result;
-using core::Status;
-using tokens::Delim;
-using tokens::Token;
 using tokens::TokenStream;
-using tokens::TokRange;
 
 namespace {
 

@@ -4,14 +4,8 @@
 
 namespace fb::parse {
 
-using core::Error;
-using core::ok_status;
-using core::Result;
-using core::Status;
-using tokens::Delim;
 using tokens::is_keyword;
 using tokens::is_keyword_since_2018;
-using tokens::Token;
 
 namespace detail {
 

@@ -3,13 +3,6 @@
 
 namespace fb::parse {
 
-using core::Error;
-using core::ok_status;
-using core::Result;
-using core::Status;
-using tokens::Delim;
-using tokens::Token;
-
 namespace detail {
 namespace {
 

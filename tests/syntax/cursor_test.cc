@@ -6,10 +6,6 @@
 
 namespace fb::syntax {
 
-using namespace fb::core;
-using namespace fb::tokens;
-using namespace fb::parse;
-using fb::core::Result;
 namespace {
 
 using testing::Source;

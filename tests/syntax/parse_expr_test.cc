@@ -4,11 +4,6 @@
 
 namespace fb::syntax {
 
-using namespace fb::core;
-using namespace fb::tokens;
-using namespace fb::parse;
-using namespace fb::emit;
-using fb::core::Result;
 namespace {
 
 using testing::Source;
