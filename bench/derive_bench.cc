@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/context.h"
-#include "driver/lib.h"
+#include "driver/expand.h"
 #include "tokens/lexer.h"
 
 #ifndef FB_BENCH_LEVEL
@@ -22,8 +22,8 @@ namespace {
 // Before main: the context is printed once the benchmarks start.
 [[maybe_unused]] const bool kLevelInContext = (benchmark::AddCustomContext("engine_level", FB_BENCH_LEVEL), true);
 
-using fb::syntax::SpanTable;
-using fb::syntax::TokenStream;
+using fb::tokens::SpanTable;
+using fb::tokens::TokenStream;
 
 constexpr const char* kStruct = R"(
 #[error("failed to read {path}: {0:?}", code = 7)]
@@ -51,15 +51,15 @@ std::string big_enum(int variants) {
 
 void run(benchmark::State& state, const std::string& src) {
   SpanTable spans;
-  auto tokens = fb::syntax::lex(src, spans);
+  auto tokens = fb::tokens::lex(src, spans);
   if (!tokens.ok()) {
     state.SkipWithError("lex failed");
     return;
   }
   size_t out_tokens = 0;
   for (auto _ : state) {
-    fb::syntax::Ctx ctx;
-    TokenStream out = fb::derive_error(ctx, *tokens);
+    fb::core::Ctx ctx;
+    TokenStream out = fb::driver::derive_error(ctx, *tokens);
     out_tokens = out.size();
     benchmark::DoNotOptimize(out.data());
   }

@@ -120,13 +120,13 @@ std::string fields_all_named(int64_t n) {
 }
 
 void run(benchmark::State& state, const std::string& src) {
-  fb::syntax::SpanTable spans;
-  auto tokens = fb::syntax::lex(src, spans);
+  fb::tokens::SpanTable spans;
+  auto tokens = fb::tokens::lex(src, spans);
   if (!tokens.ok()) {
     state.SkipWithError("lex failed");
     return;
   }
-  fb::syntax::Ctx ctx;
+  fb::core::Ctx ctx;
   fb_output encoded{};
   fb::String error;
   if (!fb::abi::encode(ctx, *tokens, fb_input{}, encoded, error)) {

@@ -64,10 +64,10 @@ struct Job {
 
 void* expand(void* arg) {
   Job* job = static_cast<Job*>(arg);
-  fb::syntax::SpanTable spans;
-  auto lexed = fb::syntax::lex(job->src, spans);
+  fb::tokens::SpanTable spans;
+  auto lexed = fb::tokens::lex(job->src, spans);
   if (!lexed.ok()) return nullptr;
-  fb::syntax::Ctx ctx;
+  fb::core::Ctx ctx;
   fb_output encoded{};
   fb::String error;
   if (!fb::abi::encode(ctx, *lexed, fb_input{}, encoded, error)) return nullptr;

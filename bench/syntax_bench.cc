@@ -10,9 +10,9 @@
 
 namespace {
 
-using fb::syntax::SpanTable;
-using fb::syntax::Token;
-using fb::syntax::TokenStream;
+using fb::tokens::SpanTable;
+using fb::tokens::Token;
+using fb::tokens::TokenStream;
 
 // Items of the shapes a derive sees, with comments, doc comments, literals,
 // generics and where clauses, repeated up to `bytes`.
@@ -39,10 +39,10 @@ std::vector<TokenStream> items(const TokenStream& s) {
   std::vector<TokenStream> out;
   const Token* start = s.data();
   const Token* end = s.data() + s.size();
-  for (const Token* t = start; t < end; t = fb::syntax::next_tree(t)) {
-    if (t->is_group(fb::syntax::Delim::Brace) || t->is_punct(';')) {
-      out.emplace_back(start, fb::syntax::next_tree(t));
-      start = fb::syntax::next_tree(t);
+  for (const Token* t = start; t < end; t = fb::tokens::next_tree(t)) {
+    if (t->is_group(fb::tokens::Delim::Brace) || t->is_punct(';')) {
+      out.emplace_back(start, fb::tokens::next_tree(t));
+      start = fb::tokens::next_tree(t);
     }
   }
   return out;
@@ -52,7 +52,7 @@ void BM_Lex(benchmark::State& state) {
   std::string src = source(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
     SpanTable spans;
-    auto tokens = fb::syntax::lex(src, spans);
+    auto tokens = fb::tokens::lex(src, spans);
     if (!tokens.ok()) {
       state.SkipWithError("lex failed");
       break;
@@ -65,7 +65,7 @@ void BM_Lex(benchmark::State& state) {
 void BM_Parse(benchmark::State& state) {
   std::string src = source(static_cast<size_t>(state.range(0)));
   SpanTable spans;
-  auto tokens = fb::syntax::lex(src, spans);
+  auto tokens = fb::tokens::lex(src, spans);
   if (!tokens.ok()) {
     state.SkipWithError("lex failed");
     return;
@@ -74,7 +74,7 @@ void BM_Parse(benchmark::State& state) {
   bool failed = false;
   for (auto _ : state) {
     for (const TokenStream& item : parts) {
-      auto node = fb::syntax::parse_derive_input(item);
+      auto node = fb::parse::parse_derive_input(item);
       if (!node.ok()) {
         state.SkipWithError(std::string(node.error().message).c_str());
         failed = true;

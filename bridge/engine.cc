@@ -33,7 +33,6 @@
 #endif
 #if FB_PARTS & 8
 #include "codegen/expand_struct.cc"
-#include "driver/lib.cc"
 #include "emit/builder.cc"
 #include "parse/parse_path.cc"
 #endif
@@ -46,7 +45,6 @@
 #endif
 #if FB_PARTS & 32
 #include "codegen/bounds.cc"
-#include "codegen/expand_shared.cc"
 #include "model/attr.cc"
 #include "core/error.cc"
 #include "core/context.cc"
@@ -61,7 +59,7 @@
 #endif
 #if FB_PARTS & 128
 #include "abi/abi_codec.cc"
-#include "codegen/writers.cc"
+#include "codegen/expand_shared.cc"
 #include "parse/parse_generics.cc"
 #include "tokens/unicode_ident.cc"
 #endif

@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   std::string src(reinterpret_cast<const char*>(data), size);
-  fb::syntax::SpanTable spans;
-  fb::syntax::Result<fb::syntax::TokenStream> lexed = fb::syntax::lex(src, spans);
+  fb::tokens::SpanTable spans;
+  fb::core::Result<fb::tokens::TokenStream> lexed = fb::tokens::lex(src, spans);
   if (!lexed.ok()) return 0;
   fb_output encoded{};
-  fb::syntax::Ctx ctx;
+  fb::core::Ctx ctx;
   fb::String error;
   if (!fb::abi::encode(ctx, *lexed, fb_input{}, encoded, error)) return 0;
   fuzz::check_expansion(fb_input{encoded.tokens, encoded.token_count, encoded.text, encoded.text_len});

@@ -44,9 +44,9 @@
 
 namespace {
 
-using fb::syntax::Delim;
-using fb::syntax::Token;
-using fb::syntax::TokenStream;
+using fb::tokens::Delim;
+using fb::tokens::Token;
+using fb::tokens::TokenStream;
 
 // The generator's choices, read from the input; 0 once it is used up, so
 // that every choice's first option ends the input.
@@ -528,8 +528,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // finding or at what the generator writes.
   std::fprintf(stderr, "%s\n", src.c_str());
 #endif
-  fb::syntax::SpanTable spans;
-  fb::syntax::Result<TokenStream> lexed = fb::syntax::lex(src, spans);
+  fb::tokens::SpanTable spans;
+  fb::core::Result<TokenStream> lexed = fb::tokens::lex(src, spans);
   if (!lexed.ok()) {
     // The generator writes only what lexes.
     FUZZ_CHECK(mode & 1);

@@ -11,19 +11,19 @@ namespace fuzz {
 // `tokens` with each `$(...)` made an invisible group of the parentheses'
 // contents, at any depth: `W<$(5)>` is `W<$n>` after `$n:literal` took 5.
 // Other groups keep their delimiters and spans.
-inline fb::syntax::TokenStream fragments(const fb::syntax::Token* begin, const fb::syntax::Token* end) {
-  using fb::syntax::Delim;
-  fb::syntax::TokenStream out;
-  for (const fb::syntax::Token* t = begin; t < end; t = fb::syntax::next_tree(t)) {
+inline fb::tokens::TokenStream fragments(const fb::tokens::Token* begin, const fb::tokens::Token* end) {
+  using fb::tokens::Delim;
+  fb::tokens::TokenStream out;
+  for (const fb::tokens::Token* t = begin; t < end; t = fb::tokens::next_tree(t)) {
     const bool fragment = t->is_punct('$') && t + 1 < end && t[1].is_group(Delim::Paren);
     if (fragment) ++t;
     if (!t->is_group()) {
       out.push_back(*t);
       continue;
     }
-    const fb::syntax::TokenStream inner = fragments(t + 1, t + 1 + t->len);
+    const fb::tokens::TokenStream inner = fragments(t + 1, t + 1 + t->len);
     const size_t at = out.size();
-    fb::syntax::push_group(out, fragment ? Delim::None : t->delim, inner, t->span);
+    fb::tokens::push_group(out, fragment ? Delim::None : t->delim, inner, t->span);
     if (!fragment) {
       out[at].open = t->open;
       out[at].close = t->close;
@@ -31,7 +31,7 @@ inline fb::syntax::TokenStream fragments(const fb::syntax::Token* begin, const f
   }
   return out;
 }
-inline fb::syntax::TokenStream fragments(const fb::syntax::TokenStream& s) {
+inline fb::tokens::TokenStream fragments(const fb::tokens::TokenStream& s) {
   return fragments(s.data(), s.data() + s.size());
 }
 

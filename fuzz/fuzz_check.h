@@ -76,9 +76,9 @@ inline void check_shape(const fb_output& out) {
 inline bool is_identifier(std::string_view s) {
   if (s == "$crate") return true;
   const fb::Str text(s.data(), s.size());
-  size_t k = fb::syntax::ident_char_len(text, 0, true);
+  size_t k = fb::tokens::ident_char_len(text, 0, true);
   if (k == 0) return false;
-  while (size_t w = fb::syntax::ident_char_len(text, k, false)) k += w;
+  while (size_t w = fb::tokens::ident_char_len(text, k, false)) k += w;
   return k == s.size();
 }
 
@@ -106,7 +106,7 @@ inline void check_expansion(const fb_input& in) {
     spans.insert(in.tokens[i].open);
     spans.insert(in.tokens[i].close);
   }
-  fb::syntax::TokenStream decoded;
+  fb::tokens::TokenStream decoded;
   fb::String problem;
   const bool well_formed = fb::abi::decode(in, decoded, problem);
 
@@ -146,7 +146,7 @@ inline void check_expansion(const fb_input& in) {
     }
   }
   fb_input back{located.data(), located.size(), out.text, out.text_len};
-  fb::syntax::TokenStream tokens;
+  fb::tokens::TokenStream tokens;
   fb::String error;
   FUZZ_CHECK(fb::abi::decode(back, tokens, error));
   // An origin names an input record of the same kind, equal to it.

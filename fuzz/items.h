@@ -13,9 +13,9 @@
 
 namespace fuzz {
 
-using fb::syntax::Delim;
-using fb::syntax::Token;
-using fb::syntax::TokenStream;
+using fb::tokens::Delim;
+using fb::tokens::Token;
+using fb::tokens::TokenStream;
 
 // The structs, enums and unions of a file, each with its attributes but
 // without its #[derive] ones: at the top level and in inline modules.
@@ -34,28 +34,28 @@ inline std::vector<TokenStream> derive_items(const TokenStream& file) {
       const Token* body = t;
       if (t < end && t->is_ident("pub")) {
         ++t;
-        if (t < end && t->is_group(Delim::Paren)) t = fb::syntax::next_tree(t);
+        if (t < end && t->is_group(Delim::Paren)) t = fb::tokens::next_tree(t);
       }
       if (t < end && t->is_ident("mod") && end - t >= 3 && t[2].is_group(Delim::Brace)) {
         todo.emplace_back(t + 3, t + 3 + t[2].len);
-        t = fb::syntax::next_tree(t + 2);
+        t = fb::tokens::next_tree(t + 2);
         continue;
       }
       if (t < end && (t->is_ident("struct") || t->is_ident("enum") || t->is_ident("union"))) {
         const Token* last = t;
-        while (last < end && !last->is_group(Delim::Brace) && !last->is_punct(';')) last = fb::syntax::next_tree(last);
-        if (last < end) last = fb::syntax::next_tree(last);
+        while (last < end && !last->is_group(Delim::Brace) && !last->is_punct(';')) last = fb::tokens::next_tree(last);
+        if (last < end) last = fb::tokens::next_tree(last);
         TokenStream item;
         for (const Token* a : attrs) {
           if (a[1].len > 0 && a[2].is_ident("derive")) continue;
-          fb::syntax::append(item, a, a + 1 + a[1].tree_size());
+          fb::tokens::append(item, {a, a + 1 + a[1].tree_size()});
         }
-        fb::syntax::append(item, body, last);
+        fb::tokens::append(item, {body, last});
         found.push_back(std::move(item));
         t = last;
         continue;
       }
-      t = t < end ? fb::syntax::next_tree(t) : end;
+      t = t < end ? fb::tokens::next_tree(t) : end;
     }
   }
   return found;
@@ -71,7 +71,7 @@ struct Records {
 // Encodes `tokens` as the bridge hands an item over (with no input to copy
 // from, so no origins); false when the encoder refuses them.
 inline bool encode(const TokenStream& tokens, Records& out) {
-  fb::syntax::Ctx ctx;
+  fb::core::Ctx ctx;
   fb_output encoded{};
   fb::String error;
   if (!fb::abi::encode(ctx, tokens, fb_input{}, encoded, error)) return false;

@@ -23,7 +23,10 @@
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
 
-using namespace fb::syntax;
+using namespace fb::core;
+using namespace fb::tokens;
+using namespace fb::emit;
+using fb::core::Result;
 
 namespace {
 

@@ -61,7 +61,7 @@ out = f"""// Written by scripts/unicode-ident.py from DerivedCoreProperties.txt 
 // first).
 #include "tokens/lexical.h"
 
-namespace fb::syntax {{
+namespace fb::tokens {{
 namespace {{
 
 {table("kXidStart", start)}
@@ -94,7 +94,7 @@ bool in_ranges(const char (&table)[N], uint32_t cp) {{
 bool is_xid_start_non_ascii(uint32_t cp) {{ return in_ranges(kXidStart, cp); }}
 bool is_xid_continue_non_ascii(uint32_t cp) {{ return in_ranges(kXidContinue, cp); }}
 
-}}  // namespace fb::syntax
+}}  // namespace fb::tokens
 """
 root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 with open(os.path.join(root, "src", "tokens", "unicode_ident.cc"), "w") as f:

@@ -8,7 +8,7 @@
 #include "abi/abi_codec.h"
 #include "abi/engine_abi.h"
 #include "core/context.h"
-#include "driver/lib.h"
+#include "driver/expand.h"
 #include "parse/parse.h"
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
@@ -17,11 +17,11 @@
 namespace fb::tool {
 namespace {
 
-using fb::syntax::Delim;
-using fb::syntax::Kind;
-using fb::syntax::next_tree;
-using fb::syntax::Span;
-using fb::syntax::Token;
+using fb::core::Span;
+using fb::tokens::Delim;
+using fb::tokens::Kind;
+using fb::tokens::next_tree;
+using fb::tokens::Token;
 
 // ---------------------------------------------------------------------------
 // Finding the items. This works on the shape of the token trees alone.
@@ -74,7 +74,7 @@ const Token* adt_end(const Token* t, const Token* end) {
 // A macro invocation `name!(...)`, `path::name! {...}` or `macro_rules! m
 // {...}` at `t`: its group, whose contents are not Rust items; or nullptr.
 const Token* macro_group(const Token* t, const Token* end) {
-  if (!t->is_ident() || (!t->raw && fb::syntax::is_keyword(t->text))) return nullptr;
+  if (!t->is_ident() || (!t->raw && fb::tokens::is_keyword(t->text))) return nullptr;
   if (end - t < 3 || !t[1].is_punct('!')) return nullptr;
   if (t[2].is_group()) return t + 2;
   if (end - t >= 4 && t[2].is_ident() && t[3].is_group()) return t + 3;
@@ -153,7 +153,7 @@ std::vector<Found> find_items(const Token* begin, const Token* end, bool every =
 // layout depends on the tokens only.
 
 bool is_path_keyword(const Token& t) {
-  return t.is_ident() && (t.raw || !fb::syntax::is_keyword(t.text) || t.text == "self" || t.text == "Self" ||
+  return t.is_ident() && (t.raw || !fb::tokens::is_keyword(t.text) || t.text == "self" || t.text == "Self" ||
                           t.text == "super" || t.text == "crate");
 }
 
@@ -524,10 +524,10 @@ std::string render_error(const std::string& file, std::string_view src, const st
 
 namespace {
 
-using fb::syntax::SpanTable;
-using fb::syntax::TokenStream;
+using fb::tokens::SpanTable;
+using fb::tokens::TokenStream;
 
-Range range_of(const SpanTable& spans, const fb::syntax::Ctx* ctx, Span first, Span last) {
+Range range_of(const SpanTable& spans, const fb::core::Ctx* ctx, Span first, Span last) {
   const SpanTable::Entry& s = spans[ctx ? ctx->location_of(first) : first];
   const SpanTable::Entry& e = spans[ctx ? ctx->location_of(last) : last];
   return Range{Pos{s.start.line, s.start.col}, Pos{e.end.line, e.end.col}};
@@ -540,7 +540,7 @@ struct Reported {
 
 // `::core::compile_error! { "message" }` at the top level of the output.
 // Derived spans are read here, while the expansion's context lives.
-std::vector<Reported> compile_errors(const TokenStream& out, const SpanTable& spans, const fb::syntax::Ctx& ctx) {
+std::vector<Reported> compile_errors(const TokenStream& out, const SpanTable& spans, const fb::core::Ctx& ctx) {
   std::vector<Reported> found;
   const Token* b = out.data();
   const Token* e = b + out.size();
@@ -549,7 +549,7 @@ std::vector<Reported> compile_errors(const TokenStream& out, const SpanTable& sp
     if (t[0].is_punct(':') && t[1].is_punct(':') && t[2].is_ident("core") && t[3].is_punct(':') &&
         t[4].is_punct(':') && t[5].is_ident("compile_error") && t[6].is_punct('!') && t[7].is_group(Delim::Brace) &&
         t[7].len >= 1 && t[8].is_literal()) {
-      fb::syntax::Result<fb::String> value = fb::syntax::str_value(t[8]);
+      fb::core::Result<fb::String> value = fb::tokens::str_value(t[8]);
       found.push_back(Reported{value.ok() ? std::string(*value) : std::string(t[8].text),
                                range_of(spans, &ctx, t[0].span, t[7].span)});
     }
@@ -564,7 +564,7 @@ TokenStream item_tokens(const Found& found) {
     if (std::find(found.skip.begin(), found.skip.end(), p) != found.skip.end()) {
       p = next_tree(p + 1);
     } else {
-      fb::syntax::append(item, p, next_tree(p));
+      fb::tokens::append(item, {p, next_tree(p)});
       p = next_tree(p);
     }
   }
@@ -592,10 +592,10 @@ void append_quoted(std::string& out, std::string_view text) {
 }
 
 std::string span_text(uint32_t id) {
-  if (id == fb::syntax::kMixedSite) return "mixed";
-  if ((id & fb::syntax::kDerivedSpan) == 0) return std::to_string(id);
+  if (id == fb::core::kMixedSite) return "mixed";
+  if ((id & fb::core::kDerivedSpan) == 0) return std::to_string(id);
   std::string text = "d";
-  text += std::to_string(id & ~fb::syntax::kDerivedSpan);
+  text += std::to_string(id & ~fb::core::kDerivedSpan);
   return text;
 }
 
@@ -641,7 +641,7 @@ void append_records(std::string& out, const fb_output& o) {
 // Lexes `src` into `tokens`; on failure fills `result` as expand_source does.
 bool lex_source(const std::string& file, std::string_view src, SpanTable& spans, TokenStream& tokens,
                 Expansion& result) {
-  fb::syntax::Result<TokenStream> lexed = fb::syntax::lex(src, spans);
+  fb::core::Result<TokenStream> lexed = fb::tokens::lex(src, spans);
   if (!lexed.ok()) {
     result.diagnostics = render_error(file, src, std::string(lexed.error().message),
                                       range_of(spans, nullptr, lexed.error().start, lexed.error().start));
@@ -668,7 +668,7 @@ Expansion expand_records(const std::string& file, std::string_view src, uint32_t
     // origins (encoding against an empty input names none).
     fb_output in{};
     fb::String problem;
-    fb::syntax::Ctx no_spans;
+    fb::core::Ctx no_spans;
     if (!fb::abi::encode(no_spans, item_tokens(found), fb_input{}, in, problem)) {
       result.text += "the input cannot be encoded: " + std::string(problem) + "\n";
       result.status = 1;
@@ -698,10 +698,10 @@ Expansion expand_source(const std::string& file, std::string_view src, uint32_t 
     // An error at the call site is shown on the derive's path, as rustc does.
     const Range derive = range_of(spans, nullptr, found.path_first->span, found.path_last->span);
     const TokenStream item = item_tokens(found);
-    fb::syntax::Options engine_options;
+    fb::core::Options engine_options;
     engine_options.core_error = (options & FB_OPTION_CORE_ERROR) != 0;
-    fb::syntax::Ctx ctx(engine_options);
-    TokenStream out = fb::derive_error(ctx, item);
+    fb::core::Ctx ctx(engine_options);
+    TokenStream out = fb::driver::derive_error(ctx, item);
     if (ctx.failed()) {
       result.diagnostics += render_error(file, src, std::string(ctx.failure()), derive);
       result.status = 1;
@@ -726,7 +726,7 @@ ParseCheck parse_items(const std::string& file, std::string_view src, bool befor
     check.refusals += file + ":" + std::to_string(e.start.line) + ":" + std::to_string(e.start.col) + ": " +
                       std::string(message) + "\n";
   };
-  fb::syntax::Result<TokenStream> lexed = fb::syntax::lex(src, spans, before_2021);
+  fb::core::Result<TokenStream> lexed = fb::tokens::lex(src, spans, before_2021);
   if (!lexed.ok()) {
     check.lexed = false;
     refusal(lexed.error().start, lexed.error().message);
@@ -735,24 +735,24 @@ ParseCheck parse_items(const std::string& file, std::string_view src, bool befor
   tokens = fb::move(*lexed);
   for (const Found& found : find_items(tokens.data(), tokens.data() + tokens.size(), true)) {
     TokenStream item;
-    fb::syntax::append(item, found.begin, found.end);
-    fb::syntax::Result<fb::syntax::DeriveInput> parsed = fb::syntax::parse_derive_input(item);
+    fb::tokens::append(item, {found.begin, found.end});
+    fb::core::Result<fb::parse::DeriveInput> parsed = fb::parse::parse_derive_input(item);
     if (!parsed.ok()) {
       ++check.refused;
       // The end of the input has the call site's span: the item's last token
       // stands for it.
       Span at = parsed.error().start;
-      if (at == fb::syntax::kCallSite) at = item.back().span;
+      if (at == fb::core::kCallSite) at = item.back().span;
       refusal(at, parsed.error().message);
       continue;
     }
     switch (parsed->data) {
-      case fb::syntax::DeriveInput::Data::Struct: ++check.structs; break;
-      case fb::syntax::DeriveInput::Data::Enum: ++check.enums; break;
-      case fb::syntax::DeriveInput::Data::Union: ++check.unions; break;
+      case fb::parse::DeriveInput::Data::Struct: ++check.structs; break;
+      case fb::parse::DeriveInput::Data::Enum: ++check.enums; break;
+      case fb::parse::DeriveInput::Data::Union: ++check.unions; break;
     }
-    fb::syntax::Ctx ctx;
-    fb::derive_error(ctx, item);
+    fb::core::Ctx ctx;
+    fb::driver::derive_error(ctx, item);
     if (ctx.failed()) {
       ++check.internal;
       refusal(item[0].span, "internal error: " + fb::String(ctx.failure()));

@@ -6,17 +6,17 @@
 namespace fb::abi {
 namespace {
 
-using syntax::Delim;
-using syntax::Kind;
-using syntax::LitKind;
-using syntax::Spacing;
-using syntax::Token;
-using syntax::TokenStream;
+using tokens::Delim;
+using tokens::Kind;
+using tokens::LitKind;
+using tokens::Spacing;
+using tokens::Token;
+using tokens::TokenStream;
 
 // Bytes of an identifier; any non-ASCII byte is let through (Unicode
 // identifiers arrive already checked by the compiler).
-FB_INLINE bool ident_start(char c) { return syntax::is_ident_start_ascii(c) || static_cast<unsigned char>(c) >= 0x80; }
-FB_INLINE bool ident_continue(char c) { return ident_start(c) || syntax::is_digit(c); }
+FB_INLINE bool ident_start(char c) { return tokens::is_ident_start_ascii(c) || static_cast<unsigned char>(c) >= 0x80; }
+FB_INLINE bool ident_continue(char c) { return ident_start(c) || tokens::is_digit(c); }
 
 // `$crate` is an identifier too: the compiler hands it over as one in
 // items that macro_rules! expanded.
@@ -59,12 +59,12 @@ bool quoted(Str text, size_t open, bool raw, char quote, uint32_t& suffix) {
 }
 
 bool number(Str text, LitKind& kind, uint32_t& suffix) {
-  const syntax::NumberScan n =
-      syntax::scan_number(text, 0, [&](size_t k) { return k < text.size() && ident_start(text[k]); });
+  const tokens::NumberScan n =
+      tokens::scan_number(text, 0, [&](size_t k) { return k < text.size() && ident_start(text[k]); });
   // A digit beyond the radix, and a float part after a radix prefix (where
   // the body ends and the rest is read as a suffix), are the compiler's to
   // report.
-  if (n.fault == syntax::NumberScan::Fault::NoDigits || n.fault == syntax::NumberScan::Fault::NoExponentDigits)
+  if (n.fault == tokens::NumberScan::Fault::NoDigits || n.fault == tokens::NumberScan::Fault::NoExponentDigits)
     return false;
   if (!is_suffix(text.substr(n.end))) return false;
   kind = n.is_float ? LitKind::Float : LitKind::Int;
@@ -138,7 +138,7 @@ class Checker {
         return true;
       case FB_PUNCT:
         if ((r.flags & ~static_cast<uint32_t>(FB_FLAG_JOINT)) != 0) return fail_at(error, i, "bad punctuation flags");
-        if (text.size() != 1 || !syntax::is_punct_char(text[0]))
+        if (text.size() != 1 || !tokens::is_punct_char(text[0]))
           return fail_at(error, i, "malformed punctuation");
         t.kind = Kind::Punct;
         t.spacing = (r.flags & FB_FLAG_JOINT) != 0 ? Spacing::Joint : Spacing::Alone;
@@ -179,8 +179,8 @@ class Checker {
   // An input id, or a derived one that exists; the mixed site is only
   // ever what a derived span resolves like.
   FB_INLINE bool span_ok(uint32_t id) const {
-    if ((id & syntax::kDerivedSpan) == 0) return id != syntax::kMixedSite;
-    return (id & ~syntax::kDerivedSpan) < derived_;
+    if ((id & core::kDerivedSpan) == 0) return id != core::kMixedSite;
+    return (id & ~core::kDerivedSpan) < derived_;
   }
 };
 
@@ -196,7 +196,7 @@ FB_INLINE uint32_t kind_code(Kind k) {
 
 // Whether `t` still is input record `r`: same kind, flags, span and text.
 bool same_as_input(const Token& t, const fb_input& in) {
-  if (t.origin == syntax::kNoOrigin || t.origin >= in.token_count || t.kind == Kind::Group) return false;
+  if (t.origin == tokens::kNoOrigin || t.origin >= in.token_count || t.kind == Kind::Group) return false;
   const fb_token& r = in.tokens[t.origin];
   if (r.kind != kind_code(t.kind) || r.span != t.span || r.text_len != t.text.size()) return false;
   uint32_t flags = 0;
@@ -234,7 +234,7 @@ bool classify_literal(Str text, LitKind& kind, uint32_t& suffix) {
     s = {LitKind::CStr, 1, false, '"'};
   } else if (c0 == 'c' && c1 == 'r' && (c2 == '"' || c2 == '#')) {
     s = {LitKind::RawCStr, 2, true, '"'};
-  } else if (syntax::is_digit(c0)) {
+  } else if (tokens::is_digit(c0)) {
     return number(text, kind, suffix);
   } else {
     return false;
@@ -248,7 +248,7 @@ bool decode(const fb_input& in, TokenStream& out, String& error) {
   return Checker(in.tokens, in.token_count, in.text, in.text_len, 0, Checker::kIgnoreOrigin).run(&out, error);
 }
 
-bool encode(const syntax::Ctx& ctx, const TokenStream& s, const fb_input& in, fb_output& out, String& error) {
+bool encode(const core::Ctx& ctx, const TokenStream& s, const fb_input& in, fb_output& out, String& error) {
   constexpr size_t kMax = 0xFFFF'FFFFu;
   if (s.size() > kMax) {
     error = "internal error: output has too many tokens";
@@ -262,7 +262,7 @@ bool encode(const syntax::Ctx& ctx, const TokenStream& s, const fb_input& in, fb
       return false;
     }
   }
-  const Vec<syntax::DerivedSpan>& derived = ctx.derived_spans();
+  const Vec<core::DerivedSpan>& derived = ctx.derived_spans();
   auto* tokens = static_cast<fb_token*>(fb::alloc(s.size() * sizeof(fb_token)));
   char* text = static_cast<char*>(fb::alloc(text_len));
   auto* pairs = static_cast<uint32_t*>(fb::alloc(derived.size() * 2 * sizeof(uint32_t)));
@@ -280,7 +280,7 @@ bool encode(const syntax::Ctx& ctx, const TokenStream& s, const fb_input& in, fb
     fb_token r{};
     r.kind = kind_code(t.kind);
     r.span = t.span;
-    r.origin = t.origin != syntax::kNoOrigin && same_as_input(t, in) ? t.origin : FB_NO_ORIGIN;
+    r.origin = t.origin != tokens::kNoOrigin && same_as_input(t, in) ? t.origin : FB_NO_ORIGIN;
     switch (t.kind) {
       case Kind::Ident: r.flags = t.raw ? FB_FLAG_RAW : 0; break;
       case Kind::Punct: r.flags = t.joint() ? FB_FLAG_JOINT : 0; break;
@@ -302,7 +302,7 @@ bool encode(const syntax::Ctx& ctx, const TokenStream& s, const fb_input& in, fb
   }
   // Derived spans name ids of the input only.
   for (size_t i = 0; i < derived.size(); ++i) {
-    if (((derived[i].resolve | derived[i].at) & syntax::kDerivedSpan) != 0)
+    if (((derived[i].resolve | derived[i].at) & core::kDerivedSpan) != 0)
       return fail("internal error: malformed output: a derived span names a derived span");
     pairs[2 * i] = derived[i].resolve;
     pairs[2 * i + 1] = derived[i].at;

@@ -13,7 +13,7 @@ namespace fb::abi {
 // (kinds, flags, text ranges, punctuation characters, literal shapes, group
 // sizes and nesting); on a malformed input returns false with a message in
 // `error`.
-bool decode(const fb_input& in, syntax::TokenStream& out, String& error);
+bool decode(const fb_input& in, tokens::TokenStream& out, String& error);
 
 // Encodes `s`, with the derived spans of `ctx`, into freshly allocated
 // buffers of `out`, copying every text; `out` must be cleared. A token
@@ -23,10 +23,10 @@ bool decode(const fb_input& in, syntax::TokenStream& out, String& error);
 // returns false with a message in `error` and leaves `out` cleared. The
 // check of the records written is left out when the caller does it itself
 // (FB_CALLER_CHECKS_OUTPUT), as the macro's bridge does.
-bool encode(const syntax::Ctx& ctx, const syntax::TokenStream& s, const fb_input& in, fb_output& out, String& error);
+bool encode(const core::Ctx& ctx, const tokens::TokenStream& s, const fb_input& in, fb_output& out, String& error);
 
 // The kind and suffix offset of a literal's source text; false when the
 // text is not shaped like a Rust literal.
-bool classify_literal(Str text, syntax::LitKind& kind, uint32_t& suffix);
+bool classify_literal(Str text, tokens::LitKind& kind, uint32_t& suffix);
 
 }  // namespace fb::abi

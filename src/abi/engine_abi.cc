@@ -2,13 +2,13 @@
 
 #include "abi/abi_codec.h"
 #include "core/error.h"
-#include "driver/lib.h"
+#include "driver/expand.h"
 
-static_assert(static_cast<uint32_t>(fb::syntax::Delim::Paren) == FB_PAREN);
-static_assert(static_cast<uint32_t>(fb::syntax::Delim::Brace) == FB_BRACE);
-static_assert(static_cast<uint32_t>(fb::syntax::Delim::Bracket) == FB_BRACKET);
-static_assert(static_cast<uint32_t>(fb::syntax::Delim::None) == FB_NONE);
-static_assert(fb::syntax::kMixedSite == FB_MIXED_SITE);
+static_assert(static_cast<uint32_t>(fb::tokens::Delim::Paren) == FB_PAREN);
+static_assert(static_cast<uint32_t>(fb::tokens::Delim::Brace) == FB_BRACE);
+static_assert(static_cast<uint32_t>(fb::tokens::Delim::Bracket) == FB_BRACKET);
+static_assert(static_cast<uint32_t>(fb::tokens::Delim::None) == FB_NONE);
+static_assert(fb::core::kMixedSite == FB_MIXED_SITE);
 
 namespace {
 
@@ -35,8 +35,8 @@ void set_error(fb_output* out, fb::Str prefix, fb::Str detail = {}) noexcept {
   out->error_len = n;
 }
 
-void expand(const fb_input& input, fb::syntax::Options options, fb_output* out) {
-  fb::syntax::TokenStream tokens;
+void expand(const fb_input& input, fb::core::Options options, fb_output* out) {
+  fb::tokens::TokenStream tokens;
   fb::String problem;
   if (!fb::abi::decode(input, tokens, problem)) {
     set_error(out, "internal error: malformed token stream: ", problem);
@@ -44,8 +44,8 @@ void expand(const fb_input& input, fb::syntax::Options options, fb_output* out) 
   }
   // Generated texts and derived spans live in the context until the
   // output has been copied out.
-  fb::syntax::Ctx ctx(options);
-  fb::syntax::TokenStream result = fb::derive_error(ctx, tokens);
+  fb::core::Ctx ctx(options);
+  fb::tokens::TokenStream result = fb::driver::derive_error(ctx, tokens);
   if (ctx.failed()) {
     set_error(out, ctx.failure());
   } else if (!fb::abi::encode(ctx, result, input, *out, problem)) {
@@ -69,7 +69,7 @@ int fb_derive_error_with(const fb_input* input, uint32_t options, fb_output* out
   } else if ((options & ~static_cast<uint32_t>(FB_OPTION_CORE_ERROR)) != 0) {
     set_error(out, "internal error: unknown options; rebuild flubbox-derive");
   } else {
-    fb::syntax::Options o;
+    fb::core::Options o;
     o.core_error = (options & FB_OPTION_CORE_ERROR) != 0;
     expand(*input, o, out);
   }

@@ -10,8 +10,31 @@ namespace fb {
 class Arena {
  public:
   Arena() = default;
+  // The first block holds `first_block` bytes (later ones double): small
+  // for an arena of a few short strings.
+  explicit Arena(size_t first_block) : first_(first_block) {}
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
+  // A move takes the blocks: what was allocated stays where it is.
+  Arena(Arena&& o) noexcept : head_(o.head_), cur_(o.cur_), end_(o.end_), used_(o.used_), first_(o.first_) {
+    o.head_ = nullptr;
+    o.cur_ = o.end_ = nullptr;
+    o.used_ = 0;
+  }
+  Arena& operator=(Arena&& o) noexcept {
+    if (this != &o) {
+      release();
+      head_ = o.head_;
+      cur_ = o.cur_;
+      end_ = o.end_;
+      used_ = o.used_;
+      first_ = o.first_;
+      o.head_ = nullptr;
+      o.cur_ = o.end_ = nullptr;
+      o.used_ = 0;
+    }
+    return *this;
+  }
   ~Arena() { release(); }
 
   // `n` bytes aligned to `align` (a power of two, at most 16).
@@ -32,6 +55,7 @@ class Arena {
   char* cur_ = nullptr;
   char* end_ = nullptr;
   size_t used_ = 0;
+  size_t first_ = 4096;
 };
 
 }  // namespace fb

@@ -1,6 +1,7 @@
 #include "base/arena.h"
 #include "base/map.h"
 #include "base/string.h"
+#include "base/string_map.h"
 #include "base/util.h"
 
 // The engine's reports go to the standard error stream's descriptor, not
@@ -87,7 +88,7 @@ void* Arena::alloc(size_t n, size_t align) {
   uintptr_t at = (reinterpret_cast<uintptr_t>(cur_) + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
   if (!cur_ || at + n > reinterpret_cast<uintptr_t>(end_)) {
     constexpr size_t kHeader = (sizeof(Block) + 15) & ~size_t{15};
-    size_t size = max(n + align, head_ ? head_->size * 2 : size_t{4096});
+    size_t size = max(n + align, head_ ? head_->size * 2 : first_);
     if (size > (size_t{1} << 24) && n + align < (size_t{1} << 24)) size = size_t{1} << 24;
     void* raw = fb::alloc(kHeader + size);
     Block* b = static_cast<Block*>(raw);
@@ -168,6 +169,11 @@ bool StrMap::insert(Str key, uint32_t value) {
   slots_[i] = Slot{key, value, h};
   ++count_;
   return true;
+}
+
+bool StringMap::insert(Str key, uint32_t value) {
+  if (index_.contains(key)) return false;
+  return index_.insert(text_.copy(key), value);
 }
 
 }  // namespace fb

@@ -3,7 +3,7 @@
 
 #include "base/util.h"
 
-namespace fb::base {
+namespace fb {
 
 template <class T, class E>
 class [[nodiscard]] Result {
@@ -69,4 +69,4 @@ class [[nodiscard]] Result {
   };
 };
 
-}  // namespace fb::base
+}  // namespace fb

@@ -42,10 +42,10 @@ class Str {
     return p_[n_ - 1];
   }
 
-  // From `pos`, which is at most size(), `n` bytes or as many as there are.
+  // From `pos`, which must be at most size() (asserted), `n` bytes or as
+  // many as there are.
   FB_INLINE constexpr Str substr(size_t pos, size_t n = npos) const {
     FB_ASSERT(pos <= n_);
-    if (pos > n_) pos = n_;
     return Str(p_ + pos, min(n, n_ - pos));
   }
   FB_INLINE constexpr void remove_prefix(size_t n) {

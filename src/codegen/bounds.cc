@@ -1,72 +1,53 @@
 #include "codegen/bounds.h"
 
-#include "codegen/writers.h"
 #include "emit/printer.h"
 
-namespace fb {
+namespace fb::codegen {
 
-using syntax::TokenStream;
-using syntax::Type;
+using tokens::TokenStream;
 
-void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
-  String key = syntax::print(ty);
+void InferredBounds::insert(tokens::TokRange ty, const TokenStream& bound) {
+  const String key = emit::print(ty);
   uint32_t at = by_type_.find(key);
-  if (at == StrMap::kMissing) {
+  if (at == StringMap::kMissing) {
     at = static_cast<uint32_t>(entries_.size());
-    Entry& fresh = entries_.emplace_back();
-    fresh.ty = ty;
-    type_texts_.push_back(fb::move(key));
-    by_type_.insert(type_texts_.back(), at);
+    tokens::append(entries_.emplace_back().ty, ty);
+    by_type_.insert(key, at);
   }
   Entry& e = entries_[at];
-  String text = syntax::print(bound);
-  if (e.seen.contains(text)) return;
-  const size_t n = e.bounds.size();
-  e.printed.push_back(fb::move(text));
-  e.seen.insert(e.printed.back(), static_cast<uint32_t>(n));
-  e.bounds.push_back(bound);
+  if (e.seen.insert(emit::print(bound))) e.bounds.push_back(bound);
 }
-
-void InferredBounds::insert(const TokenStream& ty, Trait bound) { insert(ty, trait_tokens(bound)); }
-
-void InferredBounds::insert(const Type& ty, const TokenStream& bound) {
-  TokenStream tokens;
-  syntax::append(tokens, ty.range);
-  insert(tokens, bound);
-}
-
-void InferredBounds::insert(const Type& ty, Trait bound) { insert(ty, trait_tokens(bound)); }
 
 // The user's predicates come first, as written; a comma separates them from
 // the inferred ones, which follow in the order their types were first
 // inserted. A clause left without predicates is not written at all.
-TokenStream InferredBounds::augment_where_clause(const syntax::Generics& generics) const {
+TokenStream InferredBounds::augment_where_clause(const parse::Generics& generics) const {
   TokenStream out;
   bool has_user_predicates = generics.where_kw != nullptr && !generics.predicates.empty();
   if (!has_user_predicates && entries_.empty()) return out;
 
   if (generics.where_kw != nullptr) {
-    syntax::append(out, generics.where_range);
+    tokens::append(out, generics.where_range);
   } else {
-    out.push_back(syntax::make_ident("where", syntax::kCallSite));
+    out.push_back(tokens::make_ident("where", core::kCallSite));
   }
   bool ends_with_comma = !out.empty() && out.back().is_punct(',');
   if (has_user_predicates && generics.where_trailing_comma && !ends_with_comma) {
-    out.push_back(syntax::make_punct(',', syntax::Spacing::Alone, syntax::kCallSite));
+    out.push_back(tokens::make_punct(',', tokens::Spacing::Alone, core::kCallSite));
     ends_with_comma = true;
   }
   bool need_comma = has_user_predicates && !ends_with_comma;
   for (const Entry& entry : entries_) {
-    if (need_comma) out.push_back(syntax::make_punct(',', syntax::Spacing::Alone, syntax::kCallSite));
+    if (need_comma) out.push_back(tokens::make_punct(',', tokens::Spacing::Alone, core::kCallSite));
     need_comma = true;
-    syntax::append(out, entry.ty);
-    out.push_back(syntax::make_punct(':', syntax::Spacing::Alone, syntax::kCallSite));
+    tokens::append(out, entry.ty);
+    out.push_back(tokens::make_punct(':', tokens::Spacing::Alone, core::kCallSite));
     for (size_t i = 0; i < entry.bounds.size(); ++i) {
-      if (i != 0) out.push_back(syntax::make_punct('+', syntax::Spacing::Alone, syntax::kCallSite));
-      syntax::append(out, entry.bounds[i]);
+      if (i != 0) out.push_back(tokens::make_punct('+', tokens::Spacing::Alone, core::kCallSite));
+      tokens::append(out, entry.bounds[i]);
     }
   }
   return out;
 }
 
-}  // namespace fb
+}  // namespace fb::codegen

@@ -2,36 +2,31 @@
 // parameters, and the where clause that carries them.
 #pragma once
 
-#include "base/map.h"
-#include "base/string.h"
-#include "format/trait.h"
+#include "base/string_map.h"
 #include "parse/tree.h"
 #include "tokens/token.h"
 
-namespace fb {
+namespace fb::codegen {
 
 class InferredBounds {
  public:
-  void insert(const syntax::TokenStream& ty, const syntax::TokenStream& bound);
-  void insert(const syntax::TokenStream& ty, Trait bound);
-  void insert(const syntax::Type& ty, const syntax::TokenStream& bound);
-  void insert(const syntax::Type& ty, Trait bound);
+  // Bounds type `ty` by `bound` (a trait's path: trait_tokens), unless it
+  // already is.
+  void insert(tokens::TokRange ty, const tokens::TokenStream& bound);
   // The item's where clause extended by one predicate per constrained type;
   // nothing at all when there is nothing to print.
-  syntax::TokenStream augment_where_clause(const syntax::Generics& generics) const;
+  tokens::TokenStream augment_where_clause(const parse::Generics& generics) const;
 
  private:
   // One constrained type, with its bounds in first-insertion order. Types
   // and bounds are told apart by their printed text.
   struct Entry {
-    syntax::TokenStream ty;
-    Vec<syntax::TokenStream> bounds;
-    Vec<String> printed;  // the bounds' texts: keys of `seen`
-    StrMap seen;
+    tokens::TokenStream ty;
+    Vec<tokens::TokenStream> bounds;
+    StringMap seen;  // the bounds' texts
   };
-  Vec<Entry> entries_;      // in the order their types were first inserted
-  Vec<String> type_texts_;  // keys of `by_type_`
-  StrMap by_type_;
+  Vec<Entry> entries_;  // in the order their types were first inserted
+  StringMap by_type_;   // the types' texts, to the index of their entry
 };
 
-}  // namespace fb
+}  // namespace fb::codegen

@@ -1,20 +1,14 @@
 // Code generation for an enum: the `Error` impl whose `source`
 // and `provide` methods match on every variant, the `Display` impl with one
 // arm per variant, and one `From` impl per variant with a `#[from]` field.
-#include "codegen/bounds.h"
 #include "codegen/codegen.h"
-#include "codegen/expand_detail.h"
-#include "codegen/writers.h"
-#include "emit/builder.h"
-#include "model/ast.h"
+#include "codegen/shared.h"
 
-namespace fb {
+namespace fb::codegen {
 
-using syntax::Builder;
-using syntax::kCallSite;
-using syntax::Span;
-using syntax::Token;
-using syntax::TokenStream;
+using core::Span;
+using model::Enum;
+using model::Variant;
 
 namespace {
 
@@ -30,54 +24,29 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
   write_variant_path(b, input, v);
   if (v.attrs.transparent) {
     if (v.fields.empty()) {
-      b.ctx().fail(syntax::kUnreachable);
+      b.ctx().fail(core::kUnreachable);
       return;
     }
     const Field& only = v.fields.front();
-    if (only.uses_type_param) error_bounds.insert(*only.ty, codegen::error_bound(b.ctx(), false));
+    bound_source(b.ctx(), error_bounds, only, true);
     b.code("{").tokens(member_tokens(b.ctx(), only.member)).code(": transparent } =>");
     // The binding is the derive's own, so its use resolves at the call site.
     Span kw = v.attrs.transparent->span;
-    b.set_span(kw).code(codegen::error_paths(b.ctx()).error).code("::source(").ident("transparent", b.ctx().resolved_at_call_site(kw));
+    b.set_span(kw).code(error_paths(b.ctx()).error).code("::source(");
+    b.ident("transparent", b.ctx().resolved_at_call_site(kw));
     b.code(".as_dyn_error())");
     b.set_span(kCallSite).code(",");
     return;
   }
   if (const Field* source = v.source_field()) {
-    if (source->uses_type_param)
-      error_bounds.insert(unoptional_type(*source->ty), codegen::error_bound(b.ctx(), true));
+    bound_source(b.ctx(), error_bounds, *source, false);
     b.code("{").tokens(member_tokens(b.ctx(), source->member)).code(": source, .. } =>");
     b.code("::core::option::Option::Some( source");
-    if (type_is_option(*source->ty)) b.set_span(member_span(source->member)).code(".as_ref()?");
-    b.set_span(source->source_span()).code(".as_dyn_error()");
-    b.set_span(kCallSite).code("),");
+    write_as_dyn_error(b, *source);
+    b.code("),");
     return;
   }
   b.code("{..} => ::core::option::Option::None,");
-}
-
-// Asks the bound field `source` for what it provides; the tokens point at
-// `span`, the bindings `source` and `request` keep the call-site span.
-void write_source_provide(Builder& b, const syntax::Type& ty, Span span, const Token& request) {
-  b.set_span(span);
-  if (type_is_option(ty)) {
-    b.code("if let ::core::option::Option::Some(source) =").ident("source", kCallSite);
-    b.code("{ source.flubbox_provide(").token(request).code("); }");
-  } else {
-    b.ident("source", kCallSite).code(".flubbox_provide(").token(request).code(");");
-  }
-  b.set_span(kCallSite);
-}
-
-// Offers the bound field `backtrace`.
-void write_self_provide(Builder& b, const syntax::Type& ty, const Token& request) {
-  b.set_span(kCallSite);
-  if (type_is_option(ty)) {
-    b.code("if let ::core::option::Option::Some(backtrace) = backtrace {").token(request);
-    b.code(".provide_ref::<").code(codegen::error_paths(b.ctx()).backtrace).code(">(backtrace); }");
-  } else {
-    b.token(request).code(".provide_ref::<").code(codegen::error_paths(b.ctx()).backtrace).code(">(backtrace);");
-  }
 }
 
 // One arm of `provide()`. When the source field is itself the backtrace
@@ -88,30 +57,34 @@ void write_self_provide(Builder& b, const syntax::Type& ty, const Token& request
 void write_provide_arm(Builder& b, const Enum& input, const Variant& v, const Token& request) {
   const Field* source = v.source_field();
   const Field* backtrace = v.backtrace_field();
-  syntax::Ctx& ctx = b.ctx();
+  core::Ctx& ctx = b.ctx();
+  const Token source_binding = tokens::make_ident("source", kCallSite);
+  const Token backtrace_binding = tokens::make_ident("backtrace", kCallSite);
   b.set_span(kCallSite);
   write_variant_path(b, input, v);
-  switch (codegen::provide_decision(codegen::ProvideItem::EnumArm, source, backtrace)) {
-    case codegen::Provide::Source:
-      b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": source, .. } =>");
-      b.code("{ use flubbox::__private::FlubboxProvide as _;");
-      write_source_provide(b, *source->ty, member_span(backtrace->member), request);
-      b.code("}");
+  switch (provide_decision(ProvideItem::EnumArm, source, backtrace)) {
+    case Provide::Source:
+      b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": source, .. } => {");
+      b.code(kUseProvide);
+      b.set_span(member_span(backtrace->member));
+      write_source_provide(b, *source, {&source_binding, &source_binding + 1}, request);
+      b.set_span(kCallSite).code("}");
       break;
-    case codegen::Provide::SourceThenBacktrace:
+    case Provide::SourceThenBacktrace:
       b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": backtrace,");
-      b.tokens(member_tokens(ctx, source->member)).code(": source, .. } =>");
-      b.code("{ use flubbox::__private::FlubboxProvide as _;");
-      write_source_provide(b, *source->ty, member_span(source->member), request);
-      write_self_provide(b, *backtrace->ty, request);
+      b.tokens(member_tokens(ctx, source->member)).code(": source, .. } => {");
+      b.code(kUseProvide);
+      b.set_span(member_span(source->member));
+      write_source_provide(b, *source, {&source_binding, &source_binding + 1}, request);
+      write_backtrace_provide(b, *backtrace, {&backtrace_binding, &backtrace_binding + 1}, request);
       b.code("}");
       break;
-    case codegen::Provide::Backtrace:
+    case Provide::Backtrace:
       b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": backtrace, .. } => {");
-      write_self_provide(b, *backtrace->ty, request);
+      write_backtrace_provide(b, *backtrace, {&backtrace_binding, &backtrace_binding + 1}, request);
       b.code("}");
       break;
-    case codegen::Provide::Nothing:
+    case Provide::Nothing:
       b.code("{..} => {}");
       break;
   }
@@ -120,87 +93,79 @@ void write_provide_arm(Builder& b, const Enum& input, const Variant& v, const To
 // One arm of `fmt()`; bounds the types of the fields it formats when they
 // mention a type parameter.
 void write_display_arm(Builder& b, const Enum& input, const Variant& v, InferredBounds& display_bounds) {
-  syntax::Ctx& ctx = b.ctx();
-  TraitUses display_trait_uses;
+  core::Ctx& ctx = b.ctx();
   TokenStream body;
   if (v.attrs.display) {
-    display_trait_uses = v.attrs.display->implied_trait_bounds;
     body = display_tokens(ctx, *v.attrs.display);
   } else {
     // Transparent: forwarded to the binding of field 0.
     if (v.fields.empty()) {
-      ctx.fail(syntax::kUnreachable);
+      ctx.fail(core::kUnreachable);
       return;
     }
-    display_trait_uses.insert(0, Trait::Display);
     Builder first(ctx);
-    first.code("::core::fmt::Display::fmt(");
-    codegen::write_binding(first, v.fields.front().member);
-    first.code(", __formatter)");
+    Builder place(ctx);
+    write_binding(place, v.fields.front().member);
+    write_transparent_fmt(first, place.take());
     body = first.take();
   }
-  for (const auto [index, trait] : display_trait_uses) {
-    if (index < v.fields.size() && v.fields[index].uses_type_param) display_bounds.insert(*v.fields[index].ty, trait);
-  }
+  bound_display_fields(display_bounds, v.attrs, v.fields);
   b.set_span(kCallSite);
   write_variant_path(b, input, v);
   b.tokens(fields_pat(ctx, v.fields)).code("=>").tokens(body).code(",");
 }
 
-TokenStream display_impl(syntax::Ctx& ctx, const Enum& input, const syntax::SplitGenerics& split) {
+TokenStream display_impl(core::Ctx& ctx, const Enum& input, const emit::SplitGenerics& split) {
   if (!input.has_display()) return {};
   InferredBounds display_bounds;
   bool needs_as_display = false;
   Builder arms(ctx);
   for (const Variant& v : input.variants) {
-    if (v.attrs.display && v.attrs.display->needs_as_display) needs_as_display = true;
+    if (v.attrs.display && !v.attrs.display->as_display.empty()) needs_as_display = true;
     write_display_arm(arms, input, v, display_bounds);
   }
   Builder b(ctx);
-  codegen::write_impl_attrs(b);
-  b.code("impl").tokens(split.impl_generics).code("::core::fmt::Display for").token(input.ident);
-  b.tokens(split.ty_generics).tokens(display_bounds.augment_where_clause(*input.generics));
+  write_display_impl_head(b, input.ident, *input.generics, split, display_bounds);
   b.code("{ fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {");
-  b.tokens(use_as_display(ctx, needs_as_display));
+  if (needs_as_display) b.code(kUseAsDisplay);
   b.code("#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match");
   if (input.variants.empty()) b.code("*");
   b.code("self {").tokens(arms.take()).code("} } }");
   return b.take();
 }
 
-TokenStream from_impls(syntax::Ctx& ctx, const Enum& input, const syntax::SplitGenerics& split) {
+TokenStream from_impls(core::Ctx& ctx, const Enum& input, const emit::SplitGenerics& split) {
   Builder b(ctx);
   for (const Variant& v : input.variants) {
     const Field* from = v.from_field();
     if (from == nullptr) continue;
     TokenStream from_ty = unoptional_type(*from->ty);
-    codegen::open_from_impl(b, input.ident, split, from_ty);
+    open_from_impl(b, input.ident, split, from_ty);
     write_variant_path(b, input, v);
     b.tokens(from_initializer(ctx, *from, v.distinct_backtrace_field()));
-    codegen::close_from_impl(b);
+    close_from_impl(b);
   }
   return b.take();
 }
 
 }  // namespace
 
-TokenStream impl_enum(syntax::Ctx& ctx, const Enum& input) {
-  const syntax::Generics& generics = *input.generics;
-  syntax::SplitGenerics split = syntax::split_generics(generics);
+TokenStream impl_enum(core::Ctx& ctx, const Enum& input) {
+  const parse::Generics& generics = *input.generics;
+  emit::SplitGenerics split = emit::split_generics(generics);
   InferredBounds error_bounds;
-  const Token request = syntax::make_ident("request", kCallSite);
+  const Token request = tokens::make_ident("request", kCallSite);
 
   Builder methods(ctx);
   if (input.has_source()) {
-    methods.code("fn source(&self) -> ::core::option::Option<&(dyn").code(codegen::error_paths(ctx).error);
-    methods.code("+ 'static)> { use flubbox::__private::AsDynError as _; #[allow(deprecated)] match self {");
+    open_source_fn(methods);
+    methods.code("#[allow(deprecated)] match self {");
     for (const Variant& v : input.variants) write_source_arm(methods, input, v, error_bounds);
     methods.set_span(kCallSite).code("} }");
   }
   if (input.has_backtrace()) {
-    methods.code("fn provide<'_request>(&'_request self,").token(request);
-    methods.code(": &mut").code(codegen::error_paths(ctx).request);
-    methods.code("<'_request>) { #[allow(deprecated)] match self {");
+    open_provide_fn(methods);
+    methods.code("#[allow(deprecated)] match self {");
     for (const Variant& v : input.variants) write_provide_arm(methods, input, v, request);
     methods.set_span(kCallSite).code("} }");
   }
@@ -209,9 +174,9 @@ TokenStream impl_enum(syntax::Ctx& ctx, const Enum& input) {
   TokenStream froms = from_impls(ctx, input, split);
 
   Builder out(ctx);
-  codegen::write_error_impl(out, input.ident, generics, split, error_bounds, methods.take());
+  write_error_impl(out, input.ident, generics, split, error_bounds, methods.take());
   out.tokens(display).tokens(froms);
   return out.take();
 }
 
-}  // namespace fb
+}  // namespace fb::codegen

@@ -1,39 +1,36 @@
 #include "codegen/codegen.h"
-#include "codegen/expand_detail.h"
+#include "codegen/shared.h"
 #include "emit/builder.h"
 #include "emit/compile_error.h"
 #include "emit/split_generics.h"
 
-namespace fb {
-
-using syntax::Builder;
-using syntax::TokenStream;
+namespace fb::codegen {
 
 // The error, then an empty Error impl and a Display impl that never runs,
 // so that uses of the type elsewhere do not fail a second time. The Error
 // impl holds only when the type is Debug, which the higher-ranked predicate
 // asks for without making the impl itself an error when it is not.
-TokenStream fallback(syntax::Ctx& ctx, const syntax::DeriveInput& node, const syntax::Error& error) {
-  const syntax::Generics& g = node.generics;
-  syntax::SplitGenerics split = syntax::split_generics(g);
+TokenStream fallback(core::Ctx& ctx, const parse::DeriveInput& node, const core::Error& error) {
+  const parse::Generics& g = node.generics;
+  emit::SplitGenerics split = emit::split_generics(g);
 
   TokenStream out;
-  syntax::write_compile_error(ctx, out, error);
+  emit::write_compile_error(ctx, out, error);
 
   Builder b(ctx);
-  codegen::write_impl_attrs(b);
+  write_impl_attrs(b);
   b.code("impl").tokens(split.impl_generics);
   b.code(codegen::error_paths(ctx).error).code("for").token(*node.ident).tokens(split.ty_generics).code("where");
-  for (const syntax::WherePredicate& p : g.predicates) b.tokens(p.range).code(",");
+  for (const parse::WherePredicate& p : g.predicates) b.tokens(p.range).code(",");
   b.code("for<'workaround>").token(*node.ident).tokens(split.ty_generics).code(": ::core::fmt::Debug, {}");
 
-  codegen::write_impl_attrs(b);
+  write_impl_attrs(b);
   b.code("impl").tokens(split.impl_generics);
   b.code("::core::fmt::Display for").token(*node.ident).tokens(split.ty_generics).tokens(split.where_clause);
   b.code("{ fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {");
   b.code("::core::unreachable!() } }");
-  syntax::append(out, b.take());
+  tokens::append(out, b.take());
   return out;
 }
 
-}  // namespace fb
+}  // namespace fb::codegen

@@ -1,6 +1,6 @@
 #include "core/context.h"
 
-namespace fb::syntax {
+namespace fb::core {
 
 Span Ctx::located(Span resolve, Span at) {
   if (resolve & kDerivedSpan) {
@@ -28,4 +28,4 @@ void Ctx::fail(Str message) {
   failure_ = String(message);
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::core

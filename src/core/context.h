@@ -9,7 +9,7 @@
 #include "base/vec.h"
 #include "core/span.h"
 
-namespace fb::syntax {
+namespace fb::core {
 
 // A span that resolves names as `resolve` does while its location is that
 // of `at`. Generated tokens that must resolve like other tokens than the
@@ -63,4 +63,4 @@ class Ctx {
   bool failed_ = false;
 };
 
-}  // namespace fb::syntax
+}  // namespace fb::core

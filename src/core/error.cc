@@ -1,6 +1,6 @@
 #include "core/error.h"
 
-namespace fb::syntax {
+namespace fb::core {
 
 Error error_at(Span span, String message) { return Error{fb::move(message), span, span}; }
 
@@ -10,4 +10,4 @@ Error unreachable_error() {
   return e;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::core

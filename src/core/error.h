@@ -6,7 +6,7 @@
 #include "base/string.h"
 #include "core/span.h"
 
-namespace fb::syntax {
+namespace fb::core {
 
 // A compile error: a message and a span range. An internal error is a
 // broken invariant of the engine rather than a fault of the input: the
@@ -27,12 +27,12 @@ Error unreachable_error();
 struct Unit {};
 
 template <class T>
-using Result = base::Result<T, Error>;
+using Result = fb::Result<T, Error>;
 
 using Status = Result<Unit>;
 inline Status ok_status() { return Unit{}; }
 
-}  // namespace fb::syntax
+}  // namespace fb::core
 
 #define FB_CONCAT_INNER(a, b) a##b
 #define FB_CONCAT(a, b) FB_CONCAT_INNER(a, b)

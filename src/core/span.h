@@ -3,7 +3,7 @@
 
 #include "base/sys.h"
 
-namespace fb::syntax {
+namespace fb::core {
 
 // An id into a span table owned by the caller. Id 0 is the call site.
 using Span = uint32_t;
@@ -20,4 +20,4 @@ inline constexpr Span kDerivedSpan = 0x8000'0000u;
 // id, so it names no location.
 inline constexpr Span kMixedSite = 0x7FFF'FFFFu;
 
-}  // namespace fb::syntax
+}  // namespace fb::core

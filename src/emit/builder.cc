@@ -2,7 +2,23 @@
 
 #include "tokens/lexical.h"
 
-namespace fb::syntax {
+namespace fb::emit {
+
+using core::kCallSite;
+using core::Span;
+using tokens::Delim;
+using tokens::group_len;
+using tokens::is_digit;
+using tokens::is_ident_continue_ascii;
+using tokens::is_ident_start_ascii;
+using tokens::Kind;
+using tokens::LitKind;
+using tokens::make_ident;
+using tokens::make_literal;
+using tokens::make_punct;
+using tokens::Spacing;
+using tokens::Token;
+using tokens::TokenStream;
 
 namespace {
 
@@ -278,4 +294,4 @@ TokenStream Builder::take() {
   return fb::move(out_);
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::emit

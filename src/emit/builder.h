@@ -19,7 +19,7 @@
 #include "core/error.h"
 #include "tokens/token.h"
 
-namespace fb::syntax {
+namespace fb::emit {
 
 // The text of a template: a string literal. It converts from a constant
 // character array only, so that neither a pointer nor a slice into a
@@ -41,31 +41,29 @@ class Template {
 
 class Builder {
  public:
-  explicit Builder(Ctx& ctx, Span span = kCallSite) : ctx_(ctx), span_(span) {}
+  explicit Builder(core::Ctx& ctx, core::Span span = core::kCallSite) : ctx_(ctx), span_(span) {}
 
-  Ctx& ctx() const { return ctx_; }
-  Span span() const { return span_; }
-  Builder& set_span(Span s) { span_ = s; return *this; }
+  core::Ctx& ctx() const { return ctx_; }
+  core::Span span() const { return span_; }
+  Builder& set_span(core::Span s) { span_ = s; return *this; }
 
   Builder& code(Template t);
-  Builder& tokens(const TokenStream& s) { append(out_, s); return *this; }
-  Builder& tokens(TokRange r) { append(out_, r); return *this; }
-  Builder& tokens(const Token* b, const Token* e) { append(out_, b, e); return *this; }
-  Builder& token(const Token& t) { out_.push_back(t); return *this; }
+  Builder& tokens(tokens::TokRange trees) { tokens::append(out_, trees); return *this; }
+  Builder& token(const tokens::Token& t) { out_.push_back(t); return *this; }
   // An identifier with the given text (copied into the context), optionally raw.
-  Builder& ident(Str text, Span span, bool raw = false);
+  Builder& ident(Str text, core::Span span, bool raw = false);
   Builder& ident(Str text) { return ident(text, span_); }
-  Builder& open(Delim d);   // opens a group with the current span
-  Builder& close();         // closes the innermost open group
+  Builder& open(tokens::Delim d);  // opens a group with the current span
+  Builder& close();                // closes the innermost open group
 
   // The built stream; a group still open is closed at its end.
-  TokenStream take();
+  tokens::TokenStream take();
 
  private:
-  Ctx& ctx_;
-  Span span_;
-  TokenStream out_;
+  core::Ctx& ctx_;
+  core::Span span_;
+  tokens::TokenStream out_;
   Vec<size_t> open_;
 };
 
-}  // namespace fb::syntax
+}  // namespace fb::emit

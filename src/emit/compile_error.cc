@@ -3,7 +3,14 @@
 #include "emit/builder.h"
 #include "tokens/literal.h"
 
-namespace fb::syntax {
+namespace fb::emit {
+
+using core::Ctx;
+using core::Error;
+using tokens::append;
+using tokens::Delim;
+using tokens::make_str_literal;
+using tokens::TokenStream;
 
 void write_compile_error(Ctx& ctx, TokenStream& out, const Error& e) {
   Builder b(ctx, e.start);
@@ -14,4 +21,4 @@ void write_compile_error(Ctx& ctx, TokenStream& out, const Error& e) {
   append(out, b.take());
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::emit

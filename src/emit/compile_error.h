@@ -5,10 +5,10 @@
 #include "core/error.h"
 #include "tokens/token.h"
 
-namespace fb::syntax {
+namespace fb::emit {
 
 // `::core::compile_error! { "message" }`: the path and `!` carry the error's
 // start span, the braces and the literal its end span.
-void write_compile_error(Ctx& ctx, TokenStream& out, const Error& e);
+void write_compile_error(core::Ctx& ctx, tokens::TokenStream& out, const core::Error& e);
 
-}  // namespace fb::syntax
+}  // namespace fb::emit

@@ -1,6 +1,12 @@
 #include "emit/printer.h"
 
-namespace fb::syntax {
+namespace fb::emit {
+
+using tokens::Delim;
+using tokens::is_keyword;
+using tokens::Kind;
+using tokens::Token;
+using tokens::TokRange;
 
 namespace {
 
@@ -44,7 +50,9 @@ bool glues(const Token& a, const Token& b) {
 // that follows an identifier; an invisible group prints as its contents.
 // Iterative, with an explicit stack of open groups, so depth costs no
 // native stack.
-String print(const Token* begin, const Token* end) {
+String print(TokRange trees) {
+  const Token* const begin = trees.begin();
+  const Token* const end = trees.end();
   String out;
   struct Open {
     const Token* end;
@@ -95,4 +103,4 @@ String print(const Token* begin, const Token* end) {
   return out;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::emit

@@ -6,10 +6,8 @@
 #include "base/string.h"
 #include "tokens/token.h"
 
-namespace fb::syntax {
+namespace fb::emit {
 
-String print(const Token* begin, const Token* end);
-inline String print(const TokenStream& s) { return print(s.data(), s.data() + s.size()); }
-inline String print(TokRange r) { return print(r.begin, r.end); }
+String print(tokens::TokRange trees);
 
-}  // namespace fb::syntax
+}  // namespace fb::emit

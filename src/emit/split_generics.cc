@@ -1,6 +1,15 @@
 #include "emit/split_generics.h"
 
-namespace fb::syntax {
+namespace fb::emit {
+
+using core::kCallSite;
+using tokens::append;
+using tokens::make_punct;
+using tokens::Spacing;
+using tokens::TokenStream;
+using parse::GenericParam;
+using parse::Generics;
+
 namespace {
 
 bool has_params(const Generics& g) { return !g.params.empty(); }
@@ -36,11 +45,11 @@ void write_impl_generics(TokenStream& out, const Generics& g) {
       case GenericParam::Kind::Lifetime:
       case GenericParam::Kind::Type:
         // The name, and the colon and bounds when written.
-        append(out, p.name.begin, p.colon ? p.bounds.end : p.name.end);
+        append(out, {p.name.begin(), p.colon ? p.bounds.end() : p.name.end()});
         break;
       case GenericParam::Kind::Const:
         // `const` sits right before the name.
-        append(out, p.name.begin - 1, p.const_ty.end);
+        append(out, {p.name.begin() - 1, p.const_ty.end()});
         break;
     }
   });
@@ -64,4 +73,4 @@ SplitGenerics split_generics(const Generics& g) {
   return s;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::emit

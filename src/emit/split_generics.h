@@ -4,23 +4,23 @@
 #include "parse/tree.h"
 #include "tokens/token.h"
 
-namespace fb::syntax {
+namespace fb::emit {
 
 // `<'a: 'b, T: Clone, const N: usize>`: parameters with bounds, without
 // defaults; nothing when there are no parameters.
-void write_impl_generics(TokenStream& out, const Generics& g);
+void write_impl_generics(tokens::TokenStream& out, const parse::Generics& g);
 // `<'a, T, N>`; nothing when there are no parameters.
-void write_ty_generics(TokenStream& out, const Generics& g);
+void write_ty_generics(tokens::TokenStream& out, const parse::Generics& g);
 // `where` and the predicates as written (trailing comma kept); nothing when
 // there is no where clause or it has no predicates.
-void write_where_clause(TokenStream& out, const Generics& g);
+void write_where_clause(tokens::TokenStream& out, const parse::Generics& g);
 
 // The three at once.
 struct SplitGenerics {
-  TokenStream impl_generics;
-  TokenStream ty_generics;
-  TokenStream where_clause;
+  tokens::TokenStream impl_generics;
+  tokens::TokenStream ty_generics;
+  tokens::TokenStream where_clause;
 };
-SplitGenerics split_generics(const Generics& g);
+SplitGenerics split_generics(const parse::Generics& g);
 
-}  // namespace fb::syntax
+}  // namespace fb::emit

@@ -1,21 +1,22 @@
 // The shorthand rewrite of format strings: `{path}`, `{0:?}` and
 // `{r#type}` name fields of the value being formatted, which the
-// formatting macro cannot see. Each such reference becomes a named
-// argument of the generated call (`path = path.as_display()`, `_0 = _0`,
-// `r_type = r#type`), and the trait it is formatted with is recorded so
-// that bounds can be inferred for generic fields.
+// formatting macro cannot see. Each such reference becomes an implicit
+// named argument of the generated call (`path = path`, `_0 = _0`,
+// `r_type = r#type`, with whether the field is shown as a display), and the
+// trait it is formatted with is recorded so that bounds can be inferred for
+// generic fields.
 
 #include "base/opt.h"
 #include "format/fmt.h"
 #include "tokens/lexical.h"
 #include "tokens/literal.h"
 
-namespace fb {
+namespace fb::format {
 
-using syntax::is_digit;
-using syntax::Span;
-using syntax::Token;
-using syntax::TokenStream;
+using core::Span;
+using tokens::is_digit;
+using tokens::Token;
+using tokens::TokenStream;
 
 namespace {
 
@@ -39,12 +40,12 @@ Trait trait_for_format_spec(Str format_spec) {
 // when it cannot be one: a raw identifier must be non-empty, must start
 // with a character that can start one (not a digit) and cannot be `self`,
 // `Self`, `super`, `crate` or `_`.
-Opt<Token> reference_ident(syntax::Ctx& ctx, Str text, Span span) {
+Opt<Token> reference_ident(core::Ctx& ctx, Str text, Span span) {
   bool raw = text.starts_with("r#");
   Str name = raw ? text.substr(2) : text;
-  if (syntax::ident_char_len(name, 0, true) == 0) return none;
-  if (raw && syntax::is_reserved_raw_name(name)) return none;
-  return syntax::make_ident(ctx.intern(name), span, raw);
+  if (tokens::ident_char_len(name, 0, true) == 0) return none;
+  if (raw && tokens::is_reserved_raw_name(name)) return none;
+  return tokens::make_ident(ctx.intern(name), span, raw);
 }
 
 // `0` -> 0; nothing beyond 32 bits.
@@ -63,29 +64,21 @@ Opt<uint32_t> decimal_u32(Str digits) {
 class MemberIndex {
  public:
   explicit MemberIndex(const Vec<FieldName>& fields) {
-    keys_.reserve(fields.size());
-    for (size_t i = 0; i < fields.size(); ++i) {
-      keys_.push_back(fields[i].ident ? name_key(*fields[i].ident) : position_key(fields[i].index));
-      positions_.insert(keys_.back().view(), static_cast<uint32_t>(i));
-    }
+    for (size_t i = 0; i < fields.size(); ++i)
+      positions_.insert(fields[i].ident ? name_key(*fields[i].ident) : position_key(fields[i].index),
+                        static_cast<uint32_t>(i));
   }
   Opt<size_t> find(Str key) const {
     uint32_t at = positions_.find(key);
-    if (at == StrMap::kMissing) return none;
+    if (at == StringMap::kMissing) return none;
     return static_cast<size_t>(at);
   }
   static String name_key(const Token& ident) { return ident.raw ? "r#" + String(ident.text) : String(ident.text); }
   static String position_key(uint32_t index) { return uint_text(index); }
 
  private:
-  Vec<String> keys_;  // their buffers never move, so the map's slices stay valid
-  StrMap positions_;
+  StringMap positions_;
 };
-
-bool ends_with_comma(const TokenStream& s) {
-  const Token* last = syntax::TokRange{s.data(), s.data() + s.size()}.last_tree();
-  return last && last->is_punct(',');
-}
 
 }  // namespace
 
@@ -99,29 +92,28 @@ Str take_int(Str& rest) {
 
 Str take_ident(Str& rest) {
   size_t n = rest.starts_with("r#") ? 2 : 0;
-  while (size_t w = syntax::ident_char_len(rest, n, false)) n += w;
+  while (size_t w = tokens::ident_char_len(rest, n, false)) n += w;
   Str taken = rest.substr(0, n);
   rest.remove_prefix(n);
   return taken;
 }
 
-void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fields) {
+void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fields) {
   const Span span = d.format_string.span;
-  syntax::Result<String> value = syntax::str_value(d.format_string);
+  core::Result<String> value = tokens::str_value(d.format_string);
   if (!value.ok()) return;
   const Str text = *value;
 
-  syntax::Cursor explicit_args = syntax::Cursor::over(d.arg_tokens);
+  parse::Cursor explicit_args = parse::Cursor::over(d.arg_tokens);
   FmtArguments named = explicit_named_args(explicit_args);
   const MemberIndex members(fields);
 
   Str rest = text;
   String out;
   out.reserve(text.size());
-  TokenStream args = d.arg_tokens;
-  bool new_as_display = false;
+  TokenStream implicit;
+  TokenStream as_display;
   TraitUses bounds;
-  bool pending_comma = ends_with_comma(d.arg_tokens);
 
   if (rest.contains('}')) d.needs_formatting = true;
 
@@ -168,10 +160,8 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
         out += digits;
         continue;
       }
-      String binding = "_";
-      binding.append_uint(*index);
-      local = syntax::make_ident(ctx.intern(binding), span);
-    } else if (syntax::ident_char_len(rest, 0, true) != 0) {
+      local = positional_binding(ctx, *index, span);
+    } else if (tokens::ident_char_len(rest, 0, true) != 0) {
       Str ref = take_ident(rest);
       Opt<Token> ident = reference_ident(ctx, ref, span);
       if (!ident) {
@@ -211,27 +201,21 @@ void expand_shorthand(syntax::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fie
     // compiler's "similar name" help, which would put it in place of the
     // whole format string. `self` resolves at the call site, as the
     // method's receiver.
-    if (!field && local.text != "self") local.span = ctx.located(syntax::kMixedSite, span);
+    if (!field && local.text != "self") local.span = ctx.located(core::kMixedSite, span);
 
     if (!named.insert(argname.text)) continue;
-    if (!pending_comma) args.push_back(syntax::make_punct(',', syntax::Spacing::Alone, span));
-    args.push_back(argname);
-    args.push_back(syntax::make_punct('=', syntax::Spacing::Alone, span));
-    args.push_back(local);
-    if (field && rest.starts_with('}')) {
-      new_as_display = true;
-      args.push_back(syntax::make_punct('.', syntax::Spacing::Alone, span));
-      args.push_back(syntax::make_ident("as_display", span));
-      syntax::push_group(args, syntax::Delim::Paren, TokenStream{}, span);
-    }
-    pending_comma = false;
+    if (field && rest.starts_with('}')) as_display.push_back(argname);
+    implicit.push_back(argname);
+    implicit.push_back(local);
   }
 
   out += rest;
-  d.format_string = syntax::make_str_literal(ctx, out, span);
-  d.arg_tokens = fb::move(args);
-  d.needs_as_display = new_as_display;
+  d.format_string = tokens::make_str_literal(ctx, out, span);
+  d.implicit_args = fb::move(implicit);
+  d.as_display = fb::move(as_display);
   d.implied_trait_bounds = fb::move(bounds);
 }
 
-}  // namespace fb
+
+
+}  // namespace fb::format

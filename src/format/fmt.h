@@ -1,61 +1,70 @@
-// Display format processing: the shorthand rewrite of format strings and
-// the reading of explicit named arguments. Model building calls it on every
-// display attribute; the result stays in the model for code generation.
+// Display format processing: the shorthand rewrites of format strings and
+// of their arguments, and the reading of explicit named arguments. Model
+// building calls it on every display attribute; the result stays in the
+// model as facts (tokens of the user's, implicit arguments, traits) from
+// which code generation writes the formatting call.
 #pragma once
 
-#include "base/map.h"
 #include "base/string.h"
+#include "base/string_map.h"
 #include "core/context.h"
 #include "core/error.h"
 #include "format/trait.h"
 #include "parse/cursor.h"
 
-namespace fb {
+namespace fb::format {
 
 // The format string and arguments of one `#[error("...", args...)]`.
 struct FormatArgs {
-  syntax::Token format_string;      // a string literal with its span
-  syntax::TokenStream arg_tokens;   // after the format string, shorthand rewritten
+  tokens::Token format_string;      // a string literal with its span
+  tokens::TokenStream arg_tokens;   // the user's arguments after the format string, shorthand rewritten
+  // The named arguments that the rewrite adds after the user's, in order:
+  // pairs of tokens `name`, `local` for `name = local`. The name points at
+  // the format string (`r_type` for `{r#type}`); the local is the binding
+  // of the field referred to (`r#type`, `_0`), or whatever the name means
+  // where the generated code stands when no field has it.
+  tokens::TokenStream implicit_args;
+  // The names of those implicit arguments, in the same order, whose field
+  // is shown with `{}`: it goes through the display support trait, which
+  // shows paths as well as Display types. Names are never repeated.
+  tokens::TokenStream as_display;
   bool needs_formatting = false;
-  bool needs_as_display = false;
   TraitUses implied_trait_bounds;   // (field position, trait) pairs the string formats
 };
 
 // A field as a format string can name it: by its identifier (`{path}`,
 // `{r#type}`), or by position (`{0}`) when `ident` is null.
 struct FieldName {
-  const syntax::Token* ident = nullptr;
+  const tokens::Token* ident = nullptr;
   uint32_t index = 0;
 };
 
 // Rewrites implicit field references of the format string into named
-// arguments (`{path}` -> `path = path.as_display()`) against the fields of
-// the struct or variant that carries it, and records the traits they are
-// formatted with. Never fails: a string it cannot read is left as written
-// (apart from needs_formatting) for the compiler's own check to report.
-void expand_shorthand(syntax::Ctx& ctx, FormatArgs& args, const Vec<FieldName>& fields);
+// arguments (`{path}` -> the implicit argument `path = path`, shown as a
+// display) against the fields of the struct or variant that carries it,
+// and records the traits they are formatted with. Never fails: a string it
+// cannot read is left as written (apart from needs_formatting) for the
+// compiler's own check to report.
+void expand_shorthand(core::Ctx& ctx, FormatArgs& args, const Vec<FieldName>& fields);
+
+// Copies the rest of a delimited sequence with the field shorthand
+// rewritten (`.name` -> `name`, `.0` -> `_0`, `.0.1` -> `_0.1`) wherever an
+// expression may begin: the arguments after a format string.
+core::Result<tokens::TokenStream> rewrite_field_shorthand(core::Ctx& ctx, parse::Cursor& input,
+                                                            bool at_expr_start);
+
+// `_N`: the local binding of the field at position N in a destructuring
+// pattern, and how shorthand refers to it.
+tokens::Token positional_binding(core::Ctx& ctx, uint32_t index, core::Span span);
 
 // Identifiers named by explicit `name = value` arguments, in the order
 // given; a raw identifier keeps its `r#` prefix.
-class FmtArguments {
- public:
-  FmtArguments() = default;
-  FmtArguments(FmtArguments&&) = default;
-  FmtArguments& operator=(FmtArguments&&) = default;
-  // Adds `name`; returns whether it was new.
-  bool insert(Str name);
-  bool contains(Str name) const { return index_.contains(name); }
-  const Vec<String>& named() const { return names_; }
-
- private:
-  Vec<String> names_;
-  StrMap index_;  // keys view the texts of names_, whose buffers never move
-};
+using FmtArguments = StringMap;
 
 // Reads the whole argument stream; never fails.
-FmtArguments explicit_named_args(syntax::Cursor& input);
-syntax::Result<FmtArguments> try_explicit_named_args(syntax::Cursor& input);
-syntax::Result<FmtArguments> fallback_explicit_named_args(syntax::Cursor& input);
+FmtArguments explicit_named_args(parse::Cursor& input);
+core::Result<FmtArguments> try_explicit_named_args(parse::Cursor& input);
+core::Result<FmtArguments> fallback_explicit_named_args(parse::Cursor& input);
 
 // Front-of-text readers of the shorthand rewrite; both advance `rest`.
 // take_ident takes an optional `r#` and the identifier characters after
@@ -63,4 +72,4 @@ syntax::Result<FmtArguments> fallback_explicit_named_args(syntax::Cursor& input)
 Str take_int(Str& rest);
 Str take_ident(Str& rest);
 
-}  // namespace fb
+}  // namespace fb::format

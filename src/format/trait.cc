@@ -1,6 +1,6 @@
 #include "format/trait.h"
 
-namespace fb {
+namespace fb::format {
 
 Str trait_name(Trait t) {
   switch (t) {
@@ -27,4 +27,4 @@ bool TraitUses::insert(size_t field, Trait t) {
   return fresh;
 }
 
-}  // namespace fb
+}  // namespace fb::format

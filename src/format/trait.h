@@ -6,7 +6,7 @@
 #include "base/str.h"
 #include "base/vec.h"
 
-namespace fb {
+namespace fb::format {
 
 // In sort order.
 enum class Trait : uint8_t { Debug, Display, Octal, LowerHex, UpperHex, Pointer, Binary, LowerExp, UpperExp };
@@ -70,4 +70,4 @@ class TraitUses {
   size_t count_ = 0;
 };
 
-}  // namespace fb
+}  // namespace fb::format

@@ -2,17 +2,16 @@
 
 #include "model/generics.h"
 
-namespace fb {
+namespace fb::model {
 
-using syntax::Result;
-using syntax::Span;
+using core::Span;
 
 bool Member::operator==(const Member& o) const {
   if (named != o.named) return false;
   return named ? ident.text == o.ident.text && ident.raw == o.ident.raw : index == o.index;
 }
 
-Result<Field> Field::from_syntax(syntax::Ctx& ctx, size_t index, const syntax::Field& node,
+core::Result<Field> Field::from_syntax(core::Ctx& ctx, size_t index, const parse::Field& node,
                                  const ParamsInScope& scope, Span unnamed_span) {
   FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   Field field;
@@ -31,7 +30,7 @@ Result<Field> Field::from_syntax(syntax::Ctx& ctx, size_t index, const syntax::F
   return field;
 }
 
-Result<Vec<Field>> Field::multiple_from_syntax(syntax::Ctx& ctx, const Vec<syntax::Field>& fields,
+core::Result<Vec<Field>> Field::multiple_from_syntax(core::Ctx& ctx, const Vec<parse::Field>& fields,
                                                        const ParamsInScope& scope, Span unnamed_span) {
   Vec<Field> out;
   out.reserve(fields.size());
@@ -42,7 +41,7 @@ Result<Vec<Field>> Field::multiple_from_syntax(syntax::Ctx& ctx, const Vec<synta
   return out;
 }
 
-Result<Variant> Variant::from_syntax(syntax::Ctx& ctx, const syntax::Variant& node, const ParamsInScope& scope,
+core::Result<Variant> Variant::from_syntax(core::Ctx& ctx, const parse::Variant& node, const ParamsInScope& scope,
                                      Span enum_unnamed_span) {
   FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   Span unnamed_span = attrs.span().value_or(enum_unnamed_span);
@@ -54,10 +53,10 @@ Result<Variant> Variant::from_syntax(syntax::Ctx& ctx, const syntax::Variant& no
   return variant;
 }
 
-Result<Struct> Struct::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
+core::Result<Struct> Struct::from_syntax(core::Ctx& ctx, const parse::DeriveInput& node) {
   FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   ParamsInScope scope(node.generics);
-  Span unnamed_span = attrs.span().value_or(syntax::kCallSite);
+  Span unnamed_span = attrs.span().value_or(core::kCallSite);
   FB_ASSIGN(Vec<Field> fields, Field::multiple_from_syntax(ctx, node.fields.fields, scope, unnamed_span));
   if (attrs.display) attrs.display->expand_shorthand(ctx, fields);
   Struct s;
@@ -71,13 +70,13 @@ Result<Struct> Struct::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& 
 // A variant without a display attribute takes a copy of the enum's, expanded
 // against its own fields; one left with neither display nor transparent
 // takes the enum's transparent marker.
-Result<Enum> Enum::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
+core::Result<Enum> Enum::from_syntax(core::Ctx& ctx, const parse::DeriveInput& node) {
   FB_ASSIGN(Attrs attrs, read_attrs(ctx, node.attrs));
   ParamsInScope scope(node.generics);
-  Span unnamed_span = attrs.span().value_or(syntax::kCallSite);
+  Span unnamed_span = attrs.span().value_or(core::kCallSite);
   Vec<Variant> variants;
   variants.reserve(node.variants.size());
-  for (const syntax::Variant& v : node.variants) {
+  for (const parse::Variant& v : node.variants) {
     FB_ASSIGN(Variant variant, Variant::from_syntax(ctx, v, scope, unnamed_span));
     if (!variant.attrs.display && attrs.display) variant.attrs.display = attrs.display;
     if (variant.attrs.display) {
@@ -95,23 +94,23 @@ Result<Enum> Enum::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node
   return e;
 }
 
-Result<Input> Input::from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node) {
+core::Result<Input> Input::from_syntax(core::Ctx& ctx, const parse::DeriveInput& node) {
   Input input;
   switch (node.data) {
-    case syntax::DeriveInput::Data::Struct: {
+    case parse::DeriveInput::Data::Struct: {
       input.kind = Input::Kind::Struct;
       FB_ASSIGN(input.s, Struct::from_syntax(ctx, node));
       return input;
     }
-    case syntax::DeriveInput::Data::Enum: {
+    case parse::DeriveInput::Data::Enum: {
       input.kind = Input::Kind::Enum;
       FB_ASSIGN(input.e, Enum::from_syntax(ctx, node));
       return input;
     }
-    case syntax::DeriveInput::Data::Union:
+    case parse::DeriveInput::Data::Union:
       break;
   }
-  return syntax::error_spanned(node.all, "union as errors are not supported");
+  return tokens::error_spanned(node.all, "union as errors are not supported");
 }
 
-}  // namespace fb
+}  // namespace fb::model

@@ -8,7 +8,7 @@
 #include "parse/tree.h"
 #include "tokens/token.h"
 
-namespace fb {
+namespace fb::model {
 
 class ParamsInScope;
 
@@ -16,43 +16,43 @@ class ParamsInScope;
 // or by position (with a recorded span). Spans take no part in equality.
 struct Member {
   bool named = false;
-  syntax::Token ident;  // named only
+  tokens::Token ident;  // named only
   uint32_t index = 0;   // positional only
-  syntax::Span span = syntax::kCallSite;  // positional only: the recorded span
+  core::Span span = core::kCallSite;  // positional only: the recorded span
 
   bool operator==(const Member& o) const;
 };
 
 // The identifier's span for a named member, the recorded span otherwise.
-inline syntax::Span member_span(const Member& m) { return m.named ? m.ident.span : m.span; }
+inline core::Span member_span(const Member& m) { return m.named ? m.ident.span : m.span; }
 
 struct Field {
-  const syntax::Field* node = nullptr;
+  const parse::Field* node = nullptr;
   Attrs attrs;
   Member member;
-  const syntax::Type* ty = nullptr;
+  const parse::Type* ty = nullptr;
   bool uses_type_param = false;
 
-  static syntax::Result<Vec<Field>> multiple_from_syntax(syntax::Ctx& ctx, const Vec<syntax::Field>& fields,
+  static core::Result<Vec<Field>> multiple_from_syntax(core::Ctx& ctx, const Vec<parse::Field>& fields,
                                                                  const ParamsInScope& scope,
-                                                                 syntax::Span unnamed_span);
-  static syntax::Result<Field> from_syntax(syntax::Ctx& ctx, size_t index, const syntax::Field& node,
+                                                                 core::Span unnamed_span);
+  static core::Result<Field> from_syntax(core::Ctx& ctx, size_t index, const parse::Field& node,
                                            const ParamsInScope& scope,
-                                           syntax::Span unnamed_span);
+                                           core::Span unnamed_span);
 
-  // Roles (prop.cc).
-  syntax::Span source_span() const;
+  // Roles (roles.cc).
+  core::Span source_span() const;
   bool is_backtrace() const;
 };
 
 struct Variant {
-  const syntax::Variant* node = nullptr;
+  const parse::Variant* node = nullptr;
   Attrs attrs;
-  syntax::Token ident;
+  tokens::Token ident;
   Vec<Field> fields;
 
-  static syntax::Result<Variant> from_syntax(syntax::Ctx& ctx, const syntax::Variant& node, const ParamsInScope& scope,
-                                             syntax::Span enum_unnamed_span);
+  static core::Result<Variant> from_syntax(core::Ctx& ctx, const parse::Variant& node, const ParamsInScope& scope,
+                                             core::Span enum_unnamed_span);
 
   const Field* from_field() const;
   const Field* source_field() const;
@@ -62,11 +62,11 @@ struct Variant {
 
 struct Struct {
   Attrs attrs;
-  syntax::Token ident;
-  const syntax::Generics* generics = nullptr;
+  tokens::Token ident;
+  const parse::Generics* generics = nullptr;
   Vec<Field> fields;
 
-  static syntax::Result<Struct> from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node);
+  static core::Result<Struct> from_syntax(core::Ctx& ctx, const parse::DeriveInput& node);
 
   const Field* from_field() const;
   const Field* source_field() const;
@@ -76,11 +76,11 @@ struct Struct {
 
 struct Enum {
   Attrs attrs;
-  syntax::Token ident;
-  const syntax::Generics* generics = nullptr;
+  tokens::Token ident;
+  const parse::Generics* generics = nullptr;
   Vec<Variant> variants;
 
-  static syntax::Result<Enum> from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node);
+  static core::Result<Enum> from_syntax(core::Ctx& ctx, const parse::DeriveInput& node);
 
   bool has_source() const;
   bool has_display() const;
@@ -95,6 +95,6 @@ struct Input {
   Enum e;
 
   // A union is refused with "union as errors are not supported".
-  static syntax::Result<Input> from_syntax(syntax::Ctx& ctx, const syntax::DeriveInput& node);};
+  static core::Result<Input> from_syntax(core::Ctx& ctx, const parse::DeriveInput& node);};
 
-}  // namespace fb
+}  // namespace fb::model

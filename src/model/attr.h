@@ -10,43 +10,39 @@
 #include "parse/tree.h"
 #include "tokens/token.h"
 
-namespace fb {
+namespace fb::model {
 
 struct Field;
 
 // One `#[error("...", args...)]`: its format string and arguments, as the
 // format rewrite leaves them.
-struct Display : FormatArgs {
-  const syntax::Attribute* attribute = nullptr;
+struct Display : format::FormatArgs {
+  const parse::Attribute* attribute = nullptr;
 
   // Runs the shorthand rewrite of the format string against the fields of
   // the struct or variant that carries the attribute. Never fails.
-  void expand_shorthand(syntax::Ctx& ctx, const Vec<Field>& fields);
+  void expand_shorthand(core::Ctx& ctx, const Vec<Field>& fields);
 };
 
 // One `#[error(transparent)]`.
 struct Transparent {
-  const syntax::Attribute* attribute = nullptr;
-  syntax::Span span = syntax::kCallSite;  // the `transparent` keyword
+  const parse::Attribute* attribute = nullptr;
+  core::Span span = core::kCallSite;  // the `transparent` keyword
 };
 
 struct Attrs {
   Opt<Display> display;
-  const syntax::Attribute* source = nullptr;
-  const syntax::Attribute* backtrace = nullptr;
-  const syntax::Attribute* from = nullptr;
+  const parse::Attribute* source = nullptr;
+  const parse::Attribute* backtrace = nullptr;
+  const parse::Attribute* from = nullptr;
   Opt<Transparent> transparent;
 
   // The format string's span, else the `transparent` keyword's, else nothing.
-  Opt<syntax::Span> span() const;
+  Opt<core::Span> span() const;
 };
 
 // Reads the helper attributes of one node; the first error ends the scan.
-syntax::Result<Attrs> read_attrs(syntax::Ctx& ctx, const Vec<syntax::Attribute>& attrs);
-syntax::Status parse_error_attribute(syntax::Ctx& ctx, Attrs& attrs, const syntax::Attribute& attr);
-// Copies the rest of a delimited sequence with the field shorthand
-// rewritten (`.name` -> `name`, `.0` -> `_0`, `.0.1` -> `_0.1`) wherever an
-// expression may begin.
-syntax::Result<syntax::TokenStream> parse_token_expr(syntax::Ctx& ctx, syntax::Cursor& input, bool at_expr_start);
+core::Result<Attrs> read_attrs(core::Ctx& ctx, const Vec<parse::Attribute>& attrs);
+core::Status parse_error_attribute(core::Ctx& ctx, Attrs& attrs, const parse::Attribute& attr);
 
-}  // namespace fb
+}  // namespace fb::model

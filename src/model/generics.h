@@ -5,12 +5,12 @@
 #include "parse/tree.h"
 #include "tokens/token.h"
 
-namespace fb {
+namespace fb::model {
 
 class ParamsInScope {
  public:
-  explicit ParamsInScope(const syntax::Generics& generics);
-  bool intersects(const syntax::Type& ty) const;
+  explicit ParamsInScope(const parse::Generics& generics);
+  bool intersects(const parse::Type& ty) const;
   bool contains(Str name) const { return param_names.contains(name); }
 
   // The names of the type parameters; keys view the item's tokens.
@@ -18,6 +18,6 @@ class ParamsInScope {
 };
 
 // Sets `found` when the type mentions a parameter in scope; never resets it.
-void crawl(const ParamsInScope& scope, const syntax::Type& ty, bool& found);
+void crawl(const ParamsInScope& scope, const parse::Type& ty, bool& found);
 
-}  // namespace fb
+}  // namespace fb::model

@@ -1,6 +1,6 @@
 #include "model/roles.h"
 
-namespace fb {
+namespace fb::model {
 
 const Field* from_field(const Vec<Field>& fields) {
   for (const Field& f : fields)
@@ -31,39 +31,39 @@ const Field* distinct_backtrace_field(const Field* backtrace, const Field* from)
   return backtrace;
 }
 
-bool type_is_backtrace(const syntax::Type& ty) {
-  const syntax::PathSegment* last = syntax::last_segment_named(ty, "Backtrace");
+bool type_is_backtrace(const parse::Type& ty) {
+  const parse::PathSegment* last = parse::last_segment_named(ty, "Backtrace");
   if (!last) return false;
   switch (last->args_kind) {
-    case syntax::PathSegment::Args::None: return true;
-    case syntax::PathSegment::Args::Angle: return last->args.empty();
-    case syntax::PathSegment::Args::Paren: return false;
+    case parse::PathSegment::Args::None: return true;
+    case parse::PathSegment::Args::Angle: return last->args.empty();
+    case parse::PathSegment::Args::Paren: return false;
   }
   return false;
 }
 
-syntax::Span Field::source_span() const {
-  if (attrs.source) return attrs.source->path.begin->span;
-  if (attrs.from) return attrs.from->path.begin->span;
+core::Span Field::source_span() const {
+  if (attrs.source) return attrs.source->path.begin()->span;
+  if (attrs.from) return attrs.from->path.begin()->span;
   return member_span(member);
 }
 
 bool Field::is_backtrace() const { return type_is_backtrace(*ty); }
 
-const Field* Variant::from_field() const { return fb::from_field(fields); }
-const Field* Variant::source_field() const { return fb::source_field(fields); }
-const Field* Variant::backtrace_field() const { return fb::backtrace_field(fields); }
+const Field* Variant::from_field() const { return fb::model::from_field(fields); }
+const Field* Variant::source_field() const { return fb::model::source_field(fields); }
+const Field* Variant::backtrace_field() const { return fb::model::backtrace_field(fields); }
 const Field* Variant::distinct_backtrace_field() const {
   const Field* backtrace = backtrace_field();
-  return backtrace ? fb::distinct_backtrace_field(backtrace, from_field()) : nullptr;
+  return backtrace ? fb::model::distinct_backtrace_field(backtrace, from_field()) : nullptr;
 }
 
-const Field* Struct::from_field() const { return fb::from_field(fields); }
-const Field* Struct::source_field() const { return fb::source_field(fields); }
-const Field* Struct::backtrace_field() const { return fb::backtrace_field(fields); }
+const Field* Struct::from_field() const { return fb::model::from_field(fields); }
+const Field* Struct::source_field() const { return fb::model::source_field(fields); }
+const Field* Struct::backtrace_field() const { return fb::model::backtrace_field(fields); }
 const Field* Struct::distinct_backtrace_field() const {
   const Field* backtrace = backtrace_field();
-  return backtrace ? fb::distinct_backtrace_field(backtrace, from_field()) : nullptr;
+  return backtrace ? fb::model::distinct_backtrace_field(backtrace, from_field()) : nullptr;
 }
 
 bool Enum::has_source() const {
@@ -88,4 +88,4 @@ bool Enum::has_backtrace() const {
   return false;
 }
 
-}  // namespace fb
+}  // namespace fb::model

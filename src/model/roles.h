@@ -4,7 +4,7 @@
 
 #include "model/ast.h"
 
-namespace fb {
+namespace fb::model {
 
 const Field* from_field(const Vec<Field>& fields);
 const Field* source_field(const Vec<Field>& fields);
@@ -12,6 +12,6 @@ const Field* backtrace_field(const Vec<Field>& fields);
 // The backtrace field unless it is also the `from` field.
 const Field* distinct_backtrace_field(const Field* backtrace, const Field* from);
 // A path type whose last segment is `Backtrace` with no generic arguments.
-bool type_is_backtrace(const syntax::Type& ty);
+bool type_is_backtrace(const parse::Type& ty);
 
-}  // namespace fb
+}  // namespace fb::model

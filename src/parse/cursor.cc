@@ -1,6 +1,14 @@
 #include "parse/cursor.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
+using core::Error;
+using core::ok_status;
+using core::Status;
+using tokens::Delim;
+using tokens::LitKind;
+using tokens::next_tree;
+using tokens::Token;
 
 const Token* Cursor::peek(size_t n) const {
   const Token* t = pos_;
@@ -134,4 +142,4 @@ Error Lookahead1::error() const {
   return cursor_.error(msg);
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

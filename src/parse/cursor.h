@@ -8,33 +8,32 @@
 #include "core/error.h"
 #include "tokens/token.h"
 
-namespace fb::syntax {
+namespace fb::parse {
 
 class Cursor {
  public:
   Cursor() = default;
-  Cursor(const Token* begin, const Token* end, Span end_span)
+  Cursor(const tokens::Token* begin, const tokens::Token* end, core::Span end_span)
       : pos_(begin), end_(end), end_span_(end_span) {}
-  static Cursor over(const TokenStream& s, Span end_span = kCallSite) {
-    return Cursor(s.data(), s.data() + s.size(), end_span);
+  static Cursor over(tokens::TokRange trees, core::Span end_span = core::kCallSite) {
+    return Cursor(trees.begin(), trees.end(), end_span);
   }
-  static Cursor over(TokRange r, Span end_span = kCallSite) { return Cursor(r.begin, r.end, end_span); }
   // The contents of a group; errors at the end point at its closing delimiter.
-  static Cursor inside(const Token& group) { return Cursor(&group + 1, &group + 1 + group.len, group.close); }
+  static Cursor inside(const tokens::Token& group) { return Cursor(&group + 1, &group + 1 + group.len, group.close); }
 
   FB_INLINE bool eof() const { return pos_ == end_; }
-  FB_INLINE const Token* pos() const { return pos_; }
-  FB_INLINE const Token* end() const { return end_; }
-  FB_INLINE Span end_span() const { return end_span_; }
+  FB_INLINE const tokens::Token* pos() const { return pos_; }
+  FB_INLINE const tokens::Token* end() const { return end_; }
+  FB_INLINE core::Span end_span() const { return end_span_; }
   Cursor fork() const { return *this; }
   void advance_to(const Cursor& fork) { pos_ = fork.pos_; }
 
   // The n-th tree ahead, or nullptr past the end.
-  const Token* peek(size_t n = 0) const;
+  const tokens::Token* peek(size_t n = 0) const;
   // Consumes one tree and returns it; nullptr at the end.
-  const Token* next();
+  const tokens::Token* next();
   // Span of the next tree, or the end span.
-  FB_INLINE Span span() const { return eof() ? end_span_ : pos_->span; }
+  FB_INLINE core::Span span() const { return eof() ? end_span_ : pos_->span; }
 
   bool peek_punct(char c, size_t n = 0) const;
   bool peek_ident(Str text, size_t n = 0) const;  // not raw
@@ -44,8 +43,8 @@ class Cursor {
   // group of its own (as a `$x:literal` macro fragment arrives).
   bool peek_str(size_t n = 0) const;
   // Consumes such a literal and returns the literal token; nullptr if none.
-  const Token* next_str();
-  bool peek_group(Delim d, size_t n = 0) const;
+  const tokens::Token* next_str();
+  bool peek_group(tokens::Delim d, size_t n = 0) const;
   // Punctuation characters spelling `sym`, each but the last joint.
   bool peek_symbol(Str sym) const;
   // A lifetime: `'` joint with an identifier.
@@ -56,16 +55,16 @@ class Cursor {
   bool eat_symbol(Str sym);
 
   // An error at the next tree, or at the end span.
-  Error error(String message) const { return error_at(span(), fb::move(message)); }
+  core::Error error(String message) const { return core::error_at(span(), fb::move(message)); }
   // "unexpected token" unless at the end.
-  Status expect_end() const;
+  core::Status expect_end() const;
   // Consumes `sym` or fails with "expected `sym`".
-  Status expect_symbol(Str sym);
+  core::Status expect_symbol(Str sym);
 
  private:
-  const Token* pos_ = nullptr;
-  const Token* end_ = nullptr;
-  Span end_span_ = kCallSite;
+  const tokens::Token* pos_ = nullptr;
+  const tokens::Token* end_ = nullptr;
+  core::Span end_span_ = core::kCallSite;
 };
 
 // One-token lookahead that remembers what it was asked about, so that its
@@ -83,11 +82,11 @@ class Lookahead1 {
   bool peek_str() { return peek(cursor_.peek_str(), "string literal"); }
   bool peek_keyword(Str kw);  // records "`kw`"
   bool peek_punct(char c);                 // records "`c`"
-  Error error() const;
+  core::Error error() const;
 
  private:
   Cursor cursor_;
   Vec<String> names_;
 };
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

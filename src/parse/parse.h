@@ -7,31 +7,31 @@
 #include "parse/cursor.h"
 #include "parse/tree.h"
 
-namespace fb::syntax {
+namespace fb::parse {
 
 // The whole input of a derive: outer attributes, visibility, struct/enum/
 // union, name, generics, where clause and body; nothing may follow.
-Result<DeriveInput> parse_derive_input(const TokenStream& tokens);
+core::Result<DeriveInput> parse_derive_input(const tokens::TokenStream& tokens);
 
-Result<Vec<Attribute>> parse_outer_attrs(Cursor& c);
-Result<Visibility> parse_visibility(Cursor& c);
+core::Result<Vec<Attribute>> parse_outer_attrs(Cursor& c);
+core::Result<Visibility> parse_visibility(Cursor& c);
 // Generic parameters `<...>` (nothing when absent) and, separately, a where
 // clause (nothing when absent).
-Status parse_generic_params(Cursor& c, Generics& g);
-Status parse_where_clause(Cursor& c, Generics& g);
+core::Status parse_generic_params(Cursor& c, Generics& g);
+core::Status parse_where_clause(Cursor& c, Generics& g);
 
 // A type; `a + b` bounds are taken for bare trait objects.
-Result<Type> parse_type(Cursor& c);
+core::Result<Type> parse_type(Cursor& c);
 // A type where a following `+` is not taken as part of it.
-Result<Type> parse_type_no_bounds(Cursor& c);
+core::Result<Type> parse_type_no_bounds(Cursor& c);
 // A path in type position (`a::b<T>`).
-Result<Path> parse_type_path(Cursor& c);
+core::Result<Path> parse_type_path(Cursor& c);
 // A path expression: `a::b::<T>`, `<T as Tr>::f`, `Self`, `crate::x`.
-Status parse_path_expr(Cursor& c);
+core::Status parse_path_expr(Cursor& c);
 // Angle-bracketed generic arguments after `::` (`::<A, B = C>`); the cursor
 // must be at the `::`.
-Status parse_turbofish(Cursor& c);
+core::Status parse_turbofish(Cursor& c);
 // Whether the next token can begin an expression.
 bool can_begin_expr(const Cursor& c);
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

@@ -1,7 +1,8 @@
 // Outer attributes and visibility.
 #include "parse/parse_detail.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
 namespace {
 
 using detail::PathStyle;
@@ -96,4 +97,4 @@ Result<Visibility> parse_visibility(Cursor& c) {
   return v;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

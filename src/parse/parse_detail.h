@@ -4,7 +4,19 @@
 
 #include "parse/parse.h"
 
-namespace fb::syntax::detail {
+// The lower layers' names that the parsers' sources share; this header is
+// theirs alone.
+namespace fb::parse {
+using core::Error;
+using core::ok_status;
+using core::Result;
+using core::Status;
+using tokens::Delim;
+using tokens::Token;
+using tokens::TokRange;
+}  // namespace fb::parse
+
+namespace fb::parse::detail {
 
 // Nesting of types, paths, generic arguments and bounds is capped so that a
 // hostile input is an error rather than a stack overflow. A level is one
@@ -56,44 +68,46 @@ class DepthGuard {
   }
 };
 
-Error too_deep(const Cursor& c);
+core::Error too_deep(const Cursor& c);
 
-inline TokRange range_from(const Token* begin, const Cursor& c) { return TokRange{begin, c.pos()}; }
+inline tokens::TokRange range_from(const tokens::Token* begin, const Cursor& c) {
+  return tokens::TokRange{begin, c.pos()};
+}
 
 // An identifier that may start a path: not a keyword unless raw, or one of
 // `self`, `Self`, `super`, `crate`, `$crate`; never `_`.
-bool is_path_ident(const Token& t);
+bool is_path_ident(const tokens::Token& t);
 // An identifier usable as a name: not a keyword unless raw, not `_`.
-bool is_plain_ident(const Token& t);
+bool is_plain_ident(const tokens::Token& t);
 // Consumes a plain identifier (or a keyword of the 2018 edition, a name in
 // a 2015 crate) or fails with "expected identifier".
-Result<const Token*> parse_ident(Cursor& c);
+core::Result<const tokens::Token*> parse_ident(Cursor& c);
 // `::` as two joint colons.
 inline bool peek_path_sep(const Cursor& c) { return c.peek_symbol("::"); }
 // A single `:` that is not the start of `::`.
 bool peek_single_colon(const Cursor& c);
 // Consumes a single `:` or fails with "expected `:`".
-Status expect_colon(Cursor& c);
+core::Status expect_colon(Cursor& c);
 // A `=` that is not the start of `==` or `=>`.
 bool peek_single_eq(const Cursor& c);
 
 // After one item of a `<...>` list: a `,` (more may follow) or the closing
 // `>`, which sets `closed`; anything else is "expected `,` or `>`".
-Status angle_list_separator(Cursor& c, bool& closed);
+core::Status angle_list_separator(Cursor& c, bool& closed);
 
 // `'a`: two tokens.
-Result<TokRange> parse_lifetime(Cursor& c);
+core::Result<tokens::TokRange> parse_lifetime(Cursor& c);
 // `'a + 'b`, possibly empty, trailing `+` allowed.
-Status parse_lifetime_bounds(Cursor& c);
+core::Status parse_lifetime_bounds(Cursor& c);
 // `for<'a, 'b: 'c>`; the cursor must be at `for`.
-Status parse_bound_lifetimes(Cursor& c);
+core::Status parse_bound_lifetimes(Cursor& c);
 
 bool can_begin_bound(const Cursor& c);
 // One bound: a lifetime, `?Trait`, `for<'a> Trait`, `(Trait)`, `use<..>`.
-Status parse_bound(Cursor& c);
+core::Status parse_bound(Cursor& c);
 // Bounds separated by `+`; at least one when `required`; with `allow_plus`
 // false only one is read.
-Status parse_bounds(Cursor& c, bool required, bool allow_plus = true);
+core::Status parse_bounds(Cursor& c, bool required, bool allow_plus = true);
 
 enum class PathStyle : uint8_t {
   Type,  // `a::b<T>`, `a::b::<T>`, `Fn(A) -> B`
@@ -101,27 +115,27 @@ enum class PathStyle : uint8_t {
   Mod,   // `a::b`, no arguments, any identifier (attributes, `pub(in ..)`)
 };
 // A path without qualified self.
-Result<Path> parse_path(Cursor& c, PathStyle style);
+core::Result<Path> parse_path(Cursor& c, PathStyle style);
 // Further `::segment`s of a path.
-Status parse_path_rest(Cursor& c, Path& p, PathStyle style);
+core::Status parse_path_rest(Cursor& c, Path& p, PathStyle style);
 // An invisible group holding one expression, as a `$n:literal` or
 // `$n:expr` fragment arrives where a constant stands (a literal, `-1`, a
 // block, a path or any other expression).
 bool eat_const_fragment(Cursor& c);
 // `<...>` (or `::<...>`) generic arguments into `seg`.
-Status parse_angle_args(Cursor& c, PathSegment& seg);
+core::Status parse_angle_args(Cursor& c, PathSegment& seg);
 // `<T as Trait>::rest` or `<T>::rest` into a path type; the cursor must be
 // at the `<`. The segments after `>::` are read in `style`.
-Status parse_qpath(Cursor& c, Type& ty, PathStyle style);
+core::Status parse_qpath(Cursor& c, Type& ty, PathStyle style);
 
-Result<Type> parse_type_impl(Cursor& c, bool allow_plus);
+core::Result<Type> parse_type_impl(Cursor& c, bool allow_plus);
 // The same into `ty`, which must be fresh: what nested types recurse
 // through, so that no type travels up by value and each level of nesting
 // costs as little stack as it can.
-Status parse_type_in(Cursor& c, Type& ty, bool allow_plus);
+core::Status parse_type_in(Cursor& c, Type& ty, bool allow_plus);
 // The type that starts with the already read path `path` (from `begin`):
 // a path type, a macro call `m!(..)`, or with `allow_plus` a bare trait
 // object `Trait + Send`.
-Result<Type> finish_path_type(Cursor& c, const Token* begin, Path path, bool allow_plus);
+core::Result<Type> finish_path_type(Cursor& c, const tokens::Token* begin, Path path, bool allow_plus);
 
-}  // namespace fb::syntax::detail
+}  // namespace fb::parse::detail

@@ -3,7 +3,10 @@
 
 #include "parse/parse_detail.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
+using tokens::is_keyword;
+using tokens::Kind;
 
 Status parse_path_expr(Cursor& c) {
   if (c.peek_punct('<')) {
@@ -66,4 +69,4 @@ bool can_begin_expr(const Cursor& c) {
   return false;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

@@ -1,7 +1,8 @@
 // Lifetimes, bounds, generic parameters and where clauses.
 #include "parse/parse_detail.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
 namespace detail {
 
 Result<TokRange> parse_lifetime(Cursor& c) {
@@ -286,4 +287,4 @@ Status parse_where_clause(Cursor& c, Generics& g) {
   return ok_status();
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

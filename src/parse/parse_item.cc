@@ -2,7 +2,10 @@
 #include "parse/parse_detail.h"
 #include "parse/scan_expr.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
+using tokens::TokenStream;
+
 namespace {
 
 using detail::range_from;
@@ -152,4 +155,4 @@ Result<DeriveInput> parse_derive_input(const TokenStream& tokens) {
   return d;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

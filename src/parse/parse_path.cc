@@ -2,7 +2,11 @@
 #include "parse/parse_detail.h"
 #include "parse/scan_expr.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
+using tokens::is_keyword;
+using tokens::is_keyword_since_2018;
+
 namespace detail {
 
 Error too_deep(const Cursor& c) { return c.error("nesting too deep"); }
@@ -255,4 +259,4 @@ Status parse_qpath(Cursor& c, Type& ty, PathStyle style) {
 
 Result<Path> parse_type_path(Cursor& c) { return detail::parse_path(c, detail::PathStyle::Type); }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

@@ -1,7 +1,8 @@
 // Types.
 #include "parse/parse_detail.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
 namespace detail {
 namespace {
 
@@ -249,4 +250,4 @@ Result<Type> parse_type_impl(Cursor& c, bool allow_plus) {
 Result<Type> parse_type(Cursor& c) { return detail::parse_type_impl(c, true); }
 Result<Type> parse_type_no_bounds(Cursor& c) { return detail::parse_type_impl(c, false); }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

@@ -11,7 +11,16 @@
 
 #include "parse/parse.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
+using core::ok_status;
+using core::Result;
+using core::Status;
+using tokens::Delim;
+using tokens::is_keyword;
+using tokens::LitKind;
+using tokens::Token;
+
 // Named rather than anonymous: the bridge compiles several sources as one
 // translation unit, where this `Input` must not meet the model's.
 namespace scan {
@@ -430,4 +439,4 @@ Status scan_expr(Cursor& input) {
   }
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

@@ -5,10 +5,10 @@
 #include "core/error.h"
 #include "parse/cursor.h"
 
-namespace fb::syntax {
+namespace fb::parse {
 
 // One grammar of expressions serves everything that skips one: a format
 // argument, a discriminant, a const generic argument from a macro fragment.
-Status scan_expr(Cursor& input);
+core::Status scan_expr(Cursor& input);
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

@@ -1,6 +1,8 @@
 #include "parse/tree.h"
 
-namespace fb::syntax {
+namespace fb::parse {
+
+using tokens::Token;
 
 const PathSegment* last_segment_named(const Type& ty, Str name) {
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
@@ -9,8 +11,8 @@ const PathSegment* last_segment_named(const Type& ty, Str name) {
 }
 
 const Token* Attribute::single_ident() const {
-  if (path.end - path.begin != 1 || !path.begin->is_ident()) return nullptr;
-  return path.begin;
+  if (path.end() - path.begin() != 1 || !path.begin()->is_ident()) return nullptr;
+  return path.begin();
 }
 
 bool Generics::has_type_params() const {
@@ -19,4 +21,4 @@ bool Generics::has_type_params() const {
   return false;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

@@ -5,21 +5,21 @@
 
 #include "tokens/token.h"
 
-namespace fb::syntax {
+namespace fb::parse {
 
 // `#[path]`, `#[path(...)]` (any delimiter), `#[path = value]`.
 struct Attribute {
   enum class Style : uint8_t { Path, List, NameValue };
-  TokRange all;                  // `#` through the bracket group (`!` included for inner)
+  tokens::TokRange all;                  // `#` through the bracket group (`!` included for inner)
   bool inner = false;            // `#![...]`
-  const Token* bracket = nullptr;  // the `[...]` group
-  TokRange path;                 // inside the brackets
+  const tokens::Token* bracket = nullptr;  // the `[...]` group
+  tokens::TokRange path;                 // inside the brackets
   Style style = Style::Path;
-  const Token* list = nullptr;   // List: the delimited group after the path
-  const Token* eq = nullptr;     // NameValue: the `=`
-  TokRange value;                // NameValue: everything after `=`
+  const tokens::Token* list = nullptr;  // List: the delimited group after the path
+  const tokens::Token* eq = nullptr;    // NameValue: the `=`
+  tokens::TokRange value;               // NameValue: everything after `=`
   // The identifier when the path is one plain identifier (no `::`), else nullptr.
-  const Token* single_ident() const;
+  const tokens::Token* single_ident() const;
 };
 
 struct Type;
@@ -27,24 +27,24 @@ struct Type;
 struct GenericArg {
   enum class Kind : uint8_t { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
   Kind kind = Kind::Type;
-  TokRange range;
+  tokens::TokRange range;
   Vec<Type> ty;  // Type: the type; AssocType: the bound type (one element)
   // AssocType/AssocConst/Constraint: the associated item's name.
-  const Token* ident = nullptr;
+  const tokens::Token* ident = nullptr;
 };
 
 struct PathSegment {
   enum class Args : uint8_t { None, Angle, Paren };
-  const Token* ident = nullptr;
+  const tokens::Token* ident = nullptr;
   Args args_kind = Args::None;
-  TokRange args_range;            // `::<...>` / `<...>` / `(...) -> R`, as written
+  tokens::TokRange args_range;            // `::<...>` / `<...>` / `(...) -> R`, as written
   Vec<GenericArg> args;   // Angle only
 };
 
 struct Path {
   bool leading_colon = false;
   Vec<PathSegment> segments;
-  TokRange range;
+  tokens::TokRange range;
 };
 
 struct Type {
@@ -53,7 +53,7 @@ struct Type {
     Never, Infer, Paren, Group, Macro,
   };
   Kind kind = Kind::Path;
-  TokRange range;               // the whole type
+  tokens::TokRange range;               // the whole type
   // Path: `<qself as Trait>::rest` keeps qself in `elems[0]` with has_qself;
   // `path` then holds the segments of `Trait` followed by those of `rest`,
   // the first `qself_position` of them belonging to `Trait` (0 for
@@ -62,7 +62,7 @@ struct Type {
   uint32_t qself_position = 0;
   Path path;
   // Reference: the lifetime tokens (`'a`), empty without one.
-  TokRange lifetime;
+  tokens::TokRange lifetime;
   // Reference/Ptr/Slice/Array/Paren/Group: the element in elems[0];
   // Tuple: every element.
   Vec<Type> elems;
@@ -74,73 +74,73 @@ struct Type {
 const PathSegment* last_segment_named(const Type& ty, Str name);
 
 struct Visibility {
-  TokRange range;  // empty when inherited
+  tokens::TokRange range;  // empty when inherited
 };
 
 struct GenericParam {
   enum class Kind : uint8_t { Lifetime, Type, Const };
   Kind kind = Kind::Type;
-  TokRange all;           // the whole parameter, attributes included
-  TokRange attrs;         // outer attributes
-  TokRange name;          // `'a` (two tokens), `T`, `N` (after `const`)
-  TokRange bounds;        // after the `:`, up to the default; empty when none
-  const Token* colon = nullptr;
-  TokRange const_ty;      // Const: the type after `:`
-  TokRange default_value; // after the `=`; empty when none
+  tokens::TokRange all;     // the whole parameter, attributes included
+  tokens::TokRange attrs;   // outer attributes
+  tokens::TokRange name;    // `'a` (two tokens), `T`, `N` (after `const`)
+  tokens::TokRange bounds;  // after the `:`, up to the default; empty when none
+  const tokens::Token* colon = nullptr;
+  tokens::TokRange const_ty;      // Const: the type after `:`
+  tokens::TokRange default_value; // after the `=`; empty when none
 };
 
 struct WherePredicate {
-  TokRange range;
-  TokRange bounded;  // the lifetime or type left of the `:` (after any `for<...>`)
-  TokRange bounds;   // after the `:`; may be empty
+  tokens::TokRange range;
+  tokens::TokRange bounded;  // the lifetime or type left of the `:` (after any `for<...>`)
+  tokens::TokRange bounds;   // after the `:`; may be empty
 };
 
 struct Generics {
-  const Token* lt = nullptr;  // `<`, nullptr when there is no parameter list
-  const Token* gt = nullptr;
+  const tokens::Token* lt = nullptr;  // `<`, nullptr when there is no parameter list
+  const tokens::Token* gt = nullptr;
   Vec<GenericParam> params;
-  const Token* where_kw = nullptr;  // nullptr when there is no where clause
+  const tokens::Token* where_kw = nullptr;  // nullptr when there is no where clause
   Vec<WherePredicate> predicates;
   bool where_trailing_comma = false;
-  TokRange where_range;  // `where` and its predicates as written
+  tokens::TokRange where_range;  // `where` and its predicates as written
   bool has_type_params() const;
 };
 
 struct Field {
-  TokRange all;
+  tokens::TokRange all;
   Vec<Attribute> attrs;
   Visibility vis;
-  const Token* ident = nullptr;  // nullptr for a tuple field
+  const tokens::Token* ident = nullptr;  // nullptr for a tuple field
   Type ty;
 };
 
 struct Fields {
   enum class Kind : uint8_t { Named, Unnamed, Unit };
   Kind kind = Kind::Unit;
-  const Token* group = nullptr;  // `{...}` or `(...)`
+  const tokens::Token* group = nullptr;  // `{...}` or `(...)`
   Vec<Field> fields;
 };
 
 struct Variant {
-  TokRange all;
+  tokens::TokRange all;
   Vec<Attribute> attrs;
-  const Token* ident = nullptr;
+  const tokens::Token* ident = nullptr;
   Fields fields;
-  TokRange discriminant;  // `=` and the expression, empty when none
+  tokens::TokRange discriminant;  // `=` and the expression, empty when none
 };
 
 struct DeriveInput {
   enum class Data : uint8_t { Struct, Enum, Union };
-  TokRange all;
+  tokens::TokRange all;
   Vec<Attribute> attrs;
   Visibility vis;
   Data data = Data::Struct;
-  const Token* keyword = nullptr;
-  const Token* ident = nullptr;
+  const tokens::Token* keyword = nullptr;
+  const tokens::Token* ident = nullptr;
   Generics generics;
   Fields fields;                  // Struct and Union (named only for unions)
   Vec<Variant> variants;  // Enum
-  const Token* body = nullptr;    // the brace/paren group of the body, nullptr for `struct S;`
+  const tokens::Token* body = nullptr;    // the brace/paren group of the body, nullptr for `struct S;`
 };
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

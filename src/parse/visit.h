@@ -4,7 +4,7 @@
 
 #include "parse/tree.h"
 
-namespace fb::syntax {
+namespace fb::parse {
 
 // Whose angle-bracketed arguments a type walk looks into: those of every
 // segment of a path type, or of its last segment only.
@@ -46,4 +46,4 @@ bool walk_type(const Type& root, ArgsOf args_of, OnType&& on_type, OnArg&& on_ar
   return true;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::parse

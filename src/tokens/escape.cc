@@ -1,6 +1,6 @@
 #include "tokens/escape.h"
 
-namespace fb::syntax {
+namespace fb::tokens {
 
 namespace {
 
@@ -192,4 +192,4 @@ bool raw_body(Str body, Quoted q, String& out, EscapeError& err) {
   return true;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::tokens

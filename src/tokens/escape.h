@@ -4,7 +4,7 @@
 
 #include "base/string.h"
 
-namespace fb::syntax {
+namespace fb::tokens {
 
 // What the quotes hold: a string (`"`), a char (`'`), a byte string (`b"`),
 // a byte (`b'`) or a C string (`c"`).
@@ -32,4 +32,4 @@ size_t utf8_len(unsigned char lead);
 // escaped (`\n`, `\u{1b}`), a byte order mark as `\u{feff}`.
 String shown(Str text, size_t i);
 
-}  // namespace fb::syntax
+}  // namespace fb::tokens

@@ -8,7 +8,15 @@
 #include "tokens/lexical.h"
 #include "tokens/literal.h"
 
-namespace fb::syntax {
+namespace fb::tokens {
+
+using core::Error;
+using core::error_at;
+using core::kCallSite;
+using core::ok_status;
+using core::Result;
+using core::Span;
+using core::Status;
 
 namespace {
 
@@ -469,4 +477,4 @@ Status Lexer::quote() {
 
 Result<TokenStream> lex(Str src, SpanTable& spans, bool before_2021) { return Lexer(src, spans, before_2021).run(); }
 
-}  // namespace fb::syntax
+}  // namespace fb::tokens

@@ -6,7 +6,7 @@
 #include "core/error.h"
 #include "tokens/token.h"
 
-namespace fb::syntax {
+namespace fb::tokens {
 
 struct SourcePos {
   uint32_t line = 0;  // from 1; 0 for the call site
@@ -26,13 +26,13 @@ struct SpanTable {
   };
   Vec<Entry> entries;
   Arena text;
-  Span add(Entry e) {
+  core::Span add(Entry e) {
     entries.push_back(e);
-    return static_cast<Span>(entries.size() - 1);
+    return static_cast<core::Span>(entries.size() - 1);
   }
   // The entry of an input span; derived and unknown ids give the call
   // site's (map a derived id with Ctx::location_of first).
-  const Entry& operator[](Span s) const {
+  const Entry& operator[](core::Span s) const {
     return entries[s < entries.size() ? s : 0];
   }
 };
@@ -44,6 +44,6 @@ struct SpanTable {
 // the 2021 edition's; with `before_2021`, that of 2015 and 2018, where an
 // identifier may run into `#`, `"` or `'` (`quote!{ #a#b }`) and `c"..."`
 // is an identifier and a string.
-Result<TokenStream> lex(Str src, SpanTable& spans, bool before_2021 = false);
+core::Result<TokenStream> lex(Str src, SpanTable& spans, bool before_2021 = false);
 
-}  // namespace fb::syntax
+}  // namespace fb::tokens

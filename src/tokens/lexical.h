@@ -5,7 +5,7 @@
 
 #include "base/str.h"
 
-namespace fb::syntax {
+namespace fb::tokens {
 
 // The characters a punctuation token may be: each is a token of its own.
 inline constexpr char kPunctChars[] = "~!@#$%^&*-=+|;:,<.>/?'";
@@ -138,4 +138,4 @@ NumberScan scan_number(Str s, size_t lo, IdentStartAt can_start_ident) {
   return r;
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::tokens

@@ -3,7 +3,13 @@
 #include "core/context.h"
 #include "tokens/escape.h"
 
-namespace fb::syntax {
+namespace fb::tokens {
+
+using core::Ctx;
+using core::Error;
+using core::error_at;
+using core::Result;
+using core::Span;
 
 namespace {
 
@@ -136,4 +142,4 @@ Result<uint32_t> parse_index_text(Str text, Span span) {
   return static_cast<uint32_t>(value);
 }
 
-}  // namespace fb::syntax
+}  // namespace fb::tokens

@@ -4,29 +4,32 @@
 #include "core/error.h"
 #include "tokens/token.h"
 
-namespace fb::syntax {
+namespace fb::core {
+class Ctx;
+}  // namespace fb::core
+
+namespace fb::tokens {
 
 // The value of a string literal (plain or raw, any number of `#`), escapes
 // and `\` line continuations resolved. Fails on a token that is not a string
 // literal or whose escapes are malformed.
-Result<String> str_value(const Token& lit);
+core::Result<String> str_value(const Token& lit);
 
-class Ctx;
 
 // The text of a plain string literal whose value is `value`, escaped so
 // that value -> literal -> value round-trips.
 String str_literal_text(Str value);
 // That literal as a token; its text lives in `ctx`.
-Token make_str_literal(Ctx& ctx, Str value, Span span);
+Token make_str_literal(core::Ctx& ctx, Str value, core::Span span);
 
 // An unsuffixed integer literal, as an index; its text lives in `ctx`.
-Token make_index_literal(Ctx& ctx, uint32_t value, Span span);
+Token make_index_literal(core::Ctx& ctx, uint32_t value, core::Span span);
 
 // An integer literal read as an unsuffixed 32-bit index: "expected
 // unsuffixed integer" for a suffix, "number too large to fit in target type"
 // beyond 32 bits; both at the literal.
-Result<uint32_t> parse_index(const Token& int_lit);
+core::Result<uint32_t> parse_index(const Token& int_lit);
 // The same on text (decimal digits and `_`, or 0x/0o/0b forms), spanned at `span`.
-Result<uint32_t> parse_index_text(Str text, Span span);
+core::Result<uint32_t> parse_index_text(Str text, core::Span span);
 
-}  // namespace fb::syntax
+}  // namespace fb::tokens

@@ -2,17 +2,21 @@
 
 #include "tokens/lexical.h"
 
-namespace fb::syntax {
+namespace fb::tokens {
 
-const Token* TokRange::last_tree() const {
+using core::Error;
+using core::kCallSite;
+using core::Span;
+
+const Token* last_tree(TokRange range) {
   const Token* last = nullptr;
-  for (const Token* t = begin; t < end; t = next_tree(t)) last = t;
+  for (const Token* t = range.begin(); t < range.end(); t = next_tree(t)) last = t;
   return last;
 }
 
 Error error_spanned(TokRange range, String message) {
   if (range.empty()) return Error{fb::move(message), kCallSite, kCallSite};
-  return Error{fb::move(message), range.begin->span, range.last_tree()->span};
+  return Error{fb::move(message), range.begin()->span, last_tree(range)->span};
 }
 
 bool is_keyword_since_2018(Str s) { return s == "async" || s == "await" || s == "dyn" || s == "try"; }
@@ -78,20 +82,16 @@ Token make_literal(Str text, LitKind kind, Span span) {
   return t;
 }
 
-void push_group(TokenStream& out, Delim delim, const Token* begin, const Token* end, Span span) {
+void push_group(TokenStream& out, Delim delim, TokRange contents, Span span) {
   Token g;
   g.kind = Kind::Group;
   g.delim = delim;
   g.span = g.open = g.close = span;
-  g.len = group_len(static_cast<size_t>(end - begin));
+  g.len = group_len(contents.size());
   out.push_back(g);
-  out.append(begin, end);
+  out.append(contents.begin(), contents.end());
 }
 
-void push_group(TokenStream& out, Delim delim, const TokenStream& contents, Span span) {
-  push_group(out, delim, contents.data(), contents.data() + contents.size(), span);
-}
+void append(TokenStream& out, TokRange trees) { out.append(trees.begin(), trees.end()); }
 
-void append(TokenStream& out, const Token* begin, const Token* end) { out.append(begin, end); }
-
-}  // namespace fb::syntax
+}  // namespace fb::tokens

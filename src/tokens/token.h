@@ -7,12 +7,13 @@
 // expansion: the caller's source buffer, static strings, or the text pool.
 #pragma once
 
+#include "base/slice.h"
 #include "base/str.h"
 #include "base/vec.h"
 #include "core/error.h"
 #include "core/span.h"
 
-namespace fb::syntax {
+namespace fb::tokens {
 
 // The index of the input token a token was copied from, or kNoOrigin.
 inline constexpr uint32_t kNoOrigin = 0xFFFF'FFFFu;
@@ -28,11 +29,11 @@ struct Token {
   // Ident: the name without any `r#`. Punct: one character. Literal: the
   // whole source text, suffix included. Group: empty.
   Str text;
-  Span span = kCallSite;   // a group's whole span
-  Span open = kCallSite;   // group only: the opening delimiter
-  Span close = kCallSite;  // group only: the closing delimiter
-  uint32_t len = 0;        // group only: number of entries of the contents
-  uint32_t suffix = 0;     // literal only: offset of the suffix in `text` (== size when none)
+  core::Span span = core::kCallSite;   // a group's whole span
+  core::Span open = core::kCallSite;   // group only: the opening delimiter
+  core::Span close = core::kCallSite;  // group only: the closing delimiter
+  uint32_t len = 0;                    // group only: number of entries of the contents
+  uint32_t suffix = 0;                 // literal only: offset of the suffix in `text` (== size when none)
   Kind kind = Kind::Punct;
   Delim delim = Delim::None;
   Spacing spacing = Spacing::Alone;
@@ -66,18 +67,16 @@ inline uint32_t group_len(size_t n) { return n > 0xFFFF'FFFFu ? 0xFFFF'FFFFu : s
 // Next sibling tree.
 FB_INLINE const Token* next_tree(const Token* t) { return t + t->tree_size(); }
 
-// A range of whole trees [begin, end) inside one token vector.
-struct TokRange {
-  const Token* begin = nullptr;
-  const Token* end = nullptr;
-  bool empty() const { return begin == end; }
-  // The last whole tree of the range, or nullptr when empty.
-  const Token* last_tree() const;
-};
+// Whole trees [begin, end) inside one token vector: how token runs are
+// passed, a whole stream or part of one.
+using TokRange = Slice<Token>;
+
+// The last whole tree of the range, or nullptr when empty.
+const Token* last_tree(TokRange range);
 
 // An error from the first to the last tree of the range; the call site
 // when empty.
-Error error_spanned(TokRange range, String message);
+core::Error error_spanned(TokRange range, String message);
 
 // Strict and reserved keywords of the 2018+ editions (`self`, `Self`,
 // `super`, `crate` included; weak keywords such as `union` are not).
@@ -87,17 +86,14 @@ bool is_keyword(Str ident);
 bool is_keyword_since_2018(Str ident);
 
 // Constructors for single tokens. `text` must outlive the token.
-Token make_ident(Str text, Span span, bool raw = false);
+Token make_ident(Str text, core::Span span, bool raw = false);
 // `c` must be one of the punctuation characters (kPunctChars); any other
 // gives a token with empty text, which the encoder refuses.
-Token make_punct(char c, Spacing spacing, Span span);
-Token make_literal(Str text, LitKind kind, Span span);  // suffix: none
+Token make_punct(char c, Spacing spacing, core::Span span);
+Token make_literal(Str text, LitKind kind, core::Span span);  // suffix: none
 // Appends a group with the given contents.
-void push_group(TokenStream& out, Delim delim, const TokenStream& contents, Span span);
-void push_group(TokenStream& out, Delim delim, const Token* begin, const Token* end, Span span);
+void push_group(TokenStream& out, Delim delim, TokRange contents, core::Span span);
 // Copies whole trees.
-void append(TokenStream& out, const Token* begin, const Token* end);
-inline void append(TokenStream& out, TokRange r) { append(out, r.begin, r.end); }
-inline void append(TokenStream& out, const TokenStream& s) { append(out, s.data(), s.data() + s.size()); }
+void append(TokenStream& out, TokRange trees);
 
-}  // namespace fb::syntax
+}  // namespace fb::tokens

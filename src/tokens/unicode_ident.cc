@@ -6,7 +6,7 @@
 // first).
 #include "tokens/lexical.h"
 
-namespace fb::syntax {
+namespace fb::tokens {
 namespace {
 
 constexpr char kXidStart[] =
@@ -400,4 +400,4 @@ bool in_ranges(const char (&table)[N], uint32_t cp) {
 bool is_xid_start_non_ascii(uint32_t cp) { return in_ranges(kXidStart, cp); }
 bool is_xid_continue_non_ascii(uint32_t cp) { return in_ranges(kXidContinue, cp); }
 
-}  // namespace fb::syntax
+}  // namespace fb::tokens

@@ -1,15 +1,21 @@
 #include "valid/valid.h"
 
-#include "base/map.h"
+#include "base/string_map.h"
 #include "emit/printer.h"
 #include "model/roles.h"
 #include "parse/visit.h"
 
-namespace fb {
+namespace fb::valid {
 
-using syntax::error_spanned;
-using syntax::ok_status;
-using syntax::Status;
+using core::ok_status;
+using core::Status;
+using tokens::error_spanned;
+using model::Attrs;
+using model::Enum;
+using model::Field;
+using model::Input;
+using model::Struct;
+using model::Variant;
 
 namespace {
 
@@ -21,15 +27,15 @@ Status check_display_on_field(const Field& field) {
   return ok_status();
 }
 
-const syntax::Attribute* first_source_attr(const Vec<Field>& fields) {
+const parse::Attribute* first_source_attr(const Vec<Field>& fields) {
   for (const Field& f : fields)
     if (f.attrs.source) return f.attrs.source;
   return nullptr;
 }
 
-bool is_static_lifetime(syntax::TokRange lifetime) {
+bool is_static_lifetime(tokens::TokRange lifetime) {
   // `'` followed by the name.
-  return lifetime.end - lifetime.begin == 2 && lifetime.begin[1].is_ident("static");
+  return lifetime.end() - lifetime.begin() == 2 && lifetime.begin()[1].is_ident("static");
 }
 
 }  // namespace
@@ -94,21 +100,21 @@ Status check_field_attrs(const Vec<Field>& fields) {
   return ok_status();
 }
 
-syntax::Result<bool> same_member(const Field& a, const Field& b) {
-  if (a.member.named != b.member.named) return syntax::unreachable_error();
+core::Result<bool> same_member(const Field& a, const Field& b) {
+  if (a.member.named != b.member.named) return core::unreachable_error();
   return a.member == b.member;
 }
 
 // Looks only at the last segment's generic arguments of a path and at the
 // lifetime of a reference.
-bool contains_non_static_lifetime(const syntax::Type& root) {
-  return !syntax::walk_type(
-      root, syntax::ArgsOf::LastSegment,
-      [](const syntax::Type& ty) {
-        return ty.kind != syntax::Type::Kind::Reference || ty.lifetime.empty() || is_static_lifetime(ty.lifetime);
+bool contains_non_static_lifetime(const parse::Type& root) {
+  return !parse::walk_type(
+      root, parse::ArgsOf::LastSegment,
+      [](const parse::Type& ty) {
+        return ty.kind != parse::Type::Kind::Reference || ty.lifetime.empty() || is_static_lifetime(ty.lifetime);
       },
-      [](const syntax::GenericArg& arg) {
-        return arg.kind != syntax::GenericArg::Kind::Lifetime || is_static_lifetime(arg.range);
+      [](const parse::GenericArg& arg) {
+        return arg.kind != parse::GenericArg::Kind::Lifetime || is_static_lifetime(arg.range);
       });
 }
 
@@ -117,13 +123,13 @@ namespace {
 // The rules a struct and an enum variant share. `transparent_range` is
 // what a `transparent` over the wrong number of fields points at, and
 // `transparent_source` the message for a transparent one with `#[source]`.
-Status check_fields_of(const Attrs& attrs, const Vec<Field>& fields, syntax::TokRange transparent_range,
+Status check_fields_of(const Attrs& attrs, const Vec<Field>& fields, tokens::TokRange transparent_range,
                        const char* transparent_source) {
   FB_TRY(check_non_field_attrs(attrs));
   if (attrs.transparent) {
     if (fields.size() != 1)
       return error_spanned(transparent_range, "#[error(transparent)] requires exactly one field");
-    if (const syntax::Attribute* source = first_source_attr(fields))
+    if (const parse::Attribute* source = first_source_attr(fields))
       return error_spanned(source->all, transparent_source);
   }
   FB_TRY(check_field_attrs(fields));
@@ -132,7 +138,7 @@ Status check_fields_of(const Attrs& attrs, const Vec<Field>& fields, syntax::Tok
 }
 
 Status check_struct(const Struct& s) {
-  syntax::TokRange transparent = s.attrs.transparent ? s.attrs.transparent->attribute->all : syntax::TokRange{};
+  tokens::TokRange transparent = s.attrs.transparent ? s.attrs.transparent->attribute->all : tokens::TokRange{};
   return check_fields_of(s.attrs, s.fields, transparent, "transparent error struct can't contain #[source]");
 }
 
@@ -148,14 +154,11 @@ Status check_enum(const Enum& e) {
     if (has_display && !v.attrs.display && !v.attrs.transparent)
       return error_spanned(v.node->all, "missing #[error(\"...\")] display attribute");
   }
-  // Printed source types; the map's keys view these strings.
-  Vec<String> printed;
-  StrMap from_types;
+  StringMap from_types;  // printed source types
   for (const Variant& v : e.variants) {
     const Field* from = v.from_field();
     if (!from) continue;
-    printed.push_back(syntax::print(from->ty->range));
-    if (!from_types.insert(printed.back(), 0))
+    if (!from_types.insert(emit::print(from->ty->range)))
       return error_spanned(from->node->all, "cannot derive From because another variant has the same source type");
   }
   return ok_status();
@@ -167,4 +170,4 @@ Status validate(const Input& input) {
   return input.kind == Input::Kind::Struct ? check_struct(input.s) : check_enum(input.e);
 }
 
-}  // namespace fb
+}  // namespace fb::valid

@@ -4,16 +4,16 @@
 
 #include "model/ast.h"
 
-namespace fb {
+namespace fb::valid {
 
 // The first broken rule of the item, or ok.
-syntax::Status validate(const Input& input);
+core::Status validate(const model::Input& input);
 
-syntax::Status check_non_field_attrs(const Attrs& attrs);
-syntax::Status check_field_attrs(const Vec<Field>& fields);
+core::Status check_non_field_attrs(const model::Attrs& attrs);
+core::Status check_field_attrs(const Vec<model::Field>& fields);
 // Same member within one field list; a named member compared with a
 // positional one is an internal error.
-syntax::Result<bool> same_member(const Field& a, const Field& b);
-bool contains_non_static_lifetime(const syntax::Type& ty);
+core::Result<bool> same_member(const model::Field& a, const model::Field& b);
+bool contains_non_static_lifetime(const parse::Type& ty);
 
-}  // namespace fb
+}  // namespace fb::valid

@@ -10,8 +10,10 @@
 #include "base/map.h"
 #include "base/opt.h"
 #include "base/result.h"
+#include "base/slice.h"
 #include "base/str.h"
 #include "base/string.h"
+#include "base/string_map.h"
 #include "base/vec.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -222,10 +224,15 @@ TEST(Asserts, CatchReadsPastTheEndAndIntoNothing) {
       {"Str::substr from past the end", [] { (void)Str("ab").substr(3); }},
       {"Str::remove_prefix of more than there is", [] { Str("ab").remove_prefix(3); }},
       {"Str::remove_suffix of more than there is", [] { Str("ab").remove_suffix(3); }},
+      {"Slice index past the size", [] {
+         Vec<int> v;
+         v.push_back(1);
+         (void)Slice<int>(v)[1];
+       }},
       {"Bits::test of a number too large", [] { (void)Bits<70>().test(70); }},
       {"Opt without a value", [] { (void)*Opt<int>(); }},
-      {"Result value of an error", [] { (void)*base::Result<int, String>(String("e")); }},
-      {"Result error of a value", [] { (void)base::Result<int, String>(1).error(); }},
+      {"Result value of an error", [] { (void)*Result<int, String>(String("e")); }},
+      {"Result error of a value", [] { (void)Result<int, String>(1).error(); }},
   };
   for (const Case& c : cases) EXPECT_DEATH(c.run(), "assertion failed") << c.what;
 }
@@ -267,7 +274,7 @@ TEST(Opt, HoldsAValueOrNone) {
 }
 
 TEST(Result, CarriesTheValueOrTheError) {
-  using R = base::Result<Vec<int>, String>;
+  using R = Result<Vec<int>, String>;
   auto make = [](bool ok) -> R {
     if (!ok) return String("failed");
     Vec<int> v;
@@ -285,19 +292,25 @@ TEST(Result, CarriesTheValueOrTheError) {
 }
 
 TEST(Arena, AlignsCopiesAndOutgrowsItsBlocks) {
-  Arena a;
-  EXPECT_EQ(a.copy(""), "");
-  Str first = a.copy("kept");
-  for (size_t n : {1u, 3u, 8u, 100u, 5000u, 100000u}) {
-    void* p = a.alloc(n, 16);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << n;
+  Arena big;
+  Arena small(16);
+  for (Arena* a : {&big, &small}) {
+    EXPECT_EQ(a->copy(""), "");
+    Str first = a->copy("kept");
+    for (size_t n : {1u, 3u, 8u, 100u, 5000u, 100000u}) {
+      void* p = a->alloc(n, 16);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << n;
+    }
+    // Copies made before later blocks were added stay where they were,
+    // also when the arena moves.
+    Arena moved = fb::move(*a);
+    EXPECT_EQ(first, "kept");
+    EXPECT_EQ(a->used(), 0u);
+    moved.release();
+    EXPECT_EQ(moved.used(), 0u);
+    EXPECT_EQ(moved.copy("again"), "again");
   }
-  // Copies made before later blocks were added stay where they were.
-  EXPECT_EQ(first, "kept");
-  a.release();
-  EXPECT_EQ(a.used(), 0u);
-  EXPECT_EQ(a.copy("again"), "again");
 }
 
 TEST(Bits, SetsOfSmallIntegers) {
@@ -324,6 +337,47 @@ TEST(StrMap, FindsWhatWasInsertedFirst) {
   EXPECT_EQ(m.find(""), StrMap::kMissing);
   EXPECT_TRUE(m.insert("", 1));
   EXPECT_EQ(m.find(""), 1u);
+}
+
+// The keys are the map's own: the text they were inserted from may be
+// overwritten or freed, also while the map grows and after it moves.
+TEST(StringMap, OwnsItsKeys) {
+  StringMap m;
+  {
+    String key;
+    for (int i = 0; i < 300; ++i) {
+      key.clear();
+      key += "key";
+      key.append_uint(static_cast<uint64_t>(i));
+      EXPECT_TRUE(m.insert(key, static_cast<uint32_t>(i)));
+    }
+    key.clear();
+    key += "key7";
+    EXPECT_FALSE(m.insert(key, 5));  // present: keeps its number
+  }
+  StringMap moved = fb::move(m);
+  ASSERT_EQ(moved.size(), 300u);
+  EXPECT_EQ(moved.find("key7"), 7u);
+  EXPECT_EQ(moved.find("key299"), 299u);
+  EXPECT_FALSE(moved.contains("key300"));
+  EXPECT_TRUE(moved.insert("", 1000));
+  EXPECT_EQ(moved.find(""), 1000u);
+}
+
+TEST(Slice, ViewsAWholeVecOrPartOfOne) {
+  Vec<int> v;
+  for (int i = 0; i < 5; ++i) v.push_back(i);
+  Slice<int> all = v;
+  EXPECT_EQ(all.size(), 5u);
+  EXPECT_EQ(all.front(), 0);
+  EXPECT_EQ(all.back(), 4);
+  Slice<int> mid(v.data() + 1, v.data() + 3);
+  EXPECT_EQ(mid.size(), 2u);
+  EXPECT_EQ(mid[1], 2);
+  int sum = 0;
+  for (int x : mid) sum += x;
+  EXPECT_EQ(sum, 3);
+  EXPECT_TRUE(Slice<int>().empty());
 }
 
 }  // namespace

@@ -15,14 +15,14 @@
 namespace fb {
 namespace {
 
-using syntax::Kind;
-using syntax::LitKind;
-using syntax::Token;
-using syntax::TokenStream;
+using tokens::Kind;
+using tokens::LitKind;
+using tokens::Token;
+using tokens::TokenStream;
 
 TokenStream lex_ok(std::string_view src) {
-  syntax::SpanTable spans;
-  syntax::Result<TokenStream> r = syntax::lex(src, spans);
+  tokens::SpanTable spans;
+  core::Result<TokenStream> r = tokens::lex(src, spans);
   EXPECT_TRUE(r.ok()) << src;
   return r.ok() ? *r : TokenStream{};
 }
@@ -37,7 +37,7 @@ TokenStream one(const Token& t) {
 struct Encoded {
   fb_output out{};
   explicit Encoded(const TokenStream& s) {
-    syntax::Ctx ctx;
+    core::Ctx ctx;
     String error;
     EXPECT_TRUE(abi::encode(ctx, s, fb_input{}, out, error)) << std::string(error);
   }
@@ -80,14 +80,14 @@ TEST(Abi, RoundTripKeepsEveryField) {
   // An invisible group, which source text cannot spell, and the `$crate`
   // identifier of macro_rules! expansions.
   TokenStream inner = lex_ok("a + b");
-  syntax::push_group(s, syntax::Delim::None, inner, 5);
-  s.push_back(syntax::make_ident("$crate", 6));
+  tokens::push_group(s, tokens::Delim::None, inner, 5);
+  s.push_back(tokens::make_ident("$crate", 6));
   Encoded e(s);
   TokenStream back;
   String error;
   ASSERT_TRUE(abi::decode(e.input(), back, error)) << std::string(error);
   expect_same(s, back);
-  EXPECT_EQ(std::string(syntax::print(s)), std::string(syntax::print(back)));
+  EXPECT_EQ(std::string(emit::print(s)), std::string(emit::print(back)));
 }
 
 TEST(Abi, ClassifiesLiteralText) {
@@ -210,21 +210,21 @@ TEST(Abi, EncodeRefusesWhatDecodeWould) {
     const char* message;
   };
   TokenStream group_past_end;
-  syntax::push_group(group_past_end, syntax::Delim::Paren, lex_ok("a b"), 0);
+  tokens::push_group(group_past_end, tokens::Delim::Paren, lex_ok("a b"), 0);
   group_past_end.pop_back();
   const Case cases[] = {
-      {one(syntax::make_ident("", 0)), "internal error: malformed output: token 0: malformed identifier"},
-      {one(syntax::make_literal("nope", LitKind::Str, 0)),
+      {one(tokens::make_ident("", 0)), "internal error: malformed output: token 0: malformed identifier"},
+      {one(tokens::make_literal("nope", LitKind::Str, 0)),
        "internal error: malformed output: token 0: malformed literal"},
       {group_past_end, "internal error: malformed output: token 0: group runs past the end of the stream"},
       // A character that is no punctuation makes a token the encoder refuses.
-      {one(syntax::make_punct('a', syntax::Spacing::Alone, 0)),
+      {one(tokens::make_punct('a', tokens::Spacing::Alone, 0)),
        "internal error: malformed output: token 0: malformed punctuation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     fb_output out{};
-    syntax::Ctx ctx;
+    core::Ctx ctx;
     String error;
     EXPECT_FALSE(abi::encode(ctx, c.stream, fb_input{}, out, error)) << "encoded";
     EXPECT_EQ(std::string(error), c.message);
@@ -310,8 +310,8 @@ TEST(Abi, CopiedTokensNameTheirInputRecord) {
   edited.push_back(*ident);
   edited.back().text = "beta";
   edited.push_back(*ident);
-  edited.back().span = syntax::kCallSite;
-  syntax::Ctx ctx;
+  edited.back().span = core::kCallSite;
+  core::Ctx ctx;
   fb_output copy{};
   ASSERT_TRUE(abi::encode(ctx, edited, input, copy, error)) << std::string(error);
   ASSERT_EQ(copy.token_count, 3u);
@@ -334,7 +334,7 @@ TEST(Abi, DeriveEntryReturnsCompileErrorsAsTokens) {
   TokenStream back;
   String error;
   ASSERT_TRUE(abi::decode(back_in, back, error)) << std::string(error);
-  const std::string text(syntax::print(back));
+  const std::string text(emit::print(back));
   EXPECT_EQ(text.rfind("::core::compile_error!", 0), 0u) << text;
   for (const Token& t : back) EXPECT_LT(t.span, in.size() + 1);
   fb_output_free(&out);
@@ -356,7 +356,7 @@ std::string printed(const fb_output& out) {
   String error;
   EXPECT_TRUE(abi::decode(fb_input{records.data(), records.size(), out.text, out.text_len}, back, error))
       << std::string(error);
-  return std::string(syntax::print(back));
+  return std::string(emit::print(back));
 }
 
 // The options word: 0 is fb_derive_error itself, the core-error option

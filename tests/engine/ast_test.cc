@@ -4,13 +4,22 @@
 
 #include <string>
 
-#include "codegen/writers.h"
+#include "codegen/shared.h"
 #include "emit/printer.h"
 #include "model_fixture.h"
+
+using fb::model::Enum;
+using fb::model::Field;
+using fb::model::Input;
+using fb::model::Member;
+using fb::model::member_span;
+using fb::model::Struct;
+using fb::codegen::member_tokens;
 
 namespace fb {
 namespace {
 
+using codegen::member_tokens;
 using testing::parse_item;
 using testing::Parsed;
 
@@ -94,7 +103,7 @@ TEST(Model, EnumDisplayIsCopiedAndTransparentFillsTheRest) {
       "enum E { A, #[error(\"own\")] B, #[error(transparent)] C(X) }");
   Enum e = build_enum(*p);
   ASSERT_EQ(e.variants.size(), 3u);
-  const syntax::Attribute* enum_attr = &p->item.attrs[0];
+  const parse::Attribute* enum_attr = &p->item.attrs[0];
   EXPECT_EQ(e.attrs.display->attribute, enum_attr);
   EXPECT_EQ(e.variants[0].attrs.display->attribute, enum_attr);
   EXPECT_EQ(e.variants[1].attrs.display->attribute, &p->item.variants[1].attrs[0]);
@@ -160,23 +169,21 @@ TEST(Member, EqualityIgnoresSpansAndWriteKeepsThem) {
   Struct s = build_struct(*p);
   Member zero = s.fields[0].member;
   Member other_span = zero;
-  other_span.span = syntax::kCallSite;
+  other_span.span = core::kCallSite;
   EXPECT_TRUE(zero == other_span);
   EXPECT_FALSE(zero == s.fields[1].member);
 
-  syntax::TokenStream out;
-  write_member(p->ctx, out, s.fields[1].member);
+  tokens::TokenStream out = member_tokens(p->ctx, s.fields[1].member);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_TRUE(out[0].is_literal());
-  EXPECT_EQ(out[0].lit, syntax::LitKind::Int);
+  EXPECT_EQ(out[0].lit, tokens::LitKind::Int);
   EXPECT_EQ(out[0].text, "1");
   EXPECT_EQ(out[0].suffix, 1u);
   EXPECT_EQ(p->at(out[0].span), "1:9");
 
   auto q = parse_item("struct E { r#type: u8, a: u8 }");
   Struct n = build_struct(*q);
-  syntax::TokenStream named;
-  write_member(q->ctx, named, n.fields[0].member);
+  tokens::TokenStream named = member_tokens(q->ctx, n.fields[0].member);
   ASSERT_EQ(named.size(), 1u);
   EXPECT_TRUE(named[0].is_ident());
   EXPECT_TRUE(named[0].raw);
@@ -184,7 +191,7 @@ TEST(Member, EqualityIgnoresSpansAndWriteKeepsThem) {
   EXPECT_EQ(q->at(named[0].span), "1:12");
   EXPECT_FALSE(n.fields[0].member == n.fields[1].member);
   Member same_name = n.fields[1].member;
-  same_name.ident.span = syntax::kCallSite;
+  same_name.ident.span = core::kCallSite;
   EXPECT_TRUE(same_name == n.fields[1].member);
 }
 

@@ -89,10 +89,10 @@ TEST(Determinism, EncodedOutputIsTheSameBytes) {
       "  Parse { pos: T, r#type: u32, #[source] source: Box<dyn std::error::Error + 'a> },\n"
       "  #[error(transparent)] Other(T),\n"
       "}\n";
-  syntax::SpanTable spans;
-  syntax::Result<syntax::TokenStream> lexed = syntax::lex(src, spans);
+  tokens::SpanTable spans;
+  core::Result<tokens::TokenStream> lexed = tokens::lex(src, spans);
   ASSERT_TRUE(lexed.ok());
-  syntax::Ctx none;
+  core::Ctx none;
   fb_output in{};
   String problem;
   ASSERT_TRUE(abi::encode(none, *lexed, fb_input{}, in, problem)) << std::string(problem);

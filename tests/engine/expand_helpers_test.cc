@@ -2,23 +2,32 @@
 
 #include <string>
 
-#include "codegen/codegen.h"
+#include "codegen/shared.h"
 #include "codegen_test_util.h"
 #include "model/ast.h"
 #include "model_fixture.h"
 #include "tokens/lexer.h"
 
-namespace fb {
+using fb::model::Input;
+using fb::model::member_span;
+using fb::model::Struct;
+using fb::codegen::fields_pat;
+using fb::codegen::from_initializer;
+using fb::codegen::type_is_option;
+using fb::codegen::type_parameter_of_option;
+using fb::codegen::unoptional_type;
+
+namespace fb::codegen {
 namespace {
 
-using syntax::TokenStream;
+using tokens::TokenStream;
 using testing::canonical_print;
 using testing::parse_item;
 
 // Rust text through the lexer, printed like generated tokens.
 std::string lexed(const std::string& rust) {
-  syntax::SpanTable spans;
-  syntax::Result<TokenStream> t = syntax::lex(rust, spans);
+  tokens::SpanTable spans;
+  core::Result<TokenStream> t = tokens::lex(rust, spans);
   EXPECT_TRUE(t.ok()) << rust;
   return t.ok() ? canonical_print(*t) : "";
 }
@@ -58,8 +67,8 @@ TEST(OptionTypes, OnlyTheLastSegmentWithOneTypeArgumentCounts) {
   for (const OptionCase& tc : cases) {
     auto p = parse_item(std::string("struct S(") + tc.ty + ");");
     ASSERT_EQ(p->item.fields.fields.size(), 1u) << tc.ty;
-    const syntax::Type& ty = p->item.fields.fields[0].ty;
-    const syntax::Type* inner = type_parameter_of_option(ty);
+    const parse::Type& ty = p->item.fields.fields[0].ty;
+    const parse::Type* inner = type_parameter_of_option(ty);
     EXPECT_EQ(type_is_option(ty), tc.inner != nullptr) << tc.ty;
     EXPECT_EQ(inner ? canonical_print(inner->range) : "-", tc.inner ? lexed(tc.inner) : "-") << tc.ty;
     EXPECT_EQ(canonical_print(unoptional_type(ty)), lexed(tc.inner ? tc.inner : tc.ty)) << tc.ty;
@@ -104,13 +113,7 @@ TEST(FromInitializer, SourceNamesTheParameterAtTheCallSite) {
   ASSERT_EQ(init.size(), 5u);
   EXPECT_EQ(init[1].span, s.fields[0].member.ident.span);
   EXPECT_EQ(init[3].text, "source");
-  EXPECT_EQ(init[3].span, syntax::kCallSite);
-}
-
-TEST(UseAsDisplay, ImportsTheRuntimeTraitOnlyWhenAsked) {
-  syntax::Ctx ctx;
-  EXPECT_EQ(canonical_print(use_as_display(ctx, true)), lexed("use flubbox::__private::AsDisplay as _;"));
-  EXPECT_TRUE(use_as_display(ctx, false).empty());
+  EXPECT_EQ(init[3].span, core::kCallSite);
 }
 
 TEST(FieldsPat, BindsEveryFieldUnderItsDisplayName) {
@@ -133,7 +136,7 @@ TEST(FieldsPat, BindingsKeepTheirMembersSpans) {
   Struct s = model(*named);
   TokenStream pat = fields_pat(named->ctx, s.fields);
   ASSERT_EQ(pat.size(), 4u);  // `{`, `a`, `,`, `b`
-  EXPECT_EQ(pat[0].span, syntax::kCallSite);
+  EXPECT_EQ(pat[0].span, core::kCallSite);
   EXPECT_EQ(pat[1].span, member_span(s.fields[0].member));
   EXPECT_EQ(pat[3].span, member_span(s.fields[1].member));
 
@@ -143,14 +146,14 @@ TEST(FieldsPat, BindingsKeepTheirMembersSpans) {
   ASSERT_EQ(tpat.size(), 2u);
   EXPECT_EQ(tpat[1].text, "_0");
   EXPECT_EQ(tpat[1].span, member_span(t.fields[0].member));
-  EXPECT_NE(tpat[1].span, syntax::kCallSite);
+  EXPECT_NE(tpat[1].span, core::kCallSite);
 }
 
 TEST(FieldsPat, MixedMembersAreAnInternalError) {
   auto p = parse_item("struct S(A, B);");
   Struct s = model(*p);
   s.fields[1].member.named = true;
-  s.fields[1].member.ident = syntax::make_ident("b", syntax::kCallSite);
+  s.fields[1].member.ident = tokens::make_ident("b", core::kCallSite);
   ASSERT_FALSE(p->ctx.failed());
   (void)fields_pat(p->ctx, s.fields);
   ASSERT_TRUE(p->ctx.failed()) << "no internal error";
@@ -158,4 +161,4 @@ TEST(FieldsPat, MixedMembersAreAnInternalError) {
 }
 
 }  // namespace
-}  // namespace fb
+}  // namespace fb::codegen

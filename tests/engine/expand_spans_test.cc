@@ -8,20 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "driver/lib.h"
+#include "driver/expand.h"
 #include "model_fixture.h"
+
+using fb::driver::derive_error;
 
 namespace fb {
 namespace {
 
-using syntax::Token;
-using syntax::TokenStream;
+using tokens::Token;
+using tokens::TokenStream;
 
 std::string render(const testing::Parsed& p, const TokenStream& out) {
   std::string s;
   std::string current;  // source text of the last marker
-  auto piece = [&](syntax::Span span, std::string_view text) {
-    std::string src = span == syntax::kCallSite ? "" : p.text(span, span);
+  auto piece = [&](core::Span span, std::string_view text) {
+    std::string src = span == core::kCallSite ? "" : p.text(span, span);
     if (src != current || s.empty()) {
       s += "[" + src + "] ";
       current = src;
@@ -36,13 +38,13 @@ std::string render(const testing::Parsed& p, const TokenStream& out) {
   for (size_t i = 0; i <= out.size(); ++i) {
     while (!stack.empty() && stack.back().end == i) {
       const Token* g = stack.back().group;
-      piece(g->close, g->delim == syntax::Delim::Paren ? ")" : g->delim == syntax::Delim::Brace ? "}" : "]");
+      piece(g->close, g->delim == tokens::Delim::Paren ? ")" : g->delim == tokens::Delim::Brace ? "}" : "]");
       stack.pop_back();
     }
     if (i == out.size()) break;
     const Token& t = out[i];
     if (t.is_group()) {
-      piece(t.open, t.delim == syntax::Delim::Paren ? "(" : t.delim == syntax::Delim::Brace ? "{" : "[");
+      piece(t.open, t.delim == tokens::Delim::Paren ? "(" : t.delim == tokens::Delim::Brace ? "{" : "[");
       stack.push_back(Open{i + 1 + t.len, &t});
     } else {
       piece(t.span, t.raw ? "r#" + std::string(t.text) : std::string(t.text));

@@ -6,23 +6,27 @@
 #include "codegen/codegen.h"
 #include "core/context.h"
 #include "driver/expand.h"
-#include "driver/lib.h"
 #include "emit/printer.h"
 #include "parse/parse.h"
 #include "tokens/lexer.h"
 
+using fb::codegen::fallback;
+using fb::driver::derive;
+using fb::driver::derive_error;
+
 namespace fb {
 namespace {
 
-using syntax::Token;
-using syntax::TokenStream;
+using tokens::Token;
+using tokens::TokenStream;
+using codegen::fallback;
 
 constexpr const char* kImplAttrs = "#[allow(unused_qualifications)] #[automatically_derived] ";
 
 // Source text as tokens; printing them gives the canonical spacing.
 TokenStream parse_tokens(const std::string& src) {
-  syntax::SpanTable spans;
-  syntax::Result<TokenStream> toks = syntax::lex(src, spans);
+  tokens::SpanTable spans;
+  core::Result<TokenStream> toks = tokens::lex(src, spans);
   EXPECT_TRUE(toks.ok()) << src;
   return toks.ok() ? *toks : TokenStream{};
 }
@@ -30,18 +34,18 @@ TokenStream parse_tokens(const std::string& src) {
 // The tree points into the tokens, and the expansion writes into `ctx`: the
 // whole stays in place.
 struct Parsed {
-  syntax::SpanTable spans;
+  tokens::SpanTable spans;
   TokenStream tokens;
-  syntax::DeriveInput node;
-  syntax::Ctx ctx;
+  parse::DeriveInput node;
+  core::Ctx ctx;
 };
 
 std::unique_ptr<Parsed> parse(std::string_view src) {
   auto p = std::make_unique<Parsed>();
-  syntax::Result<TokenStream> toks = syntax::lex(src, p->spans);
+  core::Result<TokenStream> toks = tokens::lex(src, p->spans);
   EXPECT_TRUE(toks.ok()) << src;
   if (toks.ok()) p->tokens = std::move(*toks);
-  syntax::Result<syntax::DeriveInput> node = syntax::parse_derive_input(p->tokens);
+  core::Result<parse::DeriveInput> node = parse::parse_derive_input(p->tokens);
   EXPECT_TRUE(node.ok()) << src << ": " << (node.ok() ? std::string() : std::string(node.error().message));
   if (node.ok()) p->node = std::move(*node);
   return p;
@@ -84,19 +88,19 @@ TEST(Fallback, ErrorThenBothPlaceholders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
     auto p = parse(c.src);
-    TokenStream out = fallback(p->ctx, p->node, syntax::Error{"boom", p->node.ident->span, p->node.ident->span});
+    TokenStream out = fallback(p->ctx, p->node, core::Error{"boom", p->node.ident->span, p->node.ident->span});
     const std::string expected = std::string("::core::compile_error! {\"boom\"} ") + kImplAttrs + c.error_impl +
                                  " " + kImplAttrs + c.display_header +
                                  "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> "
                                  "::core::fmt::Result { ::core::unreachable!() } }";
-    EXPECT_EQ(std::string(syntax::print(out)), std::string(syntax::print(parse_tokens(expected))));
+    EXPECT_EQ(std::string(emit::print(out)), std::string(emit::print(parse_tokens(expected))));
   }
 }
 
 TEST(Fallback, SpansComeFromTheErrorAndTheItem) {
   auto p = parse("struct E<T> where T: Copy;");
   const Token* ident = p->node.ident;
-  TokenStream out = fallback(p->ctx, p->node, syntax::Error{"boom", 11, 12});
+  TokenStream out = fallback(p->ctx, p->node, core::Error{"boom", 11, 12});
   // The error carries its own spans; the type name keeps its span each
   // time it is written, and everything written literally has the call site.
   EXPECT_EQ(out[0].span, 11u);
@@ -109,7 +113,7 @@ TEST(Fallback, SpansComeFromTheErrorAndTheItem) {
       ++names;
     } else if (t.is_ident("impl") || t.is_ident("std") || t.is_ident("Display") || t.is_ident("workaround") ||
                t.is_ident("fmt") || t.is_group()) {
-      EXPECT_EQ(t.span, syntax::kCallSite) << std::string(t.text);
+      EXPECT_EQ(t.span, core::kCallSite) << std::string(t.text);
     }
   }
   EXPECT_EQ(names, 3u);
@@ -132,7 +136,7 @@ TEST(Derive, FailureGivesOneErrorAndPlaceholders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
     auto p = parse(c.src);
-    const std::string text(syntax::print(derive(p->ctx, p->node)));
+    const std::string text(emit::print(derive(p->ctx, p->node)));
     EXPECT_EQ(text.rfind("::core::compile_error!", 0), 0u) << text;
     EXPECT_EQ(count(text, "compile_error"), 1u) << text;
     EXPECT_NE(text.find(c.message), std::string::npos) << text;
@@ -151,11 +155,11 @@ TEST(Derive, UnionErrorCoversTheWholeItem) {
 }
 
 TEST(DeriveError, ParseFailureIsTheErrorAlone) {
-  syntax::SpanTable spans;
-  syntax::Result<TokenStream> toks = syntax::lex("struct E { a: u8 } extra", spans);
+  tokens::SpanTable spans;
+  core::Result<TokenStream> toks = tokens::lex("struct E { a: u8 } extra", spans);
   ASSERT_TRUE(toks.ok());
-  syntax::Ctx ctx;
-  const std::string text(syntax::print(derive_error(ctx, *toks)));
+  core::Ctx ctx;
+  const std::string text(emit::print(derive_error(ctx, *toks)));
   EXPECT_EQ(text.rfind("::core::compile_error!", 0), 0u) << text;
   EXPECT_EQ(text.find("impl"), std::string::npos) << text;
 }

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "codegen/shared.h"
 #include "core/context.h"
 #include "emit/printer.h"
 #include "format/trait.h"
@@ -16,20 +17,34 @@
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
 
+using fb::format::explicit_named_args;
+using fb::format::fallback_explicit_named_args;
+using fb::format::FmtArguments;
+using fb::format::rewrite_field_shorthand;
+using fb::format::take_ident;
+using fb::format::take_int;
+using fb::format::Trait;
+using fb::format::trait_name;
+using fb::format::try_explicit_named_args;
+using fb::model::Display;
+using fb::model::Field;
+using fb::codegen::display_tokens;
+
 namespace fb {
 namespace {
 
-using syntax::Cursor;
-using syntax::Token;
-using syntax::TokenStream;
+using tokens::Token;
+using tokens::TokenStream;
+using parse::Cursor;
+using codegen::display_tokens;
 
-constexpr syntax::Span kLitSpan = 77;  // the format string's span in these tests
+constexpr core::Span kLitSpan = 77;  // the format string's span in these tests
 
 TokenStream lex(std::string_view src) {
   static std::vector<std::unique_ptr<std::string>> sources;  // tokens point into them
   sources.push_back(std::make_unique<std::string>(src));
-  syntax::SpanTable spans;
-  auto r = syntax::lex(*sources.back(), spans);
+  tokens::SpanTable spans;
+  auto r = tokens::lex(*sources.back(), spans);
   if (!r.ok()) {
     ADD_FAILURE() << "lex: " << std::string(r.error().message) << " in " << src;
     return {};
@@ -38,7 +53,7 @@ TokenStream lex(std::string_view src) {
 }
 
 // The same text the way the printer writes it, for comparing streams.
-std::string printed(std::string_view src) { return std::string(syntax::print(lex(src))); }
+std::string printed(std::string_view src) { return std::string(emit::print(lex(src))); }
 
 // `a r#type x` -> named fields; `0 1 2` -> positional fields.
 Vec<Field> fields_of(std::string_view names) {
@@ -64,6 +79,18 @@ Display display_of(std::string_view literal, std::string_view args) {
   d.arg_tokens = lex(args);
   d.needs_formatting = !d.arg_tokens.empty();
   return d;
+}
+
+// The arguments after the format string in the formatting call that code
+// generation writes for `d`: the user's, then the implicit ones.
+TokenStream written_args(core::Ctx& ctx, const Display& d) {
+  TokenStream call = display_tokens(ctx, d);
+  for (size_t i = 0; i < call.size(); ++i) {
+    // `::core::write!(__formatter, "..." args)`
+    if (call[i].is_group(tokens::Delim::Paren) && call[i].len >= 3)
+      return TokenStream(call.data() + i + 4, call.data() + i + 1 + call[i].len);
+  }
+  return {};
 }
 
 std::string bounds_text(const Display& d) {
@@ -95,50 +122,51 @@ TEST_P(ExpandShorthand, RewritesReferences) {
   Display d = display_of(c.literal, c.args);
   size_t before = d.arg_tokens.size();
   const Vec<Field> fields = fields_of(c.fields);
-  syntax::Ctx ctx;
+  core::Ctx ctx;
   d.expand_shorthand(ctx, fields);
 
-  auto value = syntax::str_value(d.format_string);
+  auto value = tokens::str_value(d.format_string);
   ASSERT_TRUE(value.ok());
   EXPECT_EQ(*value, c.value);
-  EXPECT_EQ(d.format_string.lit, syntax::LitKind::Str);
+  EXPECT_EQ(d.format_string.lit, tokens::LitKind::Str);
   EXPECT_EQ(d.format_string.span, kLitSpan);
-  EXPECT_EQ(syntax::print(d.arg_tokens), printed(c.want_args));
+  const TokenStream args = written_args(ctx, d);
+  EXPECT_EQ(emit::print(args), printed(c.want_args));
   EXPECT_EQ(bounds_text(d), c.bounds);
   EXPECT_EQ(d.needs_formatting, c.formatting);
-  EXPECT_EQ(d.needs_as_display, c.as_display);
+  EXPECT_EQ(!d.as_display.empty(), c.as_display);
   // The user's tokens keep their spans; every added one points at the
   // format string, group delimiters included. A named field's local name
   // resolves like the field's identifier, any other name but `self` as the
   // macro's own code.
-  for (size_t i = before; i < d.arg_tokens.size(); ++i) {
-    const Token& t = d.arg_tokens[i];
+  for (size_t i = before; i < args.size(); ++i) {
+    const Token& t = args[i];
     EXPECT_EQ(ctx.location_of(t.span), kLitSpan) << i;
     // The value of an argument the rewrite added: a field's binding, or a
     // name that is no field.
-    if (i > before && d.arg_tokens[i - 1].is_punct('=') && t.kind == syntax::Kind::Ident) {
+    if (i > before && args[i - 1].is_punct('=') && t.kind == tokens::Kind::Ident) {
       bool field = false;
       for (const Field& f : fields) {
         std::string binding = f.member.named ? std::string(f.member.ident.text) : "_" + std::to_string(f.member.index);
         field = field || binding == t.text;
       }
-      bool mixed = (t.span & syntax::kDerivedSpan) != 0 &&
-                   ctx.derived_spans()[t.span & ~syntax::kDerivedSpan].resolve == syntax::kMixedSite;
+      bool mixed = (t.span & core::kDerivedSpan) != 0 &&
+                   ctx.derived_spans()[t.span & ~core::kDerivedSpan].resolve == core::kMixedSite;
       EXPECT_EQ(mixed, !field && t.text != "self") << i << " " << std::string(t.text);
     }
     if (t.span != kLitSpan) {
-      ASSERT_NE(t.span & syntax::kDerivedSpan, 0u) << i;
-      syntax::Span resolve = ctx.derived_spans()[t.span & ~syntax::kDerivedSpan].resolve;
+      ASSERT_NE(t.span & core::kDerivedSpan, 0u) << i;
+      core::Span resolve = ctx.derived_spans()[t.span & ~core::kDerivedSpan].resolve;
       bool a_field = false;
       for (const Field& f : fields) a_field = a_field || (f.member.named && f.member.ident.span == resolve &&
                                                           f.member.ident.text == t.text);
-      EXPECT_TRUE(a_field || resolve == syntax::kMixedSite) << i << " " << std::string(t.text);
+      EXPECT_TRUE(a_field || resolve == core::kMixedSite) << i << " " << std::string(t.text);
     }
     if (t.is_group()) {
       EXPECT_TRUE(t.open == kLitSpan && t.close == kLitSpan) << i;
     }
   }
-  for (size_t i = 0; i < before; ++i) EXPECT_NE(d.arg_tokens[i].span, kLitSpan) << i;
+  for (size_t i = 0; i < before; ++i) EXPECT_NE(args[i].span, kLitSpan) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,26 +237,26 @@ TEST(ExpandShorthand, AbandonsMalformedStringsUntouched) {
   for (std::string_view literal : {R"("{x")", R"("{x:?")", R"("{4294967296}")", R"("ok {x} {")", R"(r"{x")"}) {
     Display d = display_of(literal, ", y");
     d.needs_formatting = false;
-    d.needs_as_display = true;  // whatever was there survives
-    d.implied_trait_bounds.insert(5, Trait::Octal);
+    d.implied_trait_bounds.insert(5, Trait::Octal);  // whatever was there survives
     Token before = d.format_string;
-    syntax::Ctx ctx;
+    core::Ctx ctx;
     d.expand_shorthand(ctx, fields_of("x"));
     EXPECT_EQ(d.format_string.text, before.text) << literal;
     EXPECT_EQ(d.format_string.lit, before.lit) << literal;
-    EXPECT_EQ(syntax::print(d.arg_tokens), ", y") << literal;
+    EXPECT_EQ(emit::print(d.arg_tokens), ", y") << literal;
+    EXPECT_TRUE(d.implicit_args.empty()) << literal;
     EXPECT_TRUE(d.needs_formatting) << literal;
-    EXPECT_TRUE(d.needs_as_display) << literal;
     EXPECT_EQ(bounds_text(d), "5:Octal") << literal;
   }
 }
 
 TEST(ExpandShorthand, LargestIndexStillFits) {
   Display d = display_of(R"("{4294967295}")", "");
-  syntax::Ctx ctx;
+  core::Ctx ctx;
   d.expand_shorthand(ctx, fields_of("0"));
-  EXPECT_EQ(*syntax::str_value(d.format_string), "{4294967295}");
+  EXPECT_EQ(*tokens::str_value(d.format_string), "{4294967295}");
   EXPECT_TRUE(d.arg_tokens.empty());
+  EXPECT_TRUE(d.implicit_args.empty());
 }
 
 // Every reference looks for the `}` that ends its format spec; one far away must
@@ -238,10 +266,125 @@ TEST(ExpandShorthand, ManyReferencesBeforeOneCloseBrace) {
   for (int i = 0; i < 200000; ++i) text += "{a";
   text += "}\"";
   Display d = display_of(text, "");
-  syntax::Ctx ctx;
+  core::Ctx ctx;
   d.expand_shorthand(ctx, fields_of("a"));
-  EXPECT_EQ(syntax::print(d.arg_tokens), printed(", a = a"));
+  EXPECT_EQ(emit::print(written_args(ctx, d)), printed(", a = a"));
   EXPECT_EQ(bounds_text(d), "0:Display");
+}
+
+// Each token as `text@col` (groups as their delimiters at the open and close
+// columns), which shows the rewritten tokens and the spans they carry.
+std::string render(const tokens::TokenStream& s, const tokens::SpanTable& spans, const core::Ctx& ctx) {
+  std::string out;
+  std::vector<std::pair<size_t, std::string>> closes;  // (end index, text)
+  auto col = [&](core::Span sp) { return std::to_string(spans[ctx.location_of(sp)].start.col); };
+  auto sep = [&] {
+    if (!out.empty()) out += ' ';
+  };
+  for (size_t i = 0; i <= s.size(); ++i) {
+    while (!closes.empty() && closes.back().first == i) {
+      sep();
+      out += closes.back().second;
+      closes.pop_back();
+    }
+    if (i == s.size()) break;
+    const tokens::Token& t = s[i];
+    sep();
+    if (t.is_group()) {
+      const char* d = t.delim == tokens::Delim::Paren     ? "()"
+                      : t.delim == tokens::Delim::Bracket ? "[]"
+                      : t.delim == tokens::Delim::Brace   ? "{}"
+                                                          : "<>";
+      out += std::string(1, d[0]) + "@" + col(t.open);
+      closes.emplace_back(i + 1 + t.len, std::string(1, d[1]) + "@" + col(t.close));
+    } else {
+      out += std::string(t.raw ? "r#" : "") + std::string(t.text) + "@" + col(t.span);
+    }
+  }
+  return out;
+}
+
+struct ExprCase {
+  const char* input;
+  bool at_expr_start;
+  const char* expected;
+};
+
+// Field shorthand is rewritten where an expression may begin and nowhere
+// else; rewritten tokens carry the span of the token they came from.
+TEST(RewriteFieldShorthand, RewritesShorthandWhereAnExpressionBegins) {
+  const ExprCase cases[] = {
+      {", .a, .0", false, ",@1 a@4 ,@5 _0@8"},
+      {", .0.1", false, ",@1 _0@4 .@4 1@4"},
+      {", .0.1.2", false, ",@1 _0@4 .@4 1@4 .@7 2@8"},
+      {", .0x1", false, ",@1 _1@4"},
+      {".a", false, ".@1 a@2"},
+      {".a", true, "a@2"},
+      // After an expression the dot is a field access.
+      {", self.0, x.len()", false, ",@1 self@3 .@7 0@8 ,@9 x@11 .@12 len@13 (@16 )@17"},
+      {", (a).b", false, ",@1 (@3 a@4 )@5 .@6 b@7"},
+      // Also after a group that ends where an expression could begin inside it.
+      {", f().len(), [x,][0].a", false,
+       ",@1 f@3 (@4 )@5 .@6 len@7 (@10 )@11 ,@12 [@14 x@15 ,@16 ]@17 [@18 0@19 ]@20 .@21 a@22"},
+      // Inside groups and after operators and keywords.
+      {", (.a), [.b], {.c}", false, ",@1 (@3 a@5 )@6 ,@7 [@9 b@11 ]@12 ,@13 {@15 c@17 }@18"},
+      {", -.a, !.b, &&.c, *.d", false, ",@1 -@3 a@5 ,@6 !@8 b@10 ,@11 &@13 &@14 c@16 ,@17 *@19 d@21"},
+      {", a + .b == .0", false, ",@1 a@3 +@5 b@8 =@10 =@11 _0@14"},
+      {", if .a { .b } else { .c }", false, ",@1 if@3 a@7 {@9 b@12 }@14 else@16 {@21 c@24 }@26"},
+      {", match .a {}", false, ",@1 match@3 a@10 {@12 }@13"},
+      {", return .a", false, ",@1 return@3 a@11"},
+      // Not a member name: keywords (unless raw) and `_`.
+      {", .type", false, ",@1 .@3 type@4"},
+      {", ._", false, ",@1 .@3 _@4"},
+      {", .r#type", false, ",@1 r#type@4"},
+      // Floats that are not two plain indices keep their dot.
+      {", .1e5", false, ",@1 .@3 1e5@4"},
+      {", .0.1f32", false, ",@1 .@3 0.1f32@4"},
+      {", ..a", false, ",@1 .@3 .@4 a@5"},
+  };
+  for (const ExprCase& tc : cases) {
+    tokens::SpanTable spans;
+    core::Ctx ctx;
+    auto tokens = tokens::lex(tc.input, spans);
+    ASSERT_TRUE(tokens.ok()) << tc.input;
+    parse::Cursor c = parse::Cursor::over(*tokens);
+    auto out = rewrite_field_shorthand(ctx, c, tc.at_expr_start);
+    ASSERT_TRUE(out.ok()) << tc.input << ": " << std::string(out.error().message);
+    EXPECT_TRUE(c.eof()) << tc.input;
+    EXPECT_EQ(render(*out, spans, ctx), tc.expected) << tc.input;
+  }
+}
+
+TEST(RewriteFieldShorthand, InvisibleGroupIsCopiedAndEndsAnExpressionStart) {
+  tokens::SpanTable spans;
+  core::Ctx ctx;
+  std::string_view src = ", .a .b";
+  auto lexed = tokens::lex(src, spans);
+  ASSERT_TRUE(lexed.ok());
+  // `,` then an invisible group holding `.a`, then `.b`.
+  tokens::TokenStream in;
+  in.push_back((*lexed)[0]);
+  tokens::push_group(in, tokens::Delim::None, {lexed->data() + 1, lexed->data() + 3}, core::kCallSite);
+  append(in, {lexed->data() + 3, lexed->data() + 5});
+  parse::Cursor c = parse::Cursor::over(in);
+  auto out = rewrite_field_shorthand(ctx, c, false);
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(render(*out, spans, ctx), ",@1 <@0 .@3 a@4 >@0 .@6 b@7");
+}
+
+TEST(RewriteFieldShorthand, DeepNestingNeedsNoStack) {
+  constexpr int kDepth = 100000;
+  std::string src = ", " + std::string(kDepth, '(') + ".a" + std::string(kDepth, ')');
+  tokens::SpanTable spans;
+  core::Ctx ctx;
+  auto tokens = tokens::lex(src, spans);
+  ASSERT_TRUE(tokens.ok());
+  parse::Cursor c = parse::Cursor::over(*tokens);
+  auto out = rewrite_field_shorthand(ctx, c, false);
+  ASSERT_TRUE(out.ok());
+  ASSERT_EQ(out->size(), tokens->size() - 1);  // only the `.` is gone
+  EXPECT_EQ((*out)[1].len, static_cast<uint32_t>(kDepth));
+  EXPECT_EQ(out->back().text, "a");
 }
 
 TEST(TakeText, IntAndIdentAdvanceTheRest) {
@@ -269,13 +412,18 @@ struct ArgsCase {
   std::string_view chosen;    // what explicit_named_args returns
 };
 
-// The names in sorted order.
-std::string names_text(const FmtArguments& a) {
-  std::vector<std::string> names(a.named().begin(), a.named().end());
-  std::sort(names.begin(), names.end());
-  std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
-  return out;
+// Whether `a` holds exactly the names in `want`, which are separated by
+// spaces.
+bool holds_exactly(const FmtArguments& a, std::string_view want) {
+  size_t count = 0;
+  while (!want.empty()) {
+    size_t end = want.find(' ');
+    std::string_view name = want.substr(0, end);
+    if (!a.contains(Str(name.data(), name.size()))) return false;
+    ++count;
+    want = end == std::string_view::npos ? std::string_view() : want.substr(end + 1);
+  }
+  return a.size() == count;
 }
 
 void PrintTo(const ArgsCase& c, std::ostream* os) { *os << "args: " << c.args; }
@@ -288,16 +436,19 @@ TEST_P(NamedArgs, PreciseThenTokenLevel) {
 
   Cursor p = Cursor::over(tokens);
   auto precise = try_explicit_named_args(p);
-  EXPECT_EQ(precise.ok() ? names_text(*precise) : "fails", c.precise);
+  ASSERT_EQ(precise.ok(), c.precise != "fails");
+  if (precise.ok()) {
+    EXPECT_TRUE(holds_exactly(*precise, c.precise));
+  }
 
   Cursor f = Cursor::over(tokens);
   auto fallback = fallback_explicit_named_args(f);
   ASSERT_TRUE(fallback.ok());
-  EXPECT_EQ(names_text(*fallback), c.fallback);
+  EXPECT_TRUE(holds_exactly(*fallback, c.fallback));
   EXPECT_TRUE(f.eof());
 
   Cursor e = Cursor::over(tokens);
-  EXPECT_EQ(names_text(explicit_named_args(e)), c.chosen);
+  EXPECT_TRUE(holds_exactly(explicit_named_args(e), c.chosen));
   EXPECT_TRUE(e.eof());
 }
 

@@ -8,20 +8,29 @@
 #include <vector>
 
 #include "codegen/bounds.h"
+#include "codegen/shared.h"
 #include "codegen_test_util.h"
 #include "emit/builder.h"
 #include "emit/printer.h"
 #include "model_fixture.h"
 
+using fb::format::Trait;
+using fb::model::crawl;
+using fb::model::ParamsInScope;
+using fb::codegen::InferredBounds;
+using fb::codegen::trait_tokens;
+
 namespace fb {
 namespace {
 
-using syntax::TokenStream;
+using tokens::TokenStream;
+using codegen::InferredBounds;
+using codegen::trait_tokens;
 using testing::parse_item;
 
-TokenStream tokens(syntax::Template static_template) {
-  static syntax::Ctx ctx;  // the built tokens are used past this call
-  syntax::Builder b(ctx);
+TokenStream tokens(emit::Template static_template) {
+  static core::Ctx ctx;  // the built tokens are used past this call
+  emit::Builder b(ctx);
   b.code(static_template);
   return b.take();
 }
@@ -128,10 +137,10 @@ TEST(InferredBounds, AugmentsTheUsersWhereClause) {
     std::vector<std::unique_ptr<testing::Parsed>> keep;
     for (const Insert& ins : tc.inserts) {
       keep.push_back(parse_item(std::string("struct X<T>(") + ins.ty + ") where u8: " + ins.bound + ";"));
-      const syntax::DeriveInput& x = keep.back()->item;
+      const parse::DeriveInput& x = keep.back()->item;
       TokenStream ty, bound;
-      syntax::append(ty, x.fields.fields[0].ty.range);
-      syntax::append(bound, x.generics.predicates[0].bounds);
+      tokens::append(ty, x.fields.fields[0].ty.range);
+      tokens::append(bound, x.generics.predicates[0].bounds);
       bounds.insert(ty, bound);
     }
     TokenStream got = bounds.augment_where_clause(item->item.generics);
@@ -142,19 +151,19 @@ TEST(InferredBounds, AugmentsTheUsersWhereClause) {
 
 TEST(InferredBounds, TraitsPrintAsCorePathsAndTypesKeepTheirTokens) {
   auto p = parse_item("struct S<T>(Vec<T>);");
-  const syntax::Type& ty = p->item.fields.fields[0].ty;
+  const parse::Type& ty = p->item.fields.fields[0].ty;
   InferredBounds bounds;
-  bounds.insert(ty, Trait::Debug);
-  bounds.insert(tokens("Self"), Trait::UpperExp);
-  bounds.insert(ty, Trait::Debug);
+  bounds.insert(ty.range, trait_tokens(Trait::Debug));
+  bounds.insert(tokens("Self"), trait_tokens(Trait::UpperExp));
+  bounds.insert(ty.range, trait_tokens(Trait::Debug));
   TokenStream got = bounds.augment_where_clause(p->item.generics);
   EXPECT_EQ(testing::canonical_print(got), printed("Vec<T>: ::core::fmt::Debug, Self: ::core::fmt::UpperExp"));
   // A `where` the user did not write is the call site's; the type is the
   // field's own tokens, with their spans.
   ASSERT_FALSE(got.empty());
-  EXPECT_EQ(got[0].span, syntax::kCallSite);
-  EXPECT_EQ(got[1].span, ty.range.begin->span);
-  EXPECT_NE(got[1].span, syntax::kCallSite);
+  EXPECT_EQ(got[0].span, core::kCallSite);
+  EXPECT_EQ(got[1].span, ty.range.begin()->span);
+  EXPECT_NE(got[1].span, core::kCallSite);
 }
 
 TEST(InferredBounds, KeepsTheUsersWhereKeyword) {

@@ -13,7 +13,7 @@
 
 #include "abi/engine_abi.h"
 #include "codegen_test_util.h"
-#include "driver/lib.h"
+#include "driver/expand.h"
 #include "emit/printer.h"
 #include "expand_text.h"
 #include "fixture_files.h"
@@ -22,8 +22,8 @@
 namespace fb {
 namespace {
 
-using syntax::Token;
-using syntax::TokenStream;
+using tokens::Token;
+using tokens::TokenStream;
 using testing::canonical;
 
 const std::filesystem::path kGoldenDir = std::filesystem::path(FB_SOURCE_DIR) / "tests" / "golden";
@@ -51,10 +51,10 @@ std::vector<TokenStream> split_items(const TokenStream& s) {
   std::vector<TokenStream> out;
   const Token* end = s.data() + s.size();
   const Token* start = s.data();
-  for (const Token* t = s.data(); t < end; t = syntax::next_tree(t)) {
-    if (t->is_group(syntax::Delim::Brace) || t->is_punct(';')) {
-      out.emplace_back(start, syntax::next_tree(t));
-      start = syntax::next_tree(t);
+  for (const Token* t = s.data(); t < end; t = tokens::next_tree(t)) {
+    if (t->is_group(tokens::Delim::Brace) || t->is_punct(';')) {
+      out.emplace_back(start, tokens::next_tree(t));
+      start = tokens::next_tree(t);
     }
   }
   if (start != end) out.emplace_back(start, end);
@@ -63,7 +63,7 @@ std::vector<TokenStream> split_items(const TokenStream& s) {
 
 std::vector<std::string> printed_items(const TokenStream& s) {
   std::vector<std::string> out;
-  for (const TokenStream& item : split_items(s)) out.push_back(std::string(syntax::print(item)));
+  for (const TokenStream& item : split_items(s)) out.push_back(std::string(emit::print(item)));
   return out;
 }
 
@@ -83,12 +83,12 @@ TEST_P(Golden, MatchesExpandedFixture) {
     GTEST_SKIP() << "rewrote " << expanded;
   }
 
-  syntax::SpanTable got_spans;
-  syntax::Result<TokenStream> got = syntax::lex(actual.text, got_spans);
+  tokens::SpanTable got_spans;
+  core::Result<TokenStream> got = tokens::lex(actual.text, got_spans);
   ASSERT_TRUE(got.ok()) << "lexing the output: " << std::string(got.error().message);
   std::string want_src = fixtures::read_file(expanded);
-  syntax::SpanTable want_spans;
-  syntax::Result<TokenStream> want = syntax::lex(want_src, want_spans);
+  tokens::SpanTable want_spans;
+  core::Result<TokenStream> want = tokens::lex(want_src, want_spans);
   ASSERT_TRUE(want.ok()) << "lexing " << expanded << ": " << std::string(want.error().message);
   std::vector<std::string> want_items = printed_items(canonical(*want));
   std::vector<std::string> got_items = printed_items(canonical(*got));

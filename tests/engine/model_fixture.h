@@ -16,31 +16,34 @@
 #include "tokens/lexer.h"
 #include "valid/valid.h"
 
+using fb::model::Input;
+using fb::valid::validate;
+
 namespace fb::testing {
 
 // Owns the source, its tokens, the tree that points into them and the
 // expansion context that model building and code generation write into.
 struct Parsed {
   std::string src;
-  syntax::SpanTable spans;
-  syntax::TokenStream tokens;
-  syntax::DeriveInput item;
+  tokens::SpanTable spans;
+  tokens::TokenStream tokens;
+  parse::DeriveInput item;
   // Scratch state of the steps run on the item (generated text, derived
   // spans); mutable so that helpers taking a const Parsed can run them.
-  mutable syntax::Ctx ctx;
+  mutable core::Ctx ctx;
 
   // "line:col" of the start of `s` (a derived span at its location).
-  std::string at(syntax::Span s) const {
+  std::string at(core::Span s) const {
     const auto& e = spans[ctx.location_of(s)];
     return std::to_string(e.start.line) + ":" + std::to_string(e.start.col);
   }
   // The source text from the start of `start` to the end of `end`.
-  std::string text(syntax::Span start, syntax::Span end) const {
+  std::string text(core::Span start, core::Span end) const {
     uint32_t lo = spans[ctx.location_of(start)].lo, hi = spans[ctx.location_of(end)].hi;
     return hi >= lo ? src.substr(lo, hi - lo) : std::string();
   }
   // "message @ line:col [covered source text]".
-  std::string describe(const syntax::Error& e) const {
+  std::string describe(const core::Error& e) const {
     return std::string(e.message) + " @ " + at(e.start) + " [" + text(e.start, e.end) + "]";
   }
 };
@@ -50,13 +53,13 @@ struct Parsed {
 inline std::unique_ptr<Parsed> parse_item(std::string_view src) {
   auto p = std::make_unique<Parsed>();
   p->src = std::string(src);
-  syntax::Result<syntax::TokenStream> tokens = syntax::lex(p->src, p->spans);
+  core::Result<tokens::TokenStream> tokens = tokens::lex(p->src, p->spans);
   if (!tokens.ok()) {
     ADD_FAILURE() << "lex: " << std::string(tokens.error().message) << " in " << src;
     return p;
   }
   p->tokens = std::move(*tokens);
-  syntax::Result<syntax::DeriveInput> item = syntax::parse_derive_input(p->tokens);
+  core::Result<parse::DeriveInput> item = parse::parse_derive_input(p->tokens);
   if (!item.ok()) {
     ADD_FAILURE() << "parse: " << p->describe(item.error()) << " in " << src;
     return p;
@@ -69,9 +72,9 @@ inline std::unique_ptr<Parsed> parse_item(std::string_view src) {
 // "ok" or the first error described.
 inline std::string check(const Parsed& p) {
   if (!p.item.ident) return "no item";
-  syntax::Result<Input> input = Input::from_syntax(p.ctx, p.item);
+  core::Result<Input> input = Input::from_syntax(p.ctx, p.item);
   if (!input.ok()) return p.describe(input.error());
-  syntax::Status st = validate(*input);
+  core::Status st = validate(*input);
   if (!st.ok()) return p.describe(st.error());
   return "ok";
 }

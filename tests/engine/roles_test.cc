@@ -6,6 +6,15 @@
 
 #include "model_fixture.h"
 
+using fb::model::backtrace_field;
+using fb::model::Enum;
+using fb::model::Field;
+using fb::model::from_field;
+using fb::model::Input;
+using fb::model::source_field;
+using fb::model::Struct;
+using fb::model::type_is_backtrace;
+
 namespace fb {
 namespace {
 

@@ -5,6 +5,10 @@
 
 #include <string>
 
+using fb::format::Trait;
+using fb::format::trait_name;
+using fb::format::TraitUses;
+
 namespace fb {
 namespace {
 

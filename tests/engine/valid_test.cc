@@ -6,6 +6,11 @@
 
 #include "model_fixture.h"
 
+using fb::model::Field;
+using fb::model::Input;
+using fb::valid::contains_non_static_lifetime;
+using fb::valid::same_member;
+
 namespace fb {
 namespace {
 
@@ -211,7 +216,7 @@ TEST(Validate, SameMemberOfNamedAndPositionalIsAnInternalError) {
   const auto& n = named->s.fields;
   const auto& u = positional->s.fields;
   auto same = [](const Field& a, const Field& b) {
-    syntax::Result<bool> r = same_member(a, b);
+    core::Result<bool> r = same_member(a, b);
     EXPECT_TRUE(r.ok()) << std::string(r.error().message);
     return r.ok() && *r;
   };
@@ -219,7 +224,7 @@ TEST(Validate, SameMemberOfNamedAndPositionalIsAnInternalError) {
   EXPECT_FALSE(same(n[0], n[1]));
   EXPECT_TRUE(same(u[1], u[1]));
   EXPECT_FALSE(same(u[0], u[1]));
-  syntax::Result<bool> mixed = same_member(n[0], u[0]);
+  core::Result<bool> mixed = same_member(n[0], u[0]);
   ASSERT_FALSE(mixed.ok()) << "expected an internal error";
   EXPECT_TRUE(mixed.error().internal);
   EXPECT_EQ(mixed.error().message, "internal error: entered unreachable code");

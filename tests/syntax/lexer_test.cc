@@ -4,9 +4,14 @@
 
 #include <string>
 
+#include "case_name.h"
 #include "tokens/literal.h"
 
 namespace fb::syntax {
+
+using namespace fb::core;
+using namespace fb::tokens;
+using fb::core::Result;
 namespace {
 
 const char* kind_name(LitKind k) {
@@ -71,6 +76,8 @@ struct Case {
   std::string_view src;
   std::string_view want;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { print_source(c.src, os); }
 
 class LexTokens : public testing::TestWithParam<Case> {};
 
@@ -211,6 +218,8 @@ struct ErrorCase {
   std::string_view message;
   uint32_t line, col;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { print_source(c.src, os); }
 
 class LexErrors : public testing::TestWithParam<ErrorCase> {};
 

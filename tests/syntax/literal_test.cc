@@ -4,10 +4,15 @@
 
 #include <string>
 
+#include "case_name.h"
 #include "core/context.h"
 #include "tokens/lexer.h"
 
 namespace fb::syntax {
+
+using namespace fb::core;
+using namespace fb::tokens;
+using fb::core::Result;
 namespace {
 
 // A literal token as the bridge could hand it over: not checked by the lexer.
@@ -22,6 +27,8 @@ struct ValueCase {
   LitKind kind;
   std::string_view value;
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) { print_source(c.text, os); }
 
 class StrValue : public testing::TestWithParam<ValueCase> {};
 
@@ -70,6 +77,8 @@ struct BadCase {
   LitKind kind;
   std::string_view message;
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { print_source(c.text, os); }
 
 class StrValueError : public testing::TestWithParam<BadCase> {};
 
@@ -157,6 +166,8 @@ struct IndexCase {
   uint32_t value;             // when message is empty
   std::string_view message;
 };
+
+void PrintTo(const IndexCase& c, std::ostream* os) { print_source(c.text, os); }
 
 class ParseIndexText : public testing::TestWithParam<IndexCase> {};
 

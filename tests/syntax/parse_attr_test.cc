@@ -3,6 +3,7 @@
 #include "parse_test_util.h"
 
 namespace fb::syntax {
+
 namespace {
 
 using testing::Source;
@@ -12,7 +13,7 @@ std::string describe(const Attribute& a) {
   switch (a.style) {
     case Attribute::Style::Path: out = "path " + std::string(print(a.path)); break;
     case Attribute::Style::List:
-      out = "list " + std::string(print(a.path)) + " " + std::string(print(a.list, next_tree(a.list)));
+      out = "list " + std::string(print(a.path)) + " " + std::string(print({a.list, next_tree(a.list)}));
       break;
     case Attribute::Style::NameValue: out = "value " + std::string(print(a.path)) + " = " + std::string(print(a.value)); break;
   }
@@ -50,8 +51,8 @@ TEST(ParseOuterAttrs, Styles) {
     const Attribute& a = attrs->front();
     EXPECT_EQ(describe(a), k.want);
     EXPECT_FALSE(a.inner);
-    EXPECT_EQ(a.all.begin, s.tokens().data());
-    EXPECT_EQ(a.all.end, a.bracket + 1 + a.bracket->len);
+    EXPECT_EQ(a.all.begin(), s.tokens().data());
+    EXPECT_EQ(a.all.end(), a.bracket + 1 + a.bracket->len);
     EXPECT_TRUE(a.bracket->is_group(Delim::Bracket));
     EXPECT_EQ(testing::rest(c), "x");
   }
@@ -137,7 +138,7 @@ TEST(ParseVisibility, Forms) {
     Result<Visibility> v = parse_visibility(c);
     ASSERT_TRUE(v.ok()) << v.error().message;
     EXPECT_EQ(print(v->range), k.vis);
-    EXPECT_EQ(v->range.begin, s.tokens().data());
+    EXPECT_EQ(v->range.begin(), s.tokens().data());
     EXPECT_EQ(testing::rest(c), k.left);
   }
 }

@@ -3,6 +3,7 @@
 #include "parse_test_util.h"
 
 namespace fb::syntax {
+
 namespace {
 
 using testing::Source;
@@ -45,7 +46,7 @@ TEST(ParsePathExpr, Reads) {
     Cursor c = s.cursor();
     Status st = parse_path_expr(c);
     ASSERT_TRUE(st.ok()) << st.error().message << " at " << s.at(st.error());
-    EXPECT_EQ(print(s.tokens().data(), c.pos()), k.taken);
+    EXPECT_EQ(print({s.tokens().data(), c.pos()}), k.taken);
     EXPECT_EQ(testing::rest(c), k.left);
   }
 }
@@ -85,7 +86,7 @@ TEST(ParseTurbofish, ReadsAngleArguments) {
     Cursor c = s.cursor();
     Status st = parse_turbofish(c);
     ASSERT_TRUE(st.ok()) << st.error().message;
-    EXPECT_EQ(print(s.tokens().data(), c.pos()), k.taken);
+    EXPECT_EQ(print({s.tokens().data(), c.pos()}), k.taken);
     EXPECT_EQ(testing::rest(c), k.left);
   }
   const ErrorCase errors[] = {

@@ -3,6 +3,7 @@
 #include "parse_test_util.h"
 
 namespace fb::syntax {
+
 namespace {
 
 using testing::ErrorCase;

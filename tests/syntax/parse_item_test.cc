@@ -3,6 +3,7 @@
 #include "parse_test_util.h"
 
 namespace fb::syntax {
+
 namespace {
 
 using testing::ErrorCase;
@@ -34,7 +35,7 @@ std::string describe(const Fields& f) {
 // where clause and body.
 std::string describe(const DeriveInput& d) {
   std::string out = prefix(d.attrs, d.vis) + std::string(d.keyword->text) + " " + std::string(d.ident->text);
-  if (d.generics.lt) out += " " + std::string(print(d.generics.lt, d.generics.gt + 1));
+  if (d.generics.lt) out += " " + std::string(print({d.generics.lt, d.generics.gt + 1}));
   if (d.generics.where_kw) out += " [" + std::string(print(d.generics.where_range)) + "]";
   out += " ";
   if (d.data != DeriveInput::Data::Enum) return out + (d.body ? describe(d.fields) : ";");
@@ -98,8 +99,8 @@ TEST(ParseDeriveInput, Shapes) {
     Result<DeriveInput> d = parse_derive_input(s.tokens());
     ASSERT_TRUE(d.ok()) << d.error().message << " at " << s.at(d.error());
     EXPECT_EQ(describe(*d), k.want);
-    EXPECT_EQ(d->all.begin, s.tokens().data());
-    EXPECT_EQ(d->all.end, s.tokens().data() + s.tokens().size());
+    EXPECT_EQ(d->all.begin(), s.tokens().data());
+    EXPECT_EQ(d->all.end(), s.tokens().data() + s.tokens().size());
   }
 }
 

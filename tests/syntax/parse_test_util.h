@@ -26,6 +26,14 @@ inline std::ostream& operator<<(std::ostream& os, const String& s) { return os <
 
 }  // namespace fb
 
+namespace fb::syntax {
+using namespace fb::core;
+using namespace fb::tokens;
+using namespace fb::parse;
+using namespace fb::emit;
+using fb::core::Result;
+}  // namespace fb::syntax
+
 namespace fb::syntax::testing {
 
 // Source text with its tokens and spans; not movable, since the tokens
@@ -60,7 +68,7 @@ class Source {
   TokenStream tokens_;
 };
 
-inline std::string rest(const Cursor& c) { return std::string(print(c.pos(), c.end())); }
+inline std::string rest(const Cursor& c) { return std::string(print({c.pos(), c.end()})); }
 
 // A derive input that must fail to parse with `message` at `at` ("line:col"
 // or "call site").
@@ -86,7 +94,7 @@ void expect_derive_input_errors(const ErrorCase (&cases)[N]) {
 // `$t:ty` fragment.
 inline TokenStream invisible(const Token* begin, const Token* end) {
   TokenStream out;
-  push_group(out, Delim::None, begin, end, kCallSite);
+  push_group(out, Delim::None, {begin, end}, kCallSite);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include "parse_test_util.h"
 
 namespace fb::syntax {
+
 namespace {
 
 using testing::Source;
@@ -83,7 +84,7 @@ std::string describe(const Type& t) {
 void expect_nested_ranges(const Type& t) {
   EXPECT_FALSE(t.range.empty());
   for (const Type& e : t.elems) {
-    EXPECT_TRUE(e.range.begin >= t.range.begin && e.range.end <= t.range.end) << print(t.range);
+    EXPECT_TRUE(e.range.begin() >= t.range.begin() && e.range.end() <= t.range.end()) << print(t.range);
     expect_nested_ranges(e);
   }
 }
@@ -174,8 +175,8 @@ TEST(ParseType, Shapes) {
     ASSERT_TRUE(t.ok()) << t.error().message << " at " << s.at(t.error());
     EXPECT_EQ(describe(*t), k.want);
     EXPECT_TRUE(c.eof()) << testing::rest(c);
-    EXPECT_EQ(t->range.begin, s.tokens().data());
-    EXPECT_EQ(t->range.end, s.tokens().data() + s.tokens().size());
+    EXPECT_EQ(t->range.begin(), s.tokens().data());
+    EXPECT_EQ(t->range.end(), s.tokens().data() + s.tokens().size());
     expect_nested_ranges(*t);
   }
 }

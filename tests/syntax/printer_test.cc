@@ -12,6 +12,11 @@
 #include "emit/compile_error.h"
 
 namespace fb::syntax {
+
+using namespace fb::core;
+using namespace fb::tokens;
+using namespace fb::emit;
+using fb::core::Result;
 namespace {
 
 TEST(Builder, TemplatesNestGroupsAcrossCalls) {

@@ -13,9 +13,9 @@
 namespace fb {
 namespace {
 
-using syntax::Cursor;
-using syntax::SpanTable;
-using syntax::TokenStream;
+using tokens::SpanTable;
+using tokens::TokenStream;
+using parse::Cursor;
 
 // The tokens point into `src` and their spans into `spans`, so the three
 // stay together in place.
@@ -28,7 +28,7 @@ struct Lexed {
 std::unique_ptr<Lexed> lex_or_fail(std::string_view src) {
   auto l = std::make_unique<Lexed>();
   l->src = std::string(src);
-  auto r = syntax::lex(l->src, l->spans);
+  auto r = tokens::lex(l->src, l->spans);
   if (!r.ok()) {
     ADD_FAILURE() << "lex: " << std::string(r.error().message) << " in " << src;
     return l;
@@ -46,10 +46,10 @@ TEST_P(ScanStops, InFrontOfTheArgumentComma) {
   auto l = lex_or_fail(std::string(GetParam()) + ", next");
   ASSERT_GE(l->tokens.size(), 2u);
   Cursor c = Cursor::over(l->tokens);
-  syntax::Status st = scan_expr(c);
+  core::Status st = scan_expr(c);
   ASSERT_TRUE(st.ok()) << std::string(st.error().message) << " at column " << l->spans[st.error().start].start.col;
   EXPECT_EQ(c.pos(), l->tokens.data() + l->tokens.size() - 2)
-      << "stopped before: " << std::string(syntax::print(c.pos(), c.end()));
+      << "stopped before: " << std::string(emit::print({c.pos(), c.end()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,8 +92,8 @@ TEST_P(ScanFails, WithMessageAtPosition) {
   const FailCase& fc = GetParam();
   auto l = lex_or_fail(fc.src);
   Cursor c = Cursor::over(l->tokens);
-  syntax::Status st = scan_expr(c);
-  ASSERT_FALSE(st.ok()) << fc.src << " stopped before: " << std::string(syntax::print(c.pos(), c.end()));
+  core::Status st = scan_expr(c);
+  ASSERT_FALSE(st.ok()) << fc.src << " stopped before: " << std::string(emit::print({c.pos(), c.end()}));
   EXPECT_EQ(std::string(st.error().message), fc.message);
   EXPECT_EQ(l->spans[st.error().start].start.col, fc.col);
 }

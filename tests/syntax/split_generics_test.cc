@@ -5,6 +5,7 @@
 #include "parse_test_util.h"
 
 namespace fb::syntax {
+
 namespace {
 
 using testing::Source;

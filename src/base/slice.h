@@ -1,0 +1,46 @@
+// A run of elements that another object owns: a pointer pair, passed by
+// value. It is the one way to hand over a run, so a function that reads
+// elements takes a Slice whether they sit in a whole Vec or in part of one.
+// The elements must outlive it.
+#pragma once
+
+#include "base/util.h"
+
+namespace fb {
+
+template <class T>
+class Vec;
+
+template <class T>
+class Slice {
+ public:
+  constexpr Slice() = default;
+  FB_INLINE constexpr Slice(const T* b, const T* e) : b_(b), e_(e) {}
+  // Every element of `v`. Not forced inline: it stands at every call that
+  // passes a whole Vec, and one call is cheaper to compile there.
+  Slice(const Vec<T>& v) : b_(v.data()), e_(v.data() + v.size()) {}  // NOLINT: implicit on purpose
+
+  FB_INLINE constexpr const T* begin() const { return b_; }
+  FB_INLINE constexpr const T* end() const { return e_; }
+  FB_INLINE constexpr const T* data() const { return b_; }
+  FB_INLINE constexpr size_t size() const { return static_cast<size_t>(e_ - b_); }
+  FB_INLINE constexpr bool empty() const { return b_ == e_; }
+  FB_INLINE constexpr const T& operator[](size_t i) const {
+    FB_ASSERT(i < size());
+    return b_[i];
+  }
+  FB_INLINE constexpr const T& front() const {
+    FB_ASSERT(b_ != e_);
+    return *b_;
+  }
+  FB_INLINE constexpr const T& back() const {
+    FB_ASSERT(b_ != e_);
+    return e_[-1];
+  }
+
+ private:
+  const T* b_ = nullptr;
+  const T* e_ = nullptr;
+};
+
+}  // namespace fb
