@@ -72,8 +72,7 @@ typedef unsigned int size_t;
 
 #if defined(_MSC_VER) && !defined(__clang__)
 /* cl.exe has no builtins for these; its intrinsics need the declarations.
- * As the Universal C Runtime declares them: __cdecl, no exception
- * specification. */
+ * As the Universal C Runtime declares them: __cdecl, and not noexcept. */
 extern "C" {
 FB_CRT_IMPORT void* __cdecl realloc(void* p, size_t n);
 FB_CRT_IMPORT void __cdecl free(void* p);
