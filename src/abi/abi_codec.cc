@@ -15,8 +15,8 @@ using tokens::TokenStream;
 
 // Bytes of an identifier; any non-ASCII byte is let through (Unicode
 // identifiers arrive already checked by the compiler).
-FB_INLINE bool ident_start(char c) { return tokens::is_ident_start_ascii(c) || static_cast<unsigned char>(c) >= 0x80; }
-FB_INLINE bool ident_continue(char c) { return ident_start(c) || tokens::is_digit(c); }
+bool ident_start(char c) { return tokens::is_ident_start_ascii(c) || static_cast<unsigned char>(c) >= 0x80; }
+bool ident_continue(char c) { return ident_start(c) || tokens::is_digit(c); }
 
 // `$crate` is an identifier too: the compiler hands it over as one in
 // items that macro_rules! expanded.
@@ -178,13 +178,13 @@ class Checker {
 
   // An input id, or a derived one that exists; the mixed site is only
   // ever what a derived span resolves like.
-  FB_INLINE bool span_ok(uint32_t id) const {
+  bool span_ok(uint32_t id) const {
     if ((id & core::kDerivedSpan) == 0) return id != core::kMixedSite;
     return (id & ~core::kDerivedSpan) < derived_;
   }
 };
 
-FB_INLINE uint32_t kind_code(Kind k) {
+uint32_t kind_code(Kind k) {
   switch (k) {
     case Kind::Ident: return FB_IDENT;
     case Kind::Punct: return FB_PUNCT;

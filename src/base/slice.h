@@ -15,7 +15,7 @@ template <class T>
 class Slice {
  public:
   constexpr Slice() = default;
-  FB_INLINE constexpr Slice(const T* b, const T* e) : b_(b), e_(e) {}
+  constexpr Slice(const T* b, const T* e) : b_(b), e_(e) {}
   // Every element of `v`. Not forced inline: it stands at every call that
   // passes a whole Vec, and one call is cheaper to compile there.
   Slice(const Vec<T>& v) : b_(v.data()), e_(v.data() + v.size()) {}  // NOLINT: implicit on purpose

@@ -12,7 +12,7 @@ class Str {
 
   constexpr Str() = default;
   FB_INLINE constexpr Str(const char* p, size_t n) : p_(p), n_(n) {}
-  FB_INLINE constexpr Str(const char* s) : p_(s), n_(s ? str_len(s) : 0) {}  // NOLINT: implicit on purpose
+  constexpr Str(const char* s) : p_(s), n_(s ? str_len(s) : 0) {}  // NOLINT: implicit on purpose
   // Any contiguous character container (our String, and the standard
   // string types in tests and tools).
   template <class S, class = void_t<decltype(static_cast<const char*>(declval<const S&>().data())),
@@ -44,21 +44,21 @@ class Str {
 
   // From `pos`, which must be at most size() (asserted), `n` bytes or as
   // many as there are.
-  FB_INLINE constexpr Str substr(size_t pos, size_t n = npos) const {
+  constexpr Str substr(size_t pos, size_t n = npos) const {
     FB_ASSERT(pos <= n_);
     return Str(p_ + pos, min(n, n_ - pos));
   }
-  FB_INLINE constexpr void remove_prefix(size_t n) {
+  constexpr void remove_prefix(size_t n) {
     FB_ASSERT(n <= n_);
     p_ += n;
     n_ -= n;
   }
-  FB_INLINE constexpr void remove_suffix(size_t n) {
+  constexpr void remove_suffix(size_t n) {
     FB_ASSERT(n <= n_);
     n_ -= n;
   }
 
-  FB_INLINE size_t find(char c, size_t from = 0) const {
+  size_t find(char c, size_t from = 0) const {
     for (size_t i = from; i < n_; ++i)
       if (p_[i] == c) return i;
     return npos;
@@ -75,16 +75,16 @@ class Str {
       if (chars.find(p_[i]) != npos) return i;
     return npos;
   }
-  FB_INLINE bool contains(char c) const { return find(c) != npos; }
-  FB_INLINE bool starts_with(Str s) const { return s.n_ <= n_ && same(p_, s.p_, s.n_); }
-  FB_INLINE bool starts_with(char c) const { return n_ > 0 && p_[0] == c; }
-  FB_INLINE bool ends_with(Str s) const { return s.n_ <= n_ && same(p_ + n_ - s.n_, s.p_, s.n_); }
-  FB_INLINE bool ends_with(char c) const { return n_ > 0 && p_[n_ - 1] == c; }
+  bool contains(char c) const { return find(c) != npos; }
+  bool starts_with(Str s) const { return s.n_ <= n_ && same(p_, s.p_, s.n_); }
+  bool starts_with(char c) const { return n_ > 0 && p_[0] == c; }
+  bool ends_with(Str s) const { return s.n_ <= n_ && same(p_ + n_ - s.n_, s.p_, s.n_); }
+  bool ends_with(char c) const { return n_ > 0 && p_[n_ - 1] == c; }
 
-  FB_INLINE friend bool operator==(Str a, Str b) {
+  friend bool operator==(Str a, Str b) {
     return a.n_ == b.n_ && same(a.p_, b.p_, a.n_);
   }
-  FB_INLINE friend bool operator!=(Str a, Str b) { return !(a == b); }
+  friend bool operator!=(Str a, Str b) { return !(a == b); }
   friend bool operator<(Str a, Str b) {
     size_t n = min(a.n_, b.n_);
     int c = n == 0 ? 0 : FB_MEMCMP(a.p_, b.p_, n);
@@ -92,7 +92,7 @@ class Str {
   }
 
  private:
-  FB_INLINE static bool same(const char* a, const char* b, size_t n) { return n == 0 || FB_MEMCMP(a, b, n) == 0; }
+  static bool same(const char* a, const char* b, size_t n) { return n == 0 || FB_MEMCMP(a, b, n) == 0; }
 
   const char* p_ = nullptr;
   size_t n_ = 0;

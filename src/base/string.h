@@ -21,7 +21,7 @@ class String {
   template <class V, class = void_t<typename V::traits_type, decltype(V(static_cast<const char*>(nullptr), size_t{}))>>
   explicit operator V() const { return V(data() ? data() : "", size()); }
 
-  FB_INLINE Str view() const { return Str(bytes_.data(), bytes_.size()); }
+  Str view() const { return Str(bytes_.data(), bytes_.size()); }
   FB_INLINE const char* data() const { return bytes_.data(); }
   FB_INLINE char* data() { return bytes_.data(); }
   FB_INLINE size_t size() const { return bytes_.size(); }
@@ -40,7 +40,7 @@ class String {
     bytes_.append(s.data(), s.data() + s.size());
     return *this;
   }
-  FB_INLINE void push_back(char c) { bytes_.push_back(c); }
+  void push_back(char c) { bytes_.push_back(c); }
   String& operator+=(Str s) { return append(s); }
   String& operator+=(const char* s) { return append(Str(s)); }
   String& operator+=(const String& s) { return append(s.view()); }

@@ -40,7 +40,11 @@
 
 // For the small accessors that every step calls: inlined even at -O0, the
 // level the macro is built at by default, where a call per `size()` or
-// `operator[]` would dominate the run time.
+// `operator[]` would dominate the run time. Only for bodies of a load or
+// two: at -O0 the compiler emits each forced-inline body anew at every
+// call, so a comparison, a search or a body that calls a C function is
+// cheaper to compile as one call (forcing those inline cost 7% of clang's
+// instructions for the engine, 6% of g++'s).
 #if defined(_MSC_VER) && !defined(__clang__)
 #define FB_INLINE __forceinline
 #define FB_NOINLINE __declspec(noinline)
@@ -115,7 +119,7 @@ constexpr const T& max(const T& a, const T& b) { return a < b ? b : a; }
 // may be released with free(), which is what the C entry point's caller
 // does with the output buffers.
 void* realloc(void* p, size_t n);
-FB_INLINE void* alloc(size_t n) { return fb::realloc(nullptr, n); }
+inline void* alloc(size_t n) { return fb::realloc(nullptr, n); }
 void free(void* p);
 // The same report and abort, for a size that cannot be represented.
 [[noreturn]] void out_of_memory();

@@ -22,8 +22,8 @@ using tokens::TokenStream;
 
 namespace {
 
-FB_INLINE bool delimiter(char c) { return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}'; }
-FB_INLINE bool space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+bool delimiter(char c) { return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}'; }
+bool space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
 Delim delim_of(char c) {
   switch (c) {

@@ -29,11 +29,11 @@ namespace fb::emit {
 class Template {
  public:
   template <size_t N>
-  FB_INLINE constexpr Template(const char (&text)[N]) : text_(text, N - 1) {}  // NOLINT: implicit on purpose
+  constexpr Template(const char (&text)[N]) : text_(text, N - 1) {}  // NOLINT: implicit on purpose
   template <size_t N>
   Template(char (&)[N]) = delete;  // a buffer, not a literal
 
-  FB_INLINE constexpr Str text() const { return text_; }
+  constexpr Str text() const { return text_; }
 
  private:
   Str text_;

@@ -33,7 +33,7 @@ class Cursor {
   // Consumes one tree and returns it; nullptr at the end.
   const tokens::Token* next();
   // Span of the next tree, or the end span.
-  FB_INLINE core::Span span() const { return eof() ? end_span_ : pos_->span; }
+  core::Span span() const { return eof() ? end_span_ : pos_->span; }
 
   bool peek_punct(char c, size_t n = 0) const;
   bool peek_ident(Str text, size_t n = 0) const;  // not raw

@@ -44,15 +44,15 @@ struct Token {
   uint32_t origin = kNoOrigin;
 
   FB_INLINE bool is_ident() const { return kind == Kind::Ident; }
-  FB_INLINE bool is_ident(Str s) const { return kind == Kind::Ident && !raw && text == s; }
+  bool is_ident(Str s) const { return kind == Kind::Ident && !raw && text == s; }
   FB_INLINE bool is_punct() const { return kind == Kind::Punct; }
   FB_INLINE bool is_punct(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
   FB_INLINE bool is_literal() const { return kind == Kind::Literal; }
   FB_INLINE bool is_group() const { return kind == Kind::Group; }
-  FB_INLINE bool is_group(Delim d) const { return kind == Kind::Group && delim == d; }
+  bool is_group(Delim d) const { return kind == Kind::Group && delim == d; }
   FB_INLINE bool joint() const { return spacing == Spacing::Joint; }
-  FB_INLINE char punct() const { return kind == Kind::Punct && !text.empty() ? text[0] : '\0'; }
-  FB_INLINE Str suffix_text() const { return text.substr(suffix); }
+  char punct() const { return kind == Kind::Punct && !text.empty() ? text[0] : '\0'; }
+  Str suffix_text() const { return text.substr(suffix); }
   // Entries taken by this tree: 1, or 1 + contents for a group.
   FB_INLINE uint32_t tree_size() const { return kind == Kind::Group ? 1 + len : 1; }
 };
