@@ -6,7 +6,11 @@
 // work; alone it is the whole engine. Sources are included with -I src.
 //
 // A new source goes into the lightest part; after larger changes, rebalance
-// with the compile time of each part, measured with both g++ and clang++.
+// with the compile cost of each part, measured with both g++ and clang++
+// (instructions of the compiler, callgrind; what each source adds to its
+// part is that part's cost less the part's cost without it). As balanced
+// now, with clang++: 395 to 459 million instructions for each part, 669 to
+// 723 for each of 4 units, 1130 and 1160 for the two halves.
 #ifndef FB_PARTS
 #define FB_PARTS 255
 #endif
@@ -16,6 +20,7 @@
 #include "model/ast.cc"
 #include "tokens/token.cc"
 #include "valid/valid.cc"
+#include "model/roles.cc"
 #endif
 #if FB_PARTS & 2
 #include "format/fmt.cc"
@@ -23,7 +28,6 @@
 #include "tokens/escape.cc"
 #include "emit/compile_error.cc"
 #include "parse/parse_attr.cc"
-#include "emit/split_generics.cc"
 #endif
 #if FB_PARTS & 4
 #include "base/base.cc"
@@ -32,9 +36,9 @@
 #include "parse/parse_type.cc"
 #endif
 #if FB_PARTS & 8
-#include "codegen/expand_struct.cc"
 #include "emit/builder.cc"
 #include "parse/parse_path.cc"
+#include "tokens/unicode_ident.cc"
 #endif
 #if FB_PARTS & 16
 #include "parse/scan_expr.cc"
@@ -49,17 +53,17 @@
 #include "core/error.cc"
 #include "core/context.cc"
 #include "parse/tree.cc"
+#include "codegen/expand_shared.cc"
 #endif
 #if FB_PARTS & 64
 #include "codegen/expand_enum.cc"
 #include "format/trait.cc"
-#include "model/roles.cc"
 #include "parse/cursor.cc"
 #include "tokens/literal.cc"
+#include "codegen/expand_struct.cc"
 #endif
 #if FB_PARTS & 128
 #include "abi/abi_codec.cc"
-#include "codegen/expand_shared.cc"
 #include "parse/parse_generics.cc"
-#include "tokens/unicode_ident.cc"
+#include "emit/split_generics.cc"
 #endif
