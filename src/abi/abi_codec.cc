@@ -133,20 +133,20 @@ class Checker {
       case FB_IDENT:
         if ((r.flags & ~static_cast<uint32_t>(FB_FLAG_RAW)) != 0) return fail_at(error, i, "bad identifier flags");
         if (!is_ident_text(text)) return fail_at(error, i, "malformed identifier");
-        t.kind = Kind::Ident;
+        set(t.kind, Kind::Ident);
         t.raw = (r.flags & FB_FLAG_RAW) != 0;
         return true;
       case FB_PUNCT:
         if ((r.flags & ~static_cast<uint32_t>(FB_FLAG_JOINT)) != 0) return fail_at(error, i, "bad punctuation flags");
         if (text.size() != 1 || !tokens::is_punct_char(text[0]))
           return fail_at(error, i, "malformed punctuation");
-        t.kind = Kind::Punct;
-        t.spacing = (r.flags & FB_FLAG_JOINT) != 0 ? Spacing::Joint : Spacing::Alone;
+        set(t.kind, Kind::Punct);
+        set(t.spacing, (r.flags & FB_FLAG_JOINT) != 0 ? Spacing::Joint : Spacing::Alone);
         return true;
       case FB_LITERAL:
         if (r.flags != 0) return fail_at(error, i, "bad literal flags");
         if (!classify_literal(text, t.lit, t.suffix)) return fail_at(error, i, "malformed literal");
-        t.kind = Kind::Literal;
+        set(t.kind, Kind::Literal);
         return true;
       case FB_GROUP: {
         if (r.flags != 0) return fail_at(error, i, "bad group flags");
@@ -155,8 +155,8 @@ class Checker {
         if (r.len > count_ - i - 1) return fail_at(error, i, "group runs past the end of the stream");
         const size_t end = i + 1 + r.len;
         if (!ends.empty() && end > ends.back()) return fail_at(error, i, "group runs past its enclosing group");
-        t.kind = Kind::Group;
-        t.delim = static_cast<Delim>(r.delim);
+        set(t.kind, Kind::Group);
+        set(t.delim, static_cast<Delim>(r.delim));
         t.len = r.len;
         t.open = r.open;
         t.close = r.close;
@@ -196,12 +196,12 @@ uint32_t kind_code(Kind k) {
 
 // Whether `t` still is input record `r`: same kind, flags, span and text.
 bool same_as_input(const Token& t, const fb_input& in) {
-  if (t.origin == tokens::kNoOrigin || t.origin >= in.token_count || t.kind == Kind::Group) return false;
+  if (t.origin == tokens::kNoOrigin || t.origin >= in.token_count || is(t.kind, Kind::Group)) return false;
   const fb_token& r = in.tokens[t.origin];
   if (r.kind != kind_code(t.kind) || r.span != t.span || r.text_len != t.text.size()) return false;
   uint32_t flags = 0;
-  if (t.kind == Kind::Ident && t.raw) flags = FB_FLAG_RAW;
-  if (t.kind == Kind::Punct && t.joint()) flags = FB_FLAG_JOINT;
+  if (t.is_ident() && t.raw) flags = FB_FLAG_RAW;
+  if (t.is_punct() && t.joint()) flags = FB_FLAG_JOINT;
   if (r.flags != flags) return false;
   return t.text.empty() || FB_MEMCMP(in.text + r.text_start, t.text.data(), t.text.size()) == 0;
 }
@@ -256,7 +256,7 @@ bool encode(const core::Ctx& ctx, const TokenStream& s, const fb_input& in, fb_o
   }
   size_t text_len = 0;
   for (const Token& t : s) {
-    if (t.kind != Kind::Group) text_len += t.text.size();
+    if (!is(t.kind, Kind::Group)) text_len += t.text.size();
     if (text_len > kMax) {
       error = "internal error: output text too large";
       return false;
@@ -292,7 +292,7 @@ bool encode(const core::Ctx& ctx, const TokenStream& s, const fb_input& in, fb_o
         r.close = t.close;
         break;
     }
-    if (t.kind != Kind::Group && !t.text.empty()) {
+    if (!is(t.kind, Kind::Group) && !t.text.empty()) {
       FB_MEMCPY(text + at, t.text.data(), t.text.size());
       r.text_start = static_cast<uint32_t>(at);
       r.text_len = static_cast<uint32_t>(t.text.size());

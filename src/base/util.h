@@ -107,6 +107,24 @@ constexpr unsigned popcount64(uint64_t w) {
 #endif
 }
 
+// Stores an enumerator, and compares two: `set(ty.kind, Type::Kind::Path)`
+// and `is(ty.kind, Type::Kind::Path)` instead of `=` and `==`. clang
+// (14, Debian's) resolves every `=`, `==` and `!=` with an operand of
+// enumeration type against the built-in operators of all pairs of
+// arithmetic types, up to 300 candidates: one such `=` costs its frontend
+// as much as 30 calls, a `==` as 10. In these templates that happens once
+// per enumeration. g++ does not care either way.
+template <class E>
+constexpr void set(E& slot, E value) {
+  static_assert(__is_enum(E), "for enumerations; plain `=` costs nothing extra elsewhere");
+  slot = value;
+}
+template <class E>
+constexpr bool is(E a, E b) {
+  static_assert(__is_enum(E), "for enumerations; plain `==` costs nothing extra elsewhere");
+  return a == b;
+}
+
 template <class T>
 constexpr const T& min(const T& a, const T& b) { return b < a ? b : a; }
 template <class T>

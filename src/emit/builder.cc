@@ -188,16 +188,16 @@ const TemplateSlot* cached_template(Str s) {
     Token t;
     TemplateMark m = kMarkPlain;
     if (st.kind == kStepOpen) {
-      m = kMarkOpen;
-      c.delims[n] = static_cast<Delim>(st.arg);
+      set(m, kMarkOpen);
+      set(c.delims[n], static_cast<Delim>(st.arg));
     } else if (st.kind == kStepClose) {
-      m = kMarkClose;
+      set(m, kMarkClose);
     } else {
       t = template_token(s, st);
-      if (st.kind == kStepSelf) m = kMarkSelf;
+      if (st.kind == kStepSelf) set(m, kMarkSelf);
     }
     new (fb::place, template_tokens() + n) Token(t);
-    c.marks[n++] = m;
+    set(c.marks[n++], m);
   }
   TemplateSlot& slot = c.slots[i];
   slot.text = s.data();
@@ -272,8 +272,8 @@ Builder& Builder::ident(Str text, Span span, bool raw) {
 
 Builder& Builder::open(Delim d) {
   Token g;
-  g.kind = Kind::Group;
-  g.delim = d;
+  set(g.kind, Kind::Group);
+  set(g.delim, d);
   g.span = g.open = g.close = span_;
   open_.push_back(out_.size());
   out_.push_back(g);

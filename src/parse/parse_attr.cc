@@ -16,11 +16,11 @@ Status parse_attr_body(Cursor in, Attribute& a) {
   FB_TRY(detail::parse_path(in, PathStyle::Mod));
   a.path = detail::range_from(begin, in);
   if (in.eof()) {
-    a.style = Attribute::Style::Path;
+    set(a.style, Attribute::Style::Path);
     return ok_status();
   }
   if (detail::peek_single_eq(in)) {
-    a.style = Attribute::Style::NameValue;
+    set(a.style, Attribute::Style::NameValue);
     a.eq = in.next();
     if (in.eof()) {
       Lookahead1 l(in);
@@ -31,8 +31,8 @@ Status parse_attr_body(Cursor in, Attribute& a) {
     return ok_status();
   }
   const Token* t = in.peek();
-  if (t->is_group() && t->delim != Delim::None) {
-    a.style = Attribute::Style::List;
+  if (t->is_group() && !is(t->delim, Delim::None)) {
+    set(a.style, Attribute::Style::List);
     a.list = in.next();
   }
   return in.expect_end();

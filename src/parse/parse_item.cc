@@ -19,7 +19,7 @@ Error expected_comma(const Cursor& c) {
 // `attrs vis name: Type` (named) or `attrs vis Type` (unnamed), separated
 // by commas, trailing comma allowed.
 Status parse_fields(const Token& group, Fields& out, bool named) {
-  out.kind = named ? Fields::Kind::Named : Fields::Kind::Unnamed;
+  set(out.kind, named ? Fields::Kind::Named : Fields::Kind::Unnamed);
   out.group = &group;
   Cursor c = Cursor::inside(group);
   while (!c.eof()) {
@@ -103,7 +103,7 @@ Status parse_struct_body(Cursor& c, DeriveInput& d) {
     return parse_fields(*d.body, d.fields, true);
   }
   if (c.eat_punct(';')) {
-    d.fields.kind = Fields::Kind::Unit;
+    set(d.fields.kind, Fields::Kind::Unit);
     return ok_status();
   }
   Lookahead1 l = body_lookahead(c, d);
@@ -120,7 +120,7 @@ Status parse_braced_body(Cursor& c, DeriveInput& d) {
     return l.error();
   }
   d.body = c.next();
-  if (d.data == DeriveInput::Data::Enum) return parse_variants(*d.body, d.variants);
+  if (is(d.data, DeriveInput::Data::Enum)) return parse_variants(*d.body, d.variants);
   return parse_fields(*d.body, d.fields, true);
 }
 
@@ -134,11 +134,11 @@ Result<DeriveInput> parse_derive_input(const TokenStream& tokens) {
   FB_ASSIGN(d.vis, parse_visibility(c));
   Lookahead1 l(c);
   if (l.peek_keyword("struct")) {
-    d.data = DeriveInput::Data::Struct;
+    set(d.data, DeriveInput::Data::Struct);
   } else if (l.peek_keyword("enum")) {
-    d.data = DeriveInput::Data::Enum;
+    set(d.data, DeriveInput::Data::Enum);
   } else if (l.peek_keyword("union")) {
-    d.data = DeriveInput::Data::Union;
+    set(d.data, DeriveInput::Data::Union);
   } else {
     return l.error();
   }
@@ -146,7 +146,7 @@ Result<DeriveInput> parse_derive_input(const TokenStream& tokens) {
   FB_ASSIGN(d.ident, detail::parse_ident(c));
   FB_TRY(parse_generic_params(c, d.generics));
   FB_TRY(parse_where_clause(c, d.generics));
-  if (d.data == DeriveInput::Data::Struct) {
+  if (is(d.data, DeriveInput::Data::Struct)) {
     FB_TRY(parse_struct_body(c, d));
   } else {
     FB_TRY(parse_braced_body(c, d));

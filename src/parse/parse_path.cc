@@ -96,7 +96,7 @@ Status parse_paren_args(Cursor& c, PathSegment& seg) {
     if (!in.eat_punct(',')) return in.error("expected `,`");
   }
   if (c.eat_symbol("->")) FB_TRY(parse_type_impl(c, false));
-  seg.args_kind = PathSegment::Args::Paren;
+  set(seg.args_kind, PathSegment::Args::Paren);
   seg.args_range = range_from(begin, c);
   return ok_status();
 }
@@ -122,23 +122,23 @@ FB_NOINLINE Status parse_named_arg(Cursor& c, GenericArg& a, const Token* begin)
   Path p;
   FB_TRY(parse_segment_into(c, p, PathStyle::Type));
   PathSegment& seg = p.segments.back();
-  bool assoc = seg.args_kind != PathSegment::Args::Paren;
+  bool assoc = !is(seg.args_kind, PathSegment::Args::Paren);
   if (assoc && peek_single_eq(c)) {
     c.next();
     a.ident = seg.ident;
     if (eat_const_arg(c)) {
-      a.kind = GenericArg::Kind::AssocConst;
+      set(a.kind, GenericArg::Kind::AssocConst);
     } else if (c.peek_group(Delim::None)) {
       FB_ASSIGN(bool is_type, parse_invisible_arg(c, a.ty));
-      a.kind = is_type ? GenericArg::Kind::AssocType : GenericArg::Kind::AssocConst;
+      set(a.kind, is_type ? GenericArg::Kind::AssocType : GenericArg::Kind::AssocConst);
     } else {
-      a.kind = GenericArg::Kind::AssocType;
+      set(a.kind, GenericArg::Kind::AssocType);
       FB_TRY(parse_type_in(c, a.ty.emplace_back(), true));
     }
   } else if (assoc && peek_single_colon(c)) {
     c.next();
     a.ident = seg.ident;
-    a.kind = GenericArg::Kind::Constraint;
+    set(a.kind, GenericArg::Kind::Constraint);
     FB_TRY(parse_bounds(c, false));
   } else {
     while (peek_path_sep(c)) {
@@ -146,7 +146,7 @@ FB_NOINLINE Status parse_named_arg(Cursor& c, GenericArg& a, const Token* begin)
       FB_TRY(parse_segment_into(c, p, PathStyle::Type));
     }
     p.range = range_from(begin, c);
-    a.kind = GenericArg::Kind::Type;
+    set(a.kind, GenericArg::Kind::Type);
     FB_ASSIGN(Type ty, finish_path_type(c, begin, fb::move(p), true));
     a.ty.push_back(fb::move(ty));
   }
@@ -158,16 +158,16 @@ Status parse_generic_arg(Cursor& c, GenericArg& a) {
   const Token* begin = c.pos();
   if (c.peek_lifetime()) {
     FB_TRY(parse_lifetime(c));
-    a.kind = GenericArg::Kind::Lifetime;
+    set(a.kind, GenericArg::Kind::Lifetime);
   } else if (eat_const_arg(c)) {
-    a.kind = GenericArg::Kind::Const;
+    set(a.kind, GenericArg::Kind::Const);
   } else if (c.peek_group(Delim::None)) {
     FB_ASSIGN(bool is_type, parse_invisible_arg(c, a.ty));
-    a.kind = is_type ? GenericArg::Kind::Type : GenericArg::Kind::Const;
+    set(a.kind, is_type ? GenericArg::Kind::Type : GenericArg::Kind::Const);
   } else if (c.peek() && is_plain_ident(*c.peek())) {
     FB_TRY(parse_named_arg(c, a, begin));
   } else {
-    a.kind = GenericArg::Kind::Type;
+    set(a.kind, GenericArg::Kind::Type);
     FB_TRY(parse_type_in(c, a.ty.emplace_back(), true));
   }
   a.range = range_from(begin, c);
@@ -200,7 +200,7 @@ Status parse_angle_args(Cursor& c, PathSegment& seg) {
   const Token* begin = c.pos();
   c.eat_symbol("::");
   FB_TRY(c.expect_symbol("<"));
-  seg.args_kind = PathSegment::Args::Angle;
+  set(seg.args_kind, PathSegment::Args::Angle);
   while (!c.eat_punct('>')) {
     FB_TRY(parse_generic_arg(c, seg.args.emplace_back()));
     bool closed = false;
@@ -233,7 +233,7 @@ Status parse_qpath(Cursor& c, Type& ty, PathStyle style) {
   const Token* begin = c.pos();
   c.next();  // `<`
   FB_TRY(parse_type_in(c, ty.elems.emplace_back(), true));
-  ty.kind = Type::Kind::Path;
+  set(ty.kind, Type::Kind::Path);
   ty.has_qself = true;
   bool as = c.eat_ident("as");
   if (as) {

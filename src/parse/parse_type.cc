@@ -61,16 +61,16 @@ Status parse_bare_fn(Cursor& c) {
 // `(..)`: unit, a parenthesised type, or a tuple.
 Status parse_paren(Cursor& c, Type& ty, bool allow_plus) {
   Cursor in = Cursor::inside(*c.next());
-  ty.kind = Type::Kind::Tuple;
+  set(ty.kind, Type::Kind::Tuple);
   if (in.eof()) return ok_status();
   FB_TRY(parse_type_in(in, ty.elems.emplace_back(), true));
   if (in.eof()) {
-    ty.kind = Type::Kind::Paren;
+    set(ty.kind, Type::Kind::Paren);
     // `(Trait) + Send`
     const Type& inner = ty.elems[0];
-    if (allow_plus && c.peek_punct('+') && inner.kind == Type::Kind::Path && !inner.has_qself) {
+    if (allow_plus && c.peek_punct('+') && is(inner.kind, Type::Kind::Path) && !inner.has_qself) {
       c.next();
-      ty.kind = Type::Kind::TraitObject;
+      set(ty.kind, Type::Kind::TraitObject);
       FB_TRY(parse_bounds(c, false));
     }
     return ok_status();
@@ -89,7 +89,7 @@ Status parse_bracket(Cursor& c, Type& ty) {
   Cursor in = Cursor::inside(*c.next());
   FB_TRY(parse_type_in(in, ty.elems.emplace_back(), true));
   if (in.eof()) {
-    ty.kind = Type::Kind::Slice;
+    set(ty.kind, Type::Kind::Slice);
     return ok_status();
   }
   if (!in.eat_punct(';')) return in.error("expected `;`");
@@ -98,7 +98,7 @@ Status parse_bracket(Cursor& c, Type& ty) {
     l.peek(false, "expression");
     return l.error();
   }
-  ty.kind = Type::Kind::Array;
+  set(ty.kind, Type::Kind::Array);
   return ok_status();
 }
 
@@ -106,14 +106,14 @@ Status parse_bracket(Cursor& c, Type& ty) {
 // of it so that its frame, which every level of nesting pays, stays small.
 FB_NOINLINE Status parse_invisible(Cursor& c, Type& ty) {
   Cursor in = Cursor::inside(*c.next());
-  ty.kind = Type::Kind::Group;
+  set(ty.kind, Type::Kind::Group);
   FB_TRY(parse_type_in(in, ty.elems.emplace_back(), true));
   return in.expect_end();
 }
 
 FB_NOINLINE Status parse_reference(Cursor& c, Type& ty) {
   c.next();
-  ty.kind = Type::Kind::Reference;
+  set(ty.kind, Type::Kind::Reference);
   if (c.peek_lifetime()) {
     FB_ASSIGN(ty.lifetime, parse_lifetime(c));
   }
@@ -126,7 +126,7 @@ FB_NOINLINE Status parse_pointer(Cursor& c, Type& ty) {
   Lookahead1 l(c);
   if (!l.peek_keyword("const") && !l.peek_keyword("mut")) return l.error();
   c.next();
-  ty.kind = Type::Kind::Ptr;
+  set(ty.kind, Type::Kind::Ptr);
   return parse_type_in(c, ty.elems.emplace_back(), false);
 }
 
@@ -135,11 +135,11 @@ FB_NOINLINE Status parse_for(Cursor& c, Type& ty, bool allow_plus) {
   FB_TRY(parse_bound_lifetimes(f));
   if (peek_fn_start(f)) {
     c.advance_to(f);
-    ty.kind = Type::Kind::BareFn;
+    set(ty.kind, Type::Kind::BareFn);
     return parse_bare_fn(c);
   }
   // `for<'a> Trait<'a>`: a bare trait object.
-  ty.kind = Type::Kind::TraitObject;
+  set(ty.kind, Type::Kind::TraitObject);
   return parse_bounds(c, true, allow_plus);
 }
 
@@ -169,28 +169,28 @@ Status parse_type_into(Cursor& c, Type& ty, bool allow_plus) {
   if (t->is_punct('*')) return parse_pointer(c, ty);
   if (t->is_punct('!')) {
     c.next();
-    ty.kind = Type::Kind::Never;
+    set(ty.kind, Type::Kind::Never);
     return ok_status();
   }
   if (t->is_punct('<')) return parse_qpath(c, ty, PathStyle::Type);
   if (allow_plus && (t->is_punct('?') || c.peek_lifetime())) {
     // A bare trait object beginning with `?Sized` or a lifetime.
-    ty.kind = Type::Kind::TraitObject;
+    set(ty.kind, Type::Kind::TraitObject);
     return parse_bounds(c, true);
   }
   if (t->is_ident("_")) {
     c.next();
-    ty.kind = Type::Kind::Infer;
+    set(ty.kind, Type::Kind::Infer);
     return ok_status();
   }
   if (peek_fn_start(c)) {
-    ty.kind = Type::Kind::BareFn;
+    set(ty.kind, Type::Kind::BareFn);
     return parse_bare_fn(c);
   }
   if (t->is_ident("for")) return parse_for(c, ty, allow_plus);
   if (t->is_ident("impl") || t->is_ident("dyn")) {
     c.next();
-    ty.kind = t->is_ident("impl") ? Type::Kind::ImplTrait : Type::Kind::TraitObject;
+    set(ty.kind, t->is_ident("impl") ? Type::Kind::ImplTrait : Type::Kind::TraitObject);
     return parse_bounds(c, true, allow_plus);
   }
   if (peek_path_sep(c) || is_path_ident(*t)) return parse_path_type(c, ty, allow_plus);
@@ -199,7 +199,7 @@ Status parse_type_into(Cursor& c, Type& ty, bool allow_plus) {
 
 bool has_args(const Path& p) {
   for (const PathSegment& s : p.segments)
-    if (s.args_kind != PathSegment::Args::None) return true;
+    if (!is(s.args_kind, PathSegment::Args::None)) return true;
   return false;
 }
 
@@ -207,12 +207,12 @@ bool has_args(const Path& p) {
 
 Result<Type> finish_path_type(Cursor& c, const Token* begin, Path path, bool allow_plus) {
   Type ty;
-  ty.kind = Type::Kind::Path;
+  set(ty.kind, Type::Kind::Path);
   ty.path = fb::move(path);
   if (c.peek_punct('!') && !c.peek_symbol("!=") && !has_args(ty.path)) {
     c.next();
     const Token* g = c.peek();
-    if (!g || !g->is_group() || g->delim == Delim::None) {
+    if (!g || !g->is_group() || is(g->delim, Delim::None)) {
       Lookahead1 l(c);
       l.peek_punct('(');
       l.peek_punct('[');
@@ -220,10 +220,10 @@ Result<Type> finish_path_type(Cursor& c, const Token* begin, Path path, bool all
       return l.error();
     }
     c.next();
-    ty.kind = Type::Kind::Macro;
+    set(ty.kind, Type::Kind::Macro);
   } else if (allow_plus && c.peek_punct('+')) {
     c.next();
-    ty.kind = Type::Kind::TraitObject;
+    set(ty.kind, Type::Kind::TraitObject);
     FB_TRY(parse_bounds(c, false));
   }
   ty.range = range_from(begin, c);

@@ -55,7 +55,7 @@ bool is_keyword(Str s) {
 
 Token make_ident(Str text, Span span, bool raw) {
   Token t;
-  t.kind = Kind::Ident;
+  set(t.kind, Kind::Ident);
   t.text = text;
   t.span = span;
   t.raw = raw;
@@ -64,17 +64,17 @@ Token make_ident(Str text, Span span, bool raw) {
 
 Token make_punct(char c, Spacing spacing, Span span) {
   Token t;
-  t.kind = Kind::Punct;
+  set(t.kind, Kind::Punct);
   const char* text = punct_text(c);
   t.text = text ? Str(text, 1) : Str();
-  t.spacing = spacing;
+  set(t.spacing, spacing);
   t.span = span;
   return t;
 }
 
 Token make_literal(Str text, LitKind kind, Span span) {
   Token t;
-  t.kind = Kind::Literal;
+  set(t.kind, Kind::Literal);
   t.text = text;
   t.lit = kind;
   t.suffix = static_cast<uint32_t>(text.size());
@@ -84,8 +84,8 @@ Token make_literal(Str text, LitKind kind, Span span) {
 
 void push_group(TokenStream& out, Delim delim, TokRange contents, Span span) {
   Token g;
-  g.kind = Kind::Group;
-  g.delim = delim;
+  set(g.kind, Kind::Group);
+  set(g.delim, delim);
   g.span = g.open = g.close = span;
   g.len = group_len(contents.size());
   out.push_back(g);
