@@ -6,6 +6,8 @@
 
 namespace fb {
 
+class String;
+
 class Str {
  public:
   static constexpr size_t npos = static_cast<size_t>(-1);
@@ -13,10 +15,13 @@ class Str {
   constexpr Str() = default;
   FB_INLINE constexpr Str(const char* p, size_t n) : p_(p), n_(n) {}
   constexpr Str(const char* s) : p_(s), n_(s ? str_len(s) : 0) {}  // NOLINT: implicit on purpose
-  // Any contiguous character container (our String, and the standard
-  // string types in tests and tools).
-  template <class S, class = void_t<decltype(static_cast<const char*>(declval<const S&>().data())),
-                                    decltype(static_cast<size_t>(declval<const S&>().size()))>>
+  // Our String (defined with it), and the standard string types in tests
+  // and tools, told apart by their traits_type. The template is a candidate
+  // at every conversion to a Str; a check that fails at once for a literal
+  // or a Str keeps it cheap there (checking for data() and size() instead
+  // cost clang 1.5% more for the engine).
+  Str(const String& s);  // NOLINT: implicit on purpose
+  template <class S, class = typename S::traits_type>
   constexpr Str(const S& s) : p_(s.data()), n_(s.size()) {}  // NOLINT
 
   // The standard string types, for tests and tools that use them:

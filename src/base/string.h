@@ -67,6 +67,8 @@ class String {
   Vec<char> bytes_;
 };
 
+inline Str::Str(const String& s) : p_(s.data()), n_(s.size()) {}
+
 inline String operator+(Str a, Str b) {
   String s(a);
   s += b;
