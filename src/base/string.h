@@ -44,6 +44,9 @@ class String {
   String& operator+=(Str s) { return append(s); }
   String& operator+=(const char* s) { return append(Str(s)); }
   String& operator+=(const String& s) { return append(s.view()); }
+  // The engine writes push_back(c): clang resolves `s += c` against every
+  // built-in compound assignment of two arithmetic types (some 300
+  // candidates), which costs its frontend a hundred times what the call does.
   String& operator+=(char c) {
     push_back(c);
     return *this;
@@ -79,7 +82,7 @@ inline String operator+(String a, Str b) {
   return a;
 }
 inline String operator+(String a, char c) {
-  a += c;
+  a.push_back(c);
   return a;
 }
 inline String operator+(const char* a, const String& b) { return Str(a) + b.view(); }

@@ -12,18 +12,18 @@ namespace {
 
 void open_text(String& out, Delim d) {
   switch (d) {
-    case Delim::Paren: out += '('; break;
-    case Delim::Brace: out += '{'; break;
-    case Delim::Bracket: out += '['; break;
+    case Delim::Paren: out.push_back('('); break;
+    case Delim::Brace: out.push_back('{'); break;
+    case Delim::Bracket: out.push_back('['); break;
     case Delim::None: break;
   }
 }
 
 void close_text(String& out, Delim d) {
   switch (d) {
-    case Delim::Paren: out += ')'; break;
-    case Delim::Brace: out += '}'; break;
-    case Delim::Bracket: out += ']'; break;
+    case Delim::Paren: out.push_back(')'); break;
+    case Delim::Brace: out.push_back('}'); break;
+    case Delim::Bracket: out.push_back(']'); break;
     case Delim::None: break;
   }
 }
@@ -75,7 +75,7 @@ String print(TokRange trees) {
                      t[-1].is_punct('>'));
     bool tight = path_sep || t->is_punct(',') || t->is_punct(';') ||
                  (t->is_punct('!') && !t->joint() && t > begin && t[-1].is_ident());
-    if (need_space && !tight) out += ' ';
+    if (need_space && !tight) out.push_back(' ');
     switch (t->kind) {
       case Kind::Ident:
         if (t->raw) out += "r#";

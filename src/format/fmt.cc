@@ -140,7 +140,7 @@ void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& field
     out += rest.substr(0, brace + 1);
     rest.remove_prefix(brace + 1);
     if (rest.starts_with('{')) {
-      out += '{';
+      out.push_back('{');
       rest.remove_prefix(1);
       continue;
     }

@@ -13,19 +13,19 @@ int hex_val(char c) {
 
 void put_utf8(String& out, uint32_t cp) {
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
+    out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
 
@@ -54,8 +54,8 @@ String shown(Str text, size_t i) {
   if (c < 0x20 || c == 0x7F) {
     static constexpr char kHex[] = "0123456789abcdef";
     String s = "\\u{";
-    if (c >= 16) s += kHex[c >> 4];
-    s += kHex[c & 15];
+    if (c >= 16) s.push_back(kHex[c >> 4]);
+    s.push_back(kHex[c & 15]);
     return s + "}";
   }
   if (text.substr(i, 3) == "\xEF\xBB\xBF") return "\\u{feff}";
@@ -90,7 +90,7 @@ bool unescape(Str body, Quoted q, String& out, EscapeError& err) {
       if (c == 0 && is(q, Quoted::CStr)) return fail(i, kNulInC);
       // Byte by byte, so that a stray lead byte never swallows an escape;
       // a character counts once, at its first byte.
-      out += static_cast<char>(c);
+      out.push_back(static_cast<char>(c));
       ++i;
       if ((c & 0xC0) != 0x80) ++units;
       continue;
@@ -101,15 +101,15 @@ bool unescape(Str body, Quoted q, String& out, EscapeError& err) {
     const char e = body[i + 1];
     i += 2;
     switch (e) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case '\\': out += '\\'; break;
-      case '\'': out += '\''; break;
-      case '"': out += '"'; break;
+      case 'n': out.push_back('\n'); break;
+      case 'r': out.push_back('\r'); break;
+      case 't': out.push_back('\t'); break;
+      case '\\': out.push_back('\\'); break;
+      case '\'': out.push_back('\''); break;
+      case '"': out.push_back('"'); break;
       case '0':
         if (is(q, Quoted::CStr)) return fail(esc, kNulInC);
-        out += '\0';
+        out.push_back('\0');
         break;
       case 'x': {
         int v = 0;
@@ -122,7 +122,7 @@ bool unescape(Str body, Quoted q, String& out, EscapeError& err) {
         i += 2;
         if (v > 0x7F && !bytes_only(q) && !is(q, Quoted::CStr)) return fail(esc, "out of range hex escape");
         if (v == 0 && is(q, Quoted::CStr)) return fail(esc, kNulInC);
-        out += static_cast<char>(v);
+        out.push_back(static_cast<char>(v));
         break;
       }
       case 'u': {
@@ -187,7 +187,7 @@ bool raw_body(Str body, Quoted q, String& out, EscapeError& err) {
     }
     if (c == 0 && is(q, Quoted::CStr)) return fail(i, kNulInC);
     if (c >= 0x80 && bytes_only(q)) return fail(i, "non-ASCII character in raw byte string literal");
-    out += static_cast<char>(c);
+    out.push_back(static_cast<char>(c));
   }
   return true;
 }

@@ -77,21 +77,21 @@ String str_literal_text(Str value) {
       default:
         if (c < 0x20 || c == 0x7F) {
           s += "\\x";
-          s += kHex[c >> 4];
-          s += kHex[c & 15];
+          s.push_back(kHex[c >> 4]);
+          s.push_back(kHex[c & 15]);
         } else if (bidi_control(value, i)) {
           unsigned cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(value[i + 1]) & 0x3Fu) << 6) |
                         (static_cast<unsigned char>(value[i + 2]) & 0x3Fu);
           s += "\\u{";
-          for (int shift = 12; shift >= 0; shift -= 4) s += kHex[(cp >> shift) & 15];
-          s += '}';
+          for (int shift = 12; shift >= 0; shift -= 4) s.push_back(kHex[(cp >> shift) & 15]);
+          s.push_back('}');
           i += 2;
         } else {
-          s += static_cast<char>(c);
+          s.push_back(static_cast<char>(c));
         }
     }
   }
-  s += '"';
+  s.push_back('"');
   return s;
 }
 
