@@ -9,8 +9,9 @@
 // with the compile cost of each part, measured with both g++ and clang++
 // (instructions of the compiler, callgrind; what each source adds to its
 // part is that part's cost less the part's cost without it). As balanced
-// now, with clang++: 395 to 459 million instructions for each part, 669 to
-// 723 for each of 4 units, 1130 and 1160 for the two halves.
+// now, with clang++ 14: 378 to 457 million instructions for each part, 635
+// to 675 for each of 4 units, 1067 and 1077 for the two halves (g++ 12:
+// 2781 and 2800).
 #ifndef FB_PARTS
 #define FB_PARTS 255
 #endif
@@ -21,6 +22,7 @@
 #include "tokens/token.cc"
 #include "valid/valid.cc"
 #include "model/roles.cc"
+#include "core/context.cc"
 #endif
 #if FB_PARTS & 2
 #include "format/fmt.cc"
@@ -51,7 +53,6 @@
 #include "codegen/bounds.cc"
 #include "model/attr.cc"
 #include "core/error.cc"
-#include "core/context.cc"
 #include "parse/tree.cc"
 #include "codegen/expand_shared.cc"
 #endif
