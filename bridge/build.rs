@@ -27,12 +27,16 @@
 //! what it tells Cargo is collected in one `String` and printed once, and
 //! every program is started from `start`.
 
+// `cfg(flubbox_every_host)`, set through RUSTFLAGS by scripts/test-all.sh
+// only, compiles in what other hosts than this one need (toolchain.rs).
+#![allow(unexpected_cfgs)]
+
 mod toolchain;
 
 use std::fs::File;
 use std::io::ErrorKind;
 use std::process::{exit, Child, Command, Stdio};
-use toolchain::{concat, Build, MsvcLookup, Setting, System, Tool};
+use toolchain::{concat, Build, Setting, System, Tool};
 
 fn main() {
     let sys = Machine;
@@ -82,22 +86,11 @@ fn main() {
     // headers), `c++` does.
     let wrapper = var("RUSTC_WRAPPER");
     let mut fallback = false;
-    let mut msvc = None;
+    let mut msvc_lib = None;
     let chosen = build.lookup("CXX", &sys);
     let mut cxx = match &chosen {
         Some(cxx) => Tool::parse(&cxx.value, &sys),
-        None if build.msvc => {
-            match toolchain::find_msvc(&build.host, std::path::MAIN_SEPARATOR_STR, &sys) {
-                MsvcLookup::FromPath => Tool::new("cl.exe"),
-                MsvcLookup::Found(found) => {
-                    let mut cl = Tool::new(&found.cl);
-                    cl.path = Some(found.path.clone());
-                    msvc = Some(found);
-                    cl
-                }
-                MsvcLookup::Missing(why) => fail(&said, &why),
-            }
-        }
+        None if build.msvc => msvc_compiler(&build.host, &said, &mut msvc_lib),
         // A clang++ on Windows may well make objects for MSVC.
         None if build.windows => Tool::new("c++"),
         None => {
@@ -146,7 +139,7 @@ fn main() {
     let _ = std::fs::remove_file(&archive);
     let ar = match build.lookup("AR", &sys) {
         Some(ar) => Tool::parse(&ar.value, &sys),
-        None => toolchain::default_archiver(&build, &cxx, msvc.as_ref(), &sys),
+        None => toolchain::default_archiver(&build, &cxx, msvc_lib, &sys),
     };
     let args = toolchain::archive_args(&ar, &archive, &objects);
     let archived = match start(&ar, &args, &root, Stdio::piped(), Stdio::piped()) {
@@ -210,10 +203,12 @@ impl System for Machine {
         std::path::Path::new(path).is_file()
     }
 
+    #[cfg(any(windows, flubbox_every_host))]
     fn read(&self, path: &str) -> Option<String> {
         std::fs::read_to_string(path).ok()
     }
 
+    #[cfg(any(windows, flubbox_every_host))]
     fn run(&self, program: &str, args: &[&str]) -> Option<String> {
         let mut words = Vec::new();
         for arg in args {
@@ -236,6 +231,34 @@ impl System for Machine {
             _ => None,
         }
     }
+}
+
+/// cl.exe for a build with no `CXX` on an MSVC host: that of a Developer
+/// prompt, else that of the latest Visual Studio with the C++ tools, whose
+/// lib.exe goes to `lib`; else the build ends with what to install.
+#[cfg(any(windows, flubbox_every_host))]
+fn msvc_compiler(host: &str, said: &str, lib: &mut Option<Tool>) -> Tool {
+    use toolchain::MsvcLookup;
+    match toolchain::find_msvc(host, std::path::MAIN_SEPARATOR_STR, &Machine) {
+        MsvcLookup::FromPath => Tool::new("cl.exe"),
+        MsvcLookup::Found(found) => {
+            let mut cl = Tool::new(&found.cl);
+            cl.path = Some(found.path.clone());
+            let mut archiver = Tool::new(&found.lib);
+            archiver.path = Some(found.path);
+            *lib = Some(archiver);
+            cl
+        }
+        MsvcLookup::Missing(why) => fail(said, &why),
+    }
+}
+
+/// Elsewhere, an MSVC target is not the host's, and so not the target of
+/// a build script (which Cargo runs where it was built): the cl.exe of
+/// `PATH`, should it be one all the same.
+#[cfg(not(any(windows, flubbox_every_host)))]
+fn msvc_compiler(_host: &str, _said: &str, _lib: &mut Option<Tool>) -> Tool {
+    Tool::new("cl.exe")
 }
 
 /// The variable `name`, when it is set (and Unicode).

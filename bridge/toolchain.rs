@@ -13,6 +13,10 @@
 //! variables). std's searchers and splitters in their place cost the
 //! script's compile a fifth more instructions and CPU time.
 
+// `cfg(flubbox_every_host)`, set through RUSTFLAGS by scripts/test-all.sh
+// only, compiles in what other hosts than this one need.
+#![allow(unexpected_cfgs)]
+
 /// The file that includes the engine's sources, relative to the package.
 pub const ENGINE: &str = "bridge/engine.cc";
 
@@ -60,15 +64,17 @@ const CACHES: &[&str] = &["sccache", "cachepot", "buildcache"];
 const GNU_DRIVERS: &[&str] = &["gcc", "g++", "clang", "c++", "icpx", "icpc"];
 
 /// What the build script reads of the machine: variables, files and the
-/// output of a program. The build script's implementation is the real
-/// one; tests give a made-up machine.
+/// output of a program (these two for the MSVC lookup only). The build
+/// script's implementation is the real one; tests give a made-up machine.
 pub trait System {
     /// The variable `name`, when it is set (and Unicode).
     fn var(&self, name: &str) -> Option<String>;
     fn is_file(&self, path: &str) -> bool;
     /// The file's text, when it can be read (and is UTF-8).
+    #[cfg(any(windows, test, flubbox_every_host))]
     fn read(&self, path: &str) -> Option<String>;
     /// What `program` with `args` prints on stdout, when it succeeds.
+    #[cfg(any(windows, test, flubbox_every_host))]
     fn run(&self, program: &str, args: &[&str]) -> Option<String>;
 }
 
@@ -393,6 +399,7 @@ pub fn next_line(text: &str) -> (&str, &str) {
 }
 
 /// The first line of `text` that is not blank, trimmed.
+#[cfg(any(windows, test, flubbox_every_host))]
 fn first_line(text: &str) -> &str {
     let mut rest = text;
     while !rest.is_empty() {
@@ -600,11 +607,16 @@ pub fn compile_args(
     args
 }
 
-/// The archiver the target's toolchain has: lib.exe (the one beside the
-/// compiler that Visual Studio's installation gave, or llvm-lib beside
-/// clang-cl) for MSVC targets, else ar. clang-cl makes the objects of its
-/// target, so for a GNU target it is archived with ar too.
-pub fn default_archiver(build: &Build, cxx: &Tool, msvc: Option<&Msvc>, sys: &dyn System) -> Tool {
+/// The archiver the target's toolchain has: lib.exe (`msvc_lib`, the one
+/// beside the compiler that Visual Studio's installation gave, or llvm-lib
+/// beside clang-cl) for MSVC targets, else ar. clang-cl makes the objects
+/// of its target, so for a GNU target it is archived with ar too.
+pub fn default_archiver(
+    build: &Build,
+    cxx: &Tool,
+    msvc_lib: Option<Tool>,
+    sys: &dyn System,
+) -> Tool {
     if !build.msvc {
         return Tool::new("ar");
     }
@@ -612,9 +624,7 @@ pub fn default_archiver(build: &Build, cxx: &Tool, msvc: Option<&Msvc>, sys: &dy
     if name.starts_with("clang-cl") {
         return Tool::new("llvm-lib");
     }
-    if let Some(msvc) = msvc {
-        let mut lib = Tool::new(&msvc.lib);
-        lib.path = Some(msvc.path.clone());
+    if let Some(lib) = msvc_lib {
         return lib;
     }
     // The lib.exe beside a cl.exe that CXX names by its path.
@@ -658,7 +668,13 @@ fn copy(words: &[String]) -> Vec<String> {
     out
 }
 
+// Only a build script that runs on Windows looks for MSVC: the host's
+// target is an MSVC one there only. `flubbox_every_host` compiles the
+// lookup in elsewhere, for the tests that run the build script for every
+// host on one machine.
+
 /// The tools of a Visual Studio installation for the host.
+#[cfg(any(windows, test, flubbox_every_host))]
 pub struct Msvc {
     pub cl: String,
     pub lib: String,
@@ -667,6 +683,7 @@ pub struct Msvc {
 }
 
 /// Where cl.exe is, for a build with no `CXX` on an MSVC host.
+#[cfg(any(windows, test, flubbox_every_host))]
 pub enum MsvcLookup {
     /// cl.exe of `PATH`: a Developer prompt for the host, or no
     /// installation found but a cl.exe on `PATH`.
@@ -678,6 +695,7 @@ pub enum MsvcLookup {
 
 /// MSVC's name of the host's architecture, as folders and Developer
 /// prompts spell it.
+#[cfg(any(windows, test, flubbox_every_host))]
 fn msvc_arch(host: &str) -> &'static str {
     match arch(host) {
         "x86_64" => "x64",
@@ -696,6 +714,7 @@ fn msvc_arch(host: &str) -> &'static str {
 /// `VCToolsVersion`) gives the folder `VC\Tools\MSVC\<version>\bin\
 /// Host<arch>\<arch>`. Then a cl.exe on `PATH`. `sep` is the file system's
 /// separator (`\` on Windows).
+#[cfg(any(windows, test, flubbox_every_host))]
 pub fn find_msvc(host: &str, sep: &str, sys: &dyn System) -> MsvcLookup {
     let arch = msvc_arch(host);
     let prompt = match sys.var("VCINSTALLDIR") {
@@ -751,6 +770,7 @@ pub fn find_msvc(host: &str, sep: &str, sys: &dyn System) -> MsvcLookup {
 
 /// cl.exe and lib.exe of the latest Visual Studio with the C++ tools for
 /// `arch`, or why there are none.
+#[cfg(any(windows, test, flubbox_every_host))]
 fn vs_tools(arch: &str, sep: &str, sys: &dyn System) -> Result<Msvc, String> {
     if arch.is_empty() {
         return Err("Visual Studio has no tools that run on this host".to_owned());
@@ -1449,14 +1469,12 @@ mod tests {
                 lib
             );
         }
-        let found = Msvc {
-            cl: r"C:\VS\bin\cl.exe".to_owned(),
-            lib: r"C:\VS\bin\lib.exe".to_owned(),
-            path: r"C:\VS\bin;C:\Windows".to_owned(),
-        };
-        let lib = default_archiver(&msvc, &Tool::new(&found.cl), Some(&found), &vs);
-        assert_eq!(lib.program, found.lib);
-        assert_eq!(lib.path.as_deref(), Some(found.path.as_str()));
+        // The installation's, with its PATH, over the one beside cl.exe.
+        let mut found = Tool::new(r"C:\VS\2022\bin\lib.exe");
+        found.path = Some(r"C:\VS\2022\bin;C:\Windows".to_owned());
+        let lib = default_archiver(&msvc, &Tool::new(r"C:\VS\bin\cl.exe"), Some(found), &vs);
+        assert_eq!(lib.program, r"C:\VS\2022\bin\lib.exe");
+        assert_eq!(lib.path.as_deref(), Some(r"C:\VS\2022\bin;C:\Windows"));
     }
 
     #[test]
