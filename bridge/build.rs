@@ -324,8 +324,8 @@ fn start(
 }
 
 /// Ends the compilers that were started: killed, waited for.
-fn stop(children: Vec<Child>) {
-    for mut child in children {
+fn stop(children: &mut [Child]) {
+    for child in children {
         let _ = child.kill();
         let _ = child.wait();
     }
@@ -473,7 +473,7 @@ impl Engine<'_> {
             match self.start_unit(cxx, &args, &log, unit, units) {
                 Ok(child) => running.push(child),
                 Err(failure) => {
-                    stop(running);
+                    stop(&mut running);
                     return Err(failure);
                 }
             }
@@ -483,8 +483,8 @@ impl Engine<'_> {
         }
         let mut warnings = String::new();
         let mut failure = String::new();
-        for (unit, mut child) in running.into_iter().enumerate() {
-            let (ok, status) = match child.wait() {
+        for unit in 0..logs.len() {
+            let (ok, status) = match running[unit].wait() {
                 Ok(status) => (status.success(), status.to_string()),
                 Err(e) => (false, e.to_string()),
             };

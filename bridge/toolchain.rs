@@ -241,8 +241,12 @@ impl Tool {
         if wrapper.is_empty() || !is_one_of(&stem(wrapper), CACHES) || self.launcher() {
             return self;
         }
-        let mut args = self.args;
-        args.insert(0, self.program);
+        // Without `Vec::insert`, whose generic code would be compiled in.
+        let mut args = Vec::new();
+        args.push(self.program);
+        for arg in &self.args {
+            args.push(arg.clone());
+        }
         Tool {
             program: wrapper.to_owned(),
             args,
