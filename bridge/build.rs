@@ -27,8 +27,8 @@
 //! what it tells Cargo is collected in one `String` and printed once, and
 //! every program is started from `start`.
 
-// `cfg(flubbox_every_host)`, set through RUSTFLAGS by scripts/test-all.sh
-// only, compiles in what other hosts than this one need (toolchain.rs).
+// `cfg(flubbox_every_host)`, which Cargo does not know, compiles in what
+// only other hosts need (see toolchain.rs).
 #![allow(unexpected_cfgs)]
 
 mod toolchain;
@@ -53,6 +53,7 @@ fn main() {
         ),
         opt_level: cfg("OPT_LEVEL"),
         no_defaults: var("CRATE_CC_NO_DEFAULTS").is_some(),
+        #[cfg(any(target_vendor = "apple", flubbox_every_host))]
         macos_min: toolchain::macos_min(&target, var("MACOSX_DEPLOYMENT_TARGET").as_deref()),
         target,
     };

@@ -12,9 +12,18 @@
 //! types), and command lines as `String`s (the paths come from UTF-8
 //! variables). std's searchers and splitters in their place cost the
 //! script's compile a fifth more instructions and CPU time.
+//!
+//! A build script runs on the host it was built for, and a proc macro's
+//! target is that host, so what only another host needs is left out of it:
+//! the MSVC lookup and lib.exe (Windows), Apple's flags (Apple's systems).
+//! That takes 115 million instructions off the compile (rustc's, measured
+//! on Linux; 655 million are left, `fn main() {}` takes 33). The tests
+//! (`cfg(test)`) and the build script built with `--cfg
+//! flubbox_every_host` (scripts/test-all.sh, which runs it for every host
+//! on one machine) keep all of it, each part chosen by the variables Cargo
+//! sets, as on that host.
 
-// `cfg(flubbox_every_host)`, set through RUSTFLAGS by scripts/test-all.sh
-// only, compiles in what other hosts than this one need.
+// Cargo does not know `flubbox_every_host`.
 #![allow(unexpected_cfgs)]
 
 /// The file that includes the engine's sources, relative to the package.
@@ -96,6 +105,7 @@ pub struct Build {
     pub no_defaults: bool,
     /// The macOS version the objects are made for (Apple hosts): what
     /// rustc links the macro for.
+    #[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
     pub macos_min: String,
 }
 
@@ -181,6 +191,7 @@ impl Build {
         }
     }
 
+    #[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
     fn apple(&self) -> bool {
         contains(&self.target, "-apple-")
     }
@@ -188,6 +199,7 @@ impl Build {
 
 /// The macOS version rustc links for: `MACOSX_DEPLOYMENT_TARGET`, else its
 /// default for the architecture (11.0 for Apple silicon, 10.12 before).
+#[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
 pub fn macos_min(target: &str, deployment_target: Option<&str>) -> String {
     if let Some(version) = deployment_target {
         if !trim(version).is_empty() {
@@ -584,6 +596,8 @@ pub fn compile_args(
     } else {
         push_all(&mut args, GNU_FLAGS);
         if defaults {
+            // Only a build script that runs on an Apple system builds for one.
+            #[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
             if build.apple() {
                 // GCC takes no -arch (Apple's g++ is clang by another name,
                 // and makes the host's code without it too).
@@ -624,6 +638,12 @@ pub fn default_archiver(
     if !build.msvc {
         return Tool::new("ar");
     }
+    msvc_archiver(cxx, msvc_lib, sys)
+}
+
+/// lib.exe for an MSVC target, as `default_archiver` says.
+#[cfg(any(windows, test, flubbox_every_host))]
+fn msvc_archiver(cxx: &Tool, msvc_lib: Option<Tool>, sys: &dyn System) -> Tool {
     let name = cxx.compiler_name();
     if name.starts_with("clang-cl") {
         return Tool::new("llvm-lib");
@@ -643,6 +663,13 @@ pub fn default_archiver(
             return Tool::new(&lib);
         }
     }
+    Tool::new("lib.exe")
+}
+
+/// Only a Windows host has an MSVC target (see `find_msvc`): elsewhere the
+/// lib.exe of `PATH`, should it be one all the same.
+#[cfg(not(any(windows, test, flubbox_every_host)))]
+fn msvc_archiver(_cxx: &Tool, _msvc_lib: Option<Tool>, _sys: &dyn System) -> Tool {
     Tool::new("lib.exe")
 }
 
@@ -671,11 +698,6 @@ fn copy(words: &[String]) -> Vec<String> {
     }
     out
 }
-
-// Only a build script that runs on Windows looks for MSVC: the host's
-// target is an MSVC one there only. `flubbox_every_host` compiles the
-// lookup in elsewhere, for the tests that run the build script for every
-// host on one machine.
 
 /// The tools of a Visual Studio installation for the host.
 #[cfg(any(windows, test, flubbox_every_host))]
