@@ -74,13 +74,16 @@ template <class T> struct remove_ref { using type = T; };
 template <class T> struct remove_ref<T&> { using type = T; };
 template <class T> struct remove_ref<T&&> { using type = T; };
 
+// Casts, forced inline: at -O0 each would otherwise be a function of its
+// own for every type it is used with (some 50), which cost g++'s compile
+// of the engine 1.3%.
 template <class T>
-constexpr typename remove_ref<T>::type&& move(T&& v) noexcept {
+FB_INLINE constexpr typename remove_ref<T>::type&& move(T&& v) noexcept {
   return static_cast<typename remove_ref<T>::type&&>(v);
 }
 
 template <class T>
-constexpr T&& forward(typename remove_ref<T>::type& v) noexcept {
+FB_INLINE constexpr T&& forward(typename remove_ref<T>::type& v) noexcept {
   return static_cast<T&&>(v);
 }
 
