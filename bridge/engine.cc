@@ -9,9 +9,9 @@
 // with the compile cost of each part, measured with both g++ and clang++
 // (instructions of the compiler, callgrind; what each source adds to its
 // part is that part's cost less the part's cost without it). As balanced
-// now, with clang++ 14: 378 to 457 million instructions for each part, 635
-// to 675 for each of 4 units, 1067 and 1077 for the two halves (g++ 12:
-// 2781 and 2800).
+// now, with clang++ 14: 378 to 455 million instructions for each part, 632
+// to 672 for each of 4 units, 1065 and 1081 for the two halves (g++ 12:
+// 2730 and 2771).
 #ifndef FB_PARTS
 #define FB_PARTS 255
 #endif
