@@ -116,14 +116,15 @@ constexpr unsigned popcount64(uint64_t w) {
 // enumeration type against the built-in operators of all pairs of
 // arithmetic types, up to 300 candidates: one such `=` costs its frontend
 // as much as 30 calls, a `==` as 10. In these templates that happens once
-// per enumeration. g++ does not care either way.
+// per enumeration. Forced inline, as the plain operators were. g++ needs
+// no candidates there; for it the helpers cost about what they save.
 template <class E>
-constexpr void set(E& slot, E value) {
+FB_INLINE constexpr void set(E& slot, E value) {
   static_assert(__is_enum(E), "for enumerations; plain `=` costs nothing extra elsewhere");
   slot = value;
 }
 template <class E>
-constexpr bool is(E a, E b) {
+FB_INLINE constexpr bool is(E a, E b) {
   static_assert(__is_enum(E), "for enumerations; plain `==` costs nothing extra elsewhere");
   return a == b;
 }
