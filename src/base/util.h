@@ -116,8 +116,8 @@ constexpr unsigned popcount64(uint64_t w) {
 // enumeration type against the built-in operators of all pairs of
 // arithmetic types, up to 300 candidates: one such `=` costs its frontend
 // as much as 30 calls, a `==` as 10. In these templates that happens once
-// per enumeration. Forced inline, as the plain operators were. g++ needs
-// no candidates there; for it the helpers cost about what they save.
+// per enumeration. Forced inline, as the operators they stand for were
+// inline. g++ needs no such candidates.
 template <class E>
 FB_INLINE constexpr void set(E& slot, E value) {
   static_assert(__is_enum(E), "for enumerations; plain `=` costs nothing extra elsewhere");
