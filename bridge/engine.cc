@@ -9,9 +9,9 @@
 // with the compile cost of each part, measured with both g++ and clang++
 // (instructions of the compiler, callgrind; what each source adds to its
 // part is that part's cost less the part's cost without it). As balanced
-// now, with clang++ 14: 378 to 455 million instructions for each part, 632
-// to 672 for each of 4 units, 1065 and 1081 for the two halves (g++ 12:
-// 2730 and 2771).
+// now, with clang++ 14: 376 to 453 million instructions for each part, 629
+// to 674 for each of 4 units, 1070 and 1072 for the two halves (g++ 12:
+// 2699 and 2749).
 #ifndef FB_PARTS
 #define FB_PARTS 255
 #endif

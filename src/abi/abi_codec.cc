@@ -196,7 +196,7 @@ uint32_t kind_code(Kind k) {
 
 // Whether `t` still is input record `r`: same kind, flags, span and text.
 bool same_as_input(const Token& t, const fb_input& in) {
-  if (t.origin == tokens::kNoOrigin || t.origin >= in.token_count || is(t.kind, Kind::Group)) return false;
+  if (t.origin == tokens::kNoOrigin || t.origin >= in.token_count || t.is_group()) return false;
   const fb_token& r = in.tokens[t.origin];
   if (r.kind != kind_code(t.kind) || r.span != t.span || r.text_len != t.text.size()) return false;
   uint32_t flags = 0;
@@ -256,7 +256,7 @@ bool encode(const core::Ctx& ctx, const TokenStream& s, const fb_input& in, fb_o
   }
   size_t text_len = 0;
   for (const Token& t : s) {
-    if (!is(t.kind, Kind::Group)) text_len += t.text.size();
+    if (!t.is_group()) text_len += t.text.size();
     if (text_len > kMax) {
       error = "internal error: output text too large";
       return false;
@@ -292,7 +292,7 @@ bool encode(const core::Ctx& ctx, const TokenStream& s, const fb_input& in, fb_o
         r.close = t.close;
         break;
     }
-    if (!is(t.kind, Kind::Group) && !t.text.empty()) {
+    if (!t.is_group() && !t.text.empty()) {
       FB_MEMCPY(text + at, t.text.data(), t.text.size());
       r.text_start = static_cast<uint32_t>(at);
       r.text_len = static_cast<uint32_t>(t.text.size());

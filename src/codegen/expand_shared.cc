@@ -81,9 +81,9 @@ TokenStream trait_tokens(Trait t) {
 // only the last segment counts, and it must hold exactly one type argument.
 const Type* type_parameter_of_option(const Type& ty) {
   const parse::PathSegment* last = parse::last_segment_named(ty, "Option");
-  if (last == nullptr || !is(last->args_kind, parse::PathSegment::Args::Angle) || last->args.size() != 1) return nullptr;
+  if (last == nullptr || last->args_kind != parse::PathSegment::Args::Angle || last->args.size() != 1) return nullptr;
   const parse::GenericArg& arg = last->args[0];
-  if (!is(arg.kind, parse::GenericArg::Kind::Type) || arg.ty.empty()) return nullptr;
+  if (arg.kind != parse::GenericArg::Kind::Type || arg.ty.empty()) return nullptr;
   return &arg.ty[0];
 }
 
@@ -143,7 +143,7 @@ Provide provide_decision(ProvideItem item, const Field* source, const Field* bac
   if (backtrace == nullptr) return Provide::Nothing;
   if (source == nullptr) return Provide::Backtrace;
   if (source->member == backtrace->member) return Provide::Source;
-  if (is(item, ProvideItem::EnumArm) && backtrace->attrs.backtrace != nullptr) return Provide::Backtrace;
+  if (item == ProvideItem::EnumArm && backtrace->attrs.backtrace != nullptr) return Provide::Backtrace;
   return Provide::SourceThenBacktrace;
 }
 

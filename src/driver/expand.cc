@@ -35,7 +35,7 @@ TokenStream derive(core::Ctx& ctx, const parse::DeriveInput& node) {
 core::Result<TokenStream> try_expand(core::Ctx& ctx, const parse::DeriveInput& node) {
   FB_ASSIGN(Input input, Input::from_syntax(ctx, node));
   FB_TRY(validate(input));
-  return is(input.kind, Input::Kind::Struct) ? codegen::impl_struct(ctx, input.s) : codegen::impl_enum(ctx, input.e);
+  return input.kind == Input::Kind::Struct ? codegen::impl_struct(ctx, input.s) : codegen::impl_enum(ctx, input.e);
 }
 
 }  // namespace fb::driver

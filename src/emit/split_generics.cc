@@ -19,9 +19,9 @@ bool has_params(const Generics& g) { return !g.params.empty(); }
 template <class F>
 void each_param_sorted(const Generics& g, F&& f) {
   for (const GenericParam& p : g.params)
-    if (is(p.kind, GenericParam::Kind::Lifetime)) f(p);
+    if (p.kind == GenericParam::Kind::Lifetime) f(p);
   for (const GenericParam& p : g.params)
-    if (!is(p.kind, GenericParam::Kind::Lifetime)) f(p);
+    if (p.kind != GenericParam::Kind::Lifetime) f(p);
 }
 
 template <class F>

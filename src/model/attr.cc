@@ -52,9 +52,9 @@ Status set_marker(const Attribute*& slot, const Attribute& attr, const char* dup
 }  // namespace
 
 Status parse_error_attribute(core::Ctx& ctx, Attrs& attrs, const Attribute& attr) {
-  if (is(attr.style, Attribute::Style::Path))
+  if (attr.style == Attribute::Style::Path)
     return tokens::error_spanned(attr.path, "expected attribute arguments in parentheses: #[error(...)]");
-  if (is(attr.style, Attribute::Style::NameValue))
+  if (attr.style == Attribute::Style::NameValue)
     return core::error_at(attr.eq->span, "expected parentheses: #[error(...)]");
 
   Cursor c = Cursor::inside(*attr.list);
@@ -97,7 +97,7 @@ core::Result<Attrs> read_attrs(core::Ctx& ctx, const Vec<Attribute>& attrs) {
       FB_TRY(set_marker(out.backtrace, attr, "duplicate #[backtrace] attribute"));
     } else if (name->is_ident("from")) {
       // `#[from(...)]` and `#[from = ...]` belong to someone else.
-      if (!is(attr.style, Attribute::Style::Path)) continue;
+      if (attr.style != Attribute::Style::Path) continue;
       FB_TRY(set_marker(out.from, attr, "duplicate #[from] attribute"));
     }
   }

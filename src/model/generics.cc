@@ -8,7 +8,7 @@ using parse::Type;
 
 ParamsInScope::ParamsInScope(const parse::Generics& generics) {
   for (const parse::GenericParam& p : generics.params) {
-    if (!is(p.kind, parse::GenericParam::Kind::Type) || p.name.empty()) continue;
+    if (p.kind != parse::GenericParam::Kind::Type || p.name.empty()) continue;
     param_names.insert(p.name.begin()->text, 0);
   }
 }
@@ -26,8 +26,8 @@ void crawl(const ParamsInScope& scope, const Type& ty, bool& found) {
       ty, parse::ArgsOf::EverySegment,
       [&](const Type& t) {
         const parse::Path& path = t.path;
-        return !(is(t.kind, Type::Kind::Path) && !t.has_qself && !path.leading_colon && path.segments.size() == 1 &&
-                 is(path.segments[0].args_kind, parse::PathSegment::Args::None) && path.segments[0].ident != nullptr &&
+        return !(t.kind == Type::Kind::Path && !t.has_qself && !path.leading_colon && path.segments.size() == 1 &&
+                 path.segments[0].args_kind == parse::PathSegment::Args::None && path.segments[0].ident != nullptr &&
                  scope.contains(path.segments[0].ident->text));
       },
       [](const parse::GenericArg&) { return true; });

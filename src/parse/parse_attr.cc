@@ -31,7 +31,7 @@ Status parse_attr_body(Cursor in, Attribute& a) {
     return ok_status();
   }
   const Token* t = in.peek();
-  if (t->is_group() && !is(t->delim, Delim::None)) {
+  if (t->is_group() && !t->is_group(Delim::None)) {
     set(a.style, Attribute::Style::List);
     a.list = in.next();
   }

@@ -120,7 +120,7 @@ Status parse_braced_body(Cursor& c, DeriveInput& d) {
     return l.error();
   }
   d.body = c.next();
-  if (is(d.data, DeriveInput::Data::Enum)) return parse_variants(*d.body, d.variants);
+  if (d.data == DeriveInput::Data::Enum) return parse_variants(*d.body, d.variants);
   return parse_fields(*d.body, d.fields, true);
 }
 
@@ -146,7 +146,7 @@ Result<DeriveInput> parse_derive_input(const TokenStream& tokens) {
   FB_ASSIGN(d.ident, detail::parse_ident(c));
   FB_TRY(parse_generic_params(c, d.generics));
   FB_TRY(parse_where_clause(c, d.generics));
-  if (is(d.data, DeriveInput::Data::Struct)) {
+  if (d.data == DeriveInput::Data::Struct) {
     FB_TRY(parse_struct_body(c, d));
   } else {
     FB_TRY(parse_braced_body(c, d));

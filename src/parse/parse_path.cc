@@ -122,7 +122,7 @@ FB_NOINLINE Status parse_named_arg(Cursor& c, GenericArg& a, const Token* begin)
   Path p;
   FB_TRY(parse_segment_into(c, p, PathStyle::Type));
   PathSegment& seg = p.segments.back();
-  bool assoc = !is(seg.args_kind, PathSegment::Args::Paren);
+  bool assoc = seg.args_kind != PathSegment::Args::Paren;
   if (assoc && peek_single_eq(c)) {
     c.next();
     a.ident = seg.ident;

@@ -68,7 +68,7 @@ Status parse_paren(Cursor& c, Type& ty, bool allow_plus) {
     set(ty.kind, Type::Kind::Paren);
     // `(Trait) + Send`
     const Type& inner = ty.elems[0];
-    if (allow_plus && c.peek_punct('+') && is(inner.kind, Type::Kind::Path) && !inner.has_qself) {
+    if (allow_plus && c.peek_punct('+') && inner.kind == Type::Kind::Path && !inner.has_qself) {
       c.next();
       set(ty.kind, Type::Kind::TraitObject);
       FB_TRY(parse_bounds(c, false));
@@ -199,7 +199,7 @@ Status parse_type_into(Cursor& c, Type& ty, bool allow_plus) {
 
 bool has_args(const Path& p) {
   for (const PathSegment& s : p.segments)
-    if (!is(s.args_kind, PathSegment::Args::None)) return true;
+    if (s.args_kind != PathSegment::Args::None) return true;
   return false;
 }
 
@@ -212,7 +212,7 @@ Result<Type> finish_path_type(Cursor& c, const Token* begin, Path path, bool all
   if (c.peek_punct('!') && !c.peek_symbol("!=") && !has_args(ty.path)) {
     c.next();
     const Token* g = c.peek();
-    if (!g || !g->is_group() || is(g->delim, Delim::None)) {
+    if (!g || !g->is_group() || g->is_group(Delim::None)) {
       Lookahead1 l(c);
       l.peek_punct('(');
       l.peek_punct('[');

@@ -5,7 +5,7 @@ namespace fb::parse {
 using tokens::Token;
 
 const PathSegment* last_segment_named(const Type& ty, Str name) {
-  if (!is(ty.kind, Type::Kind::Path) || ty.path.segments.empty()) return nullptr;
+  if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
   const PathSegment& last = ty.path.segments.back();
   return last.ident != nullptr && last.ident->is_ident(name) ? &last : nullptr;
 }
@@ -17,7 +17,7 @@ const Token* Attribute::single_ident() const {
 
 bool Generics::has_type_params() const {
   for (const GenericParam& p : params)
-    if (is(p.kind, GenericParam::Kind::Type)) return true;
+    if (p.kind == GenericParam::Kind::Type) return true;
   return false;
 }
 

@@ -27,19 +27,19 @@ bool walk_type(const Type& root, ArgsOf args_of, OnType&& on_type, OnArg&& on_ar
     pending.pop_back();
     if (!on_type(ty)) return false;
     const Vec<PathSegment>& segments = ty.path.segments;
-    if (!is(ty.kind, Type::Kind::Path) || segments.empty()) continue;
-    const size_t first = is(args_of, ArgsOf::LastSegment) ? segments.size() - 1 : 0;
+    if (ty.kind != Type::Kind::Path || segments.empty()) continue;
+    const size_t first = args_of == ArgsOf::LastSegment ? segments.size() - 1 : 0;
     for (size_t s = first; s < segments.size(); ++s)
-      if (is(segments[s].args_kind, PathSegment::Args::Angle))
+      if (segments[s].args_kind == PathSegment::Args::Angle)
         for (const GenericArg& arg : segments[s].args)
           if (!on_arg(arg)) return false;
     // Pushed in reverse so that the arguments are visited in source order.
     for (size_t s = segments.size(); s-- > first;) {
       const PathSegment& seg = segments[s];
-      if (!is(seg.args_kind, PathSegment::Args::Angle)) continue;
+      if (seg.args_kind != PathSegment::Args::Angle) continue;
       for (size_t a = seg.args.size(); a-- > 0;) {
         const GenericArg& arg = seg.args[a];
-        if (is(arg.kind, GenericArg::Kind::Type) && !arg.ty.empty()) pending.push_back(&arg.ty[0]);
+        if (arg.kind == GenericArg::Kind::Type && !arg.ty.empty()) pending.push_back(&arg.ty[0]);
       }
     }
   }

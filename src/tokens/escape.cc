@@ -29,8 +29,8 @@ void put_utf8(String& out, uint32_t cp) {
   }
 }
 
-bool bytes_only(Quoted q) { return is(q, Quoted::Byte) || is(q, Quoted::ByteStr); }
-bool single(Quoted q) { return is(q, Quoted::Char) || is(q, Quoted::Byte); }
+bool bytes_only(Quoted q) { return q == Quoted::Byte || q == Quoted::ByteStr; }
+bool single(Quoted q) { return q == Quoted::Char || q == Quoted::Byte; }
 
 constexpr const char* kNulInC = "null characters in C string literals are not supported";
 
@@ -75,7 +75,7 @@ bool unescape(Str body, Quoted q, String& out, EscapeError& err) {
     unsigned char c = static_cast<unsigned char>(body[i]);
     if (c != '\\') {
       if (single(q) && (c == '\'' || c == '\n' || c == '\r' || c == '\t'))
-        return fail(i, String(is(q, Quoted::Byte) ? "byte" : "character") +
+        return fail(i, String(q == Quoted::Byte ? "byte" : "character") +
                            " constant must be escaped: `" + shown(body, i) + "`");
       if (c == '\r') {
         if (i + 1 < n && body[i + 1] == '\n') {
@@ -85,9 +85,9 @@ bool unescape(Str body, Quoted q, String& out, EscapeError& err) {
         return fail(i, "bare CR not allowed in string, use \\r instead");
       }
       if (c >= 0x80 && bytes_only(q))
-        return fail(i, is(q, Quoted::Byte) ? "non-ASCII character in byte literal"
+        return fail(i, q == Quoted::Byte ? "non-ASCII character in byte literal"
                                          : "non-ASCII character in byte string literal");
-      if (c == 0 && is(q, Quoted::CStr)) return fail(i, kNulInC);
+      if (c == 0 && q == Quoted::CStr) return fail(i, kNulInC);
       // Byte by byte, so that a stray lead byte never swallows an escape;
       // a character counts once, at its first byte.
       out.push_back(static_cast<char>(c));
@@ -108,7 +108,7 @@ bool unescape(Str body, Quoted q, String& out, EscapeError& err) {
       case '\'': out.push_back('\''); break;
       case '"': out.push_back('"'); break;
       case '0':
-        if (is(q, Quoted::CStr)) return fail(esc, kNulInC);
+        if (q == Quoted::CStr) return fail(esc, kNulInC);
         out.push_back('\0');
         break;
       case 'x': {
@@ -120,8 +120,8 @@ bool unescape(Str body, Quoted q, String& out, EscapeError& err) {
           v = v * 16 + h;
         }
         i += 2;
-        if (v > 0x7F && !bytes_only(q) && !is(q, Quoted::CStr)) return fail(esc, "out of range hex escape");
-        if (v == 0 && is(q, Quoted::CStr)) return fail(esc, kNulInC);
+        if (v > 0x7F && !bytes_only(q) && q != Quoted::CStr) return fail(esc, "out of range hex escape");
+        if (v == 0 && q == Quoted::CStr) return fail(esc, kNulInC);
         out.push_back(static_cast<char>(v));
         break;
       }
@@ -149,7 +149,7 @@ bool unescape(Str body, Quoted q, String& out, EscapeError& err) {
         }
         if (digits == 0) return fail(esc, "empty unicode escape");
         if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return fail(esc, "invalid unicode character escape");
-        if (v == 0 && is(q, Quoted::CStr)) return fail(esc, kNulInC);
+        if (v == 0 && q == Quoted::CStr) return fail(esc, kNulInC);
         put_utf8(out, v);
         break;
       }
@@ -185,7 +185,7 @@ bool raw_body(Str body, Quoted q, String& out, EscapeError& err) {
       if (i + 1 < n && body[i + 1] == '\n') continue;
       return fail(i, "bare CR not allowed in raw string");
     }
-    if (c == 0 && is(q, Quoted::CStr)) return fail(i, kNulInC);
+    if (c == 0 && q == Quoted::CStr) return fail(i, kNulInC);
     if (c >= 0x80 && bytes_only(q)) return fail(i, "non-ASCII character in raw byte string literal");
     out.push_back(static_cast<char>(c));
   }

@@ -43,18 +43,18 @@ struct Token {
   // passes it on only while the token still equals that record.
   uint32_t origin = kNoOrigin;
 
-  FB_INLINE bool is_ident() const { return is(kind, Kind::Ident); }
-  bool is_ident(Str s) const { return is(kind, Kind::Ident) && !raw && text == s; }
-  FB_INLINE bool is_punct() const { return is(kind, Kind::Punct); }
-  FB_INLINE bool is_punct(char c) const { return is(kind, Kind::Punct) && text.size() == 1 && text[0] == c; }
-  FB_INLINE bool is_literal() const { return is(kind, Kind::Literal); }
-  FB_INLINE bool is_group() const { return is(kind, Kind::Group); }
-  bool is_group(Delim d) const { return is(kind, Kind::Group) && is(delim, d); }
-  FB_INLINE bool joint() const { return is(spacing, Spacing::Joint); }
-  char punct() const { return is(kind, Kind::Punct) && !text.empty() ? text[0] : '\0'; }
+  FB_INLINE bool is_ident() const { return kind == Kind::Ident; }
+  bool is_ident(Str s) const { return kind == Kind::Ident && !raw && text == s; }
+  FB_INLINE bool is_punct() const { return kind == Kind::Punct; }
+  FB_INLINE bool is_punct(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
+  FB_INLINE bool is_literal() const { return kind == Kind::Literal; }
+  FB_INLINE bool is_group() const { return kind == Kind::Group; }
+  bool is_group(Delim d) const { return kind == Kind::Group && delim == d; }
+  FB_INLINE bool joint() const { return spacing == Spacing::Joint; }
+  char punct() const { return kind == Kind::Punct && !text.empty() ? text[0] : '\0'; }
   Str suffix_text() const { return text.substr(suffix); }
   // Entries taken by this tree: 1, or 1 + contents for a group.
-  FB_INLINE uint32_t tree_size() const { return is(kind, Kind::Group) ? 1 + len : 1; }
+  FB_INLINE uint32_t tree_size() const { return kind == Kind::Group ? 1 + len : 1; }
 };
 
 using TokenStream = Vec<Token>;

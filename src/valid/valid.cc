@@ -111,10 +111,10 @@ bool contains_non_static_lifetime(const parse::Type& root) {
   return !parse::walk_type(
       root, parse::ArgsOf::LastSegment,
       [](const parse::Type& ty) {
-        return !is(ty.kind, parse::Type::Kind::Reference) || ty.lifetime.empty() || is_static_lifetime(ty.lifetime);
+        return ty.kind != parse::Type::Kind::Reference || ty.lifetime.empty() || is_static_lifetime(ty.lifetime);
       },
       [](const parse::GenericArg& arg) {
-        return !is(arg.kind, parse::GenericArg::Kind::Lifetime) || is_static_lifetime(arg.range);
+        return arg.kind != parse::GenericArg::Kind::Lifetime || is_static_lifetime(arg.range);
       });
 }
 
@@ -167,7 +167,7 @@ Status check_enum(const Enum& e) {
 }  // namespace
 
 Status validate(const Input& input) {
-  return is(input.kind, Input::Kind::Struct) ? check_struct(input.s) : check_enum(input.e);
+  return input.kind == Input::Kind::Struct ? check_struct(input.s) : check_enum(input.e);
 }
 
 }  // namespace fb::valid
