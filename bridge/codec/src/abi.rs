@@ -38,7 +38,6 @@ pub const FB_FLAG_RAW: u32 = 2;
 /// `FB_NO_ORIGIN`; an output record may carry the index of the input record
 /// it copies exactly.
 #[repr(C)]
-#[derive(Clone, Copy)]
 pub struct FbToken {
     pub kind: u32,
     pub flags: u32,
@@ -54,23 +53,6 @@ pub struct FbToken {
 
 // The engine asserts the same size of its `fb_token`.
 const _: () = assert!(std::mem::size_of::<FbToken>() == 40);
-
-impl Default for FbToken {
-    fn default() -> FbToken {
-        FbToken {
-            kind: 0,
-            flags: 0,
-            delim: 0,
-            len: 0,
-            span: 0,
-            open: 0,
-            close: 0,
-            text_start: 0,
-            text_len: 0,
-            origin: FB_NO_ORIGIN,
-        }
-    }
-}
 
 /// The engine's `fb_input`: the records of an item, as the engine reads them.
 #[repr(C)]
@@ -99,7 +81,6 @@ pub struct FbOutput {
 pub type DeriveErrorWith = unsafe extern "C" fn(*const FbInput, u32, *mut FbOutput) -> c_int;
 
 /// The engine's three entry points, as linked into the macro crate.
-#[derive(Clone, Copy)]
 pub struct Engine {
     abi_version: unsafe extern "C" fn() -> u32,
     derive_error: DeriveErrorWith,
