@@ -29,15 +29,13 @@ use std::fmt::{self, Write as _};
 /// when called outside a procedural macro.
 pub fn derive_error(input: TokenStream, engine: &Engine, options: u32) -> TokenStream {
     let encoded = Encoder::encode(input);
-    match abi::derive_error(engine, &encoded.tokens, &encoded.text, options) {
-        Ok(output) => decode(
-            output.tokens(),
-            output.text(),
-            &derived_spans(output.derived(), &encoded.spans),
-            &encoded,
-        ),
-        Err(message) => panic!("{message}"),
-    }
+    let output = abi::derive_error(engine, &encoded.tokens, encoded.text.as_bytes(), options);
+    decode(
+        output.tokens(),
+        output.text(),
+        &derived_spans(output.derived(), &encoded.spans),
+        &encoded,
+    )
 }
 
 // This crate compiles as users build proc macros and their dependencies:
@@ -49,20 +47,23 @@ pub fn derive_error(input: TokenStream, engine: &Engine, options: u32) -> TokenS
 /// An item as flat records. Every span met is kept in `spans`, whose index
 /// is the id the engine sees; id 0 is the call site. `trees` holds, for
 /// each record, the compiler's token that an output record naming it as
-/// its origin stands for: `None` for a group, and for the two records of a
-/// negative literal, which have no token of their own.
+/// its origin stands for, or a group where there is none: for a group
+/// (its own), and for the two records of a negative literal, which have no
+/// token of their own (an empty one). An output record is never a copy of
+/// a group, so a group there always means "no token", and the trees of the
+/// input and of the output share one vector type.
 struct Encoder {
     tokens: Vec<FbToken>,
-    text: Vec<u8>,
+    text: String,
     spans: Vec<Span>,
-    trees: Vec<Option<TokenTree>>,
+    trees: Vec<TokenTree>,
 }
 
 impl Encoder {
     fn encode(input: TokenStream) -> Encoder {
         let mut e = Encoder {
             tokens: Vec::with_capacity(256),
-            text: Vec::with_capacity(2048),
+            text: String::with_capacity(2048),
             spans: Vec::with_capacity(320),
             trees: Vec::with_capacity(256),
         };
@@ -97,15 +98,15 @@ impl Encoder {
                         text_len: 0,
                         origin: abi::FB_NO_ORIGIN,
                     });
-                    e.trees.push(None);
                     let inner = g.stream().into_iter();
+                    e.trees.push(TokenTree::Group(g));
                     outer.push((std::mem::replace(&mut trees, inner), at));
                     at = e.tokens.len() - 1;
                 }
                 Some(TokenTree::Ident(i)) => {
                     let start = e.text.len();
                     write_text(&mut e.text, &i);
-                    let t = &e.text;
+                    let t = e.text.as_bytes();
                     let (start, flags) =
                         if t.len() - start >= 2 && t[start] == b'r' && t[start + 1] == b'#' {
                             (start + 2, abi::FB_FLAG_RAW)
@@ -113,7 +114,7 @@ impl Encoder {
                             (start, 0)
                         };
                     let span = i.span();
-                    e.push(abi::FB_IDENT, flags, start, span, Some(TokenTree::Ident(i)));
+                    e.push(abi::FB_IDENT, flags, start, span, TokenTree::Ident(i));
                 }
                 Some(TokenTree::Punct(p)) => {
                     let flags = if p.spacing() == Spacing::Joint {
@@ -122,10 +123,9 @@ impl Encoder {
                         0
                     };
                     let start = e.text.len();
-                    // Every punctuation character is ASCII.
-                    e.text.push(p.as_char() as u8);
+                    e.text.push(p.as_char());
                     let span = p.span();
-                    e.push(abi::FB_PUNCT, flags, start, span, Some(TokenTree::Punct(p)));
+                    e.push(abi::FB_PUNCT, flags, start, span, TokenTree::Punct(p));
                 }
                 Some(TokenTree::Literal(l)) => {
                     let start = e.text.len();
@@ -134,12 +134,12 @@ impl Encoder {
                     // The engine sees a negative number as a minus sign
                     // followed by the literal, as source text spells it;
                     // neither stands for the compiler's token.
-                    if e.text.len() > start && e.text[start] == b'-' {
+                    if e.text.len() > start && e.text.as_bytes()[start] == b'-' {
                         let id = e.span(span);
-                        e.record(abi::FB_PUNCT, 0, start, 1, id, None);
-                        e.push(abi::FB_LITERAL, 0, start + 1, span, None);
+                        e.record(abi::FB_PUNCT, 0, start, 1, id, no_token());
+                        e.push(abi::FB_LITERAL, 0, start + 1, span, no_token());
                     } else {
-                        e.push(abi::FB_LITERAL, 0, start, span, Some(TokenTree::Literal(l)));
+                        e.push(abi::FB_LITERAL, 0, start, span, TokenTree::Literal(l));
                     }
                 }
                 None => {
@@ -169,7 +169,7 @@ impl Encoder {
     }
 
     /// Adds a record whose text runs from `start` to the end of the buffer.
-    fn push(&mut self, kind: u32, flags: u32, start: usize, span: Span, tree: Option<TokenTree>) {
+    fn push(&mut self, kind: u32, flags: u32, start: usize, span: Span, tree: TokenTree) {
         let id = self.span(span);
         let len = self.text.len() - start;
         self.record(kind, flags, start, len, id, tree);
@@ -182,7 +182,7 @@ impl Encoder {
         start: usize,
         len: usize,
         span: u32,
-        tree: Option<TokenTree>,
+        tree: TokenTree,
     ) {
         self.tokens.push(FbToken {
             kind,
@@ -200,21 +200,16 @@ impl Encoder {
     }
 }
 
-/// Appends what is written to a byte buffer: tokens print their text
-/// straight into the records' text.
-struct Sink<'a>(&'a mut Vec<u8>);
-
-impl fmt::Write for Sink<'_> {
-    fn write_str(&mut self, s: &str) -> fmt::Result {
-        self.0.extend_from_slice(s.as_bytes());
-        Ok(())
-    }
+/// What `Encoder::trees` holds for a record without a token of its own.
+fn no_token() -> TokenTree {
+    TokenTree::Group(Group::new(Delimiter::None, TokenStream::new()))
 }
 
 /// Appends the text of `token` to `text`. Printing into the buffer costs
-/// less than `to_string`, whose string is then copied and freed.
-fn write_text<T: fmt::Display>(text: &mut Vec<u8>, token: &T) {
-    if write!(Sink(text), "{token}").is_err() {
+/// less than `to_string`, whose string is then copied and freed; through
+/// `dyn`, one copy of the printing code serves every kind of token.
+fn write_text(text: &mut String, token: &dyn fmt::Display) {
+    if write!(text, "{token}").is_err() {
         panic!("internal error: a token does not print");
     }
 }
@@ -333,7 +328,7 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>, input: &Encoder) -
     };
     let bytes = text.as_bytes();
     let in_tokens = input.tokens.as_slice();
-    let in_text = input.text.as_slice();
+    let in_text = input.text.as_bytes();
     let in_trees = input.trees.as_slice();
     // The trees of every open group, innermost last, each group's from
     // its frame's `start` on; every record adds at most one tree.
@@ -368,8 +363,9 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>, input: &Encoder) -
             });
             end = i + r.len as usize;
         } else {
-            let mut copied = None;
-            if r.origin != abi::FB_NO_ORIGIN {
+            let tree = if r.origin == abi::FB_NO_ORIGIN {
+                leaf(r, text, bytes, spans.get(r.span))
+            } else {
                 let at = r.origin as usize;
                 if at >= in_tokens.len() {
                     malformed("origin out of range");
@@ -384,11 +380,11 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>, input: &Encoder) -
                 {
                     malformed("a record is not a copy of its origin");
                 }
-                copied = in_trees[at].as_ref();
-            }
-            let tree = match copied {
-                Some(tree) => tree.clone(),
-                None => leaf(r, text, bytes, spans.get(r.span)),
+                match &in_trees[at] {
+                    // No token of its own: built from the text.
+                    TokenTree::Group(_) => leaf(r, text, bytes, spans.get(r.span)),
+                    tree => tree.clone(),
+                }
             };
             trees.push(tree);
         }
@@ -402,7 +398,8 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>, input: &Encoder) -
             end = frame.outer_end;
         }
     }
-    trees.into_iter().collect()
+    // Drained as each group is, which compiles one collect, not two.
+    trees.drain(0..).collect()
 }
 
 /// An identifier, punctuation or literal built from its record.
