@@ -29,11 +29,16 @@ use std::fmt::{self, Write as _};
 /// when called outside a procedural macro.
 pub fn derive_error(input: TokenStream, engine: &Engine, options: u32) -> TokenStream {
     let encoded = Encoder::encode(input);
-    let output = abi::derive_error(engine, &encoded.tokens, encoded.text.as_bytes(), options);
+    let output = abi::derive_error(
+        engine,
+        encoded.tokens.as_slice(),
+        encoded.text.as_bytes(),
+        options,
+    );
     decode(
         output.tokens(),
         output.text(),
-        &derived_spans(output.derived(), &encoded.spans),
+        &derived_spans(output.derived(), encoded.spans.as_slice()),
         &encoded,
     )
 }
@@ -117,7 +122,7 @@ impl Encoder {
                     e.push(abi::FB_IDENT, flags, start, span, TokenTree::Ident(i));
                 }
                 Some(TokenTree::Punct(p)) => {
-                    let flags = if p.spacing() == Spacing::Joint {
+                    let flags = if let Spacing::Joint = p.spacing() {
                         abi::FB_FLAG_JOINT
                     } else {
                         0
@@ -144,7 +149,8 @@ impl Encoder {
                 }
                 None => {
                     if at != usize::MAX {
-                        e.tokens[at].len = (e.tokens.len() - at - 1) as u32;
+                        let len = (e.tokens.len() - at - 1) as u32;
+                        e.tokens.as_mut_slice()[at].len = len;
                     }
                     match outer.pop() {
                         Some((t, a)) => {
@@ -290,7 +296,7 @@ impl Spans<'_> {
 fn text_of<'a>(r: &FbToken, text: &'a str) -> &'a str {
     let b = text.as_bytes();
     let start = r.text_start as usize;
-    let end = u64::from(r.text_start) + u64::from(r.text_len);
+    let end = r.text_start as u64 + r.text_len as u64;
     if end > b.len() as u64 {
         malformed("text out of range");
     }
@@ -376,7 +382,7 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>, input: &Encoder) -
                     || o.flags != r.flags
                     || o.span != r.span
                     || o.text_len != r.text_len
-                    || text_of(r, text).as_bytes() != &in_text[start..start + o.text_len as usize]
+                    || !same_text(text_of(r, text).as_bytes(), in_text, start)
                 {
                     malformed("a record is not a copy of its origin");
                 }
@@ -402,6 +408,21 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>, input: &Encoder) -
     trees.drain(0..).collect()
 }
 
+/// Whether `text` holds `a` from `start` on.
+fn same_text(a: &[u8], text: &[u8], start: usize) -> bool {
+    if start > text.len() || a.len() > text.len() - start {
+        return false;
+    }
+    let mut k = 0;
+    while k < a.len() {
+        if a[k] != text[start + k] {
+            return false;
+        }
+        k += 1;
+    }
+    true
+}
+
 /// An identifier, punctuation or literal built from its record.
 fn leaf(r: &FbToken, text: &str, bytes: &[u8], span: Span) -> TokenTree {
     match r.kind {
@@ -415,7 +436,7 @@ fn leaf(r: &FbToken, text: &str, bytes: &[u8], span: Span) -> TokenTree {
             } else {
                 Spacing::Alone
             };
-            let mut p = Punct::new(char::from(bytes[start]), spacing);
+            let mut p = Punct::new(bytes[start] as char, spacing);
             p.set_span(span);
             TokenTree::Punct(p)
         }
@@ -444,7 +465,7 @@ fn literal(s: &str) -> Literal {
         let mut value: u32 = 0;
         let mut k = 0;
         while k < n && b[k].is_ascii_digit() {
-            value = value * 10 + u32::from(b[k] - b'0');
+            value = value * 10 + (b[k] - b'0') as u32;
             k += 1;
         }
         if k == n {
