@@ -17,6 +17,7 @@ pub use abi::{Engine, FbInput, FbOutput, FB_OPTION_CORE_ERROR};
 use abi::FbToken;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::fmt::{self, Write as _};
+use std::str::FromStr as _;
 
 /// Expands `#[derive(Error)]` on `input` with `engine`, passing it
 /// `options` (0, or [`FB_OPTION_CORE_ERROR`]): the whole body of the macro.
@@ -52,11 +53,13 @@ pub fn derive_error(input: TokenStream, engine: &Engine, options: u32) -> TokenS
 /// An item as flat records. Every span met is kept in `spans`, whose index
 /// is the id the engine sees; id 0 is the call site. `trees` holds, for
 /// each record, the compiler's token that an output record naming it as
-/// its origin stands for, or a group where there is none: for a group
-/// (its own), and for the two records of a negative literal, which have no
-/// token of their own (an empty one). An output record is never a copy of
-/// a group, so a group there always means "no token", and the trees of the
-/// input and of the output share one vector type.
+/// its origin stands for. A group's record holds a placeholder, as an
+/// output record may only copy a leaf of its own kind (the group itself is
+/// not kept: every handle left alive makes the compiler's calls dearer);
+/// the two records of a negative literal, which have no token of their
+/// own, hold an empty group, which tells the decoder to build the token
+/// from its text. Holding no `Option`s, the trees of the input and of the
+/// output share one vector type, so its code is compiled once.
 struct Encoder {
     tokens: Vec<FbToken>,
     text: String,
@@ -104,7 +107,7 @@ impl Encoder {
                         origin: abi::FB_NO_ORIGIN,
                     });
                     let inner = g.stream().into_iter();
-                    e.trees.push(TokenTree::Group(g));
+                    e.trees.push(TokenTree::Punct(Punct::new('#', Spacing::Alone)));
                     outer.push((std::mem::replace(&mut trees, inner), at));
                     at = e.tokens.len() - 1;
                 }
@@ -206,7 +209,8 @@ impl Encoder {
     }
 }
 
-/// What `Encoder::trees` holds for a record without a token of its own.
+/// What `Encoder::trees` holds for a leaf record without a token of its
+/// own.
 fn no_token() -> TokenTree {
     TokenTree::Group(Group::new(Delimiter::None, TokenStream::new()))
 }
@@ -472,7 +476,7 @@ fn literal(s: &str) -> Literal {
             return Literal::u32_unsuffixed(value);
         }
     }
-    match s.parse() {
+    match Literal::from_str(s) {
         Ok(lit) => lit,
         Err(_) => malformed("bad literal"),
     }
