@@ -49,6 +49,14 @@ pub fn derive_error(input: TokenStream, engine: &Engine, options: u32) -> TokenS
 // path is paid for as written, so the loops below index slices (a bounds
 // check inline, no call), keep the innermost group's bounds in locals and
 // size their buffers once.
+//
+// Its own compile is part of every clean build as well. Each vector's
+// element type, each collect and each generic function of std called here
+// compiles another copy of std's code into this crate, and each trait
+// whose methods it calls or implements (`From`, `PartialEq` on slices,
+// `Index` on a `Vec`, a derive) makes rustc look through all of that
+// trait's impls in std. So the code keeps to few element types, one
+// collect, casts for conversions, loops for comparisons, and no derives.
 
 /// An item as flat records. Every span met is kept in `spans`, whose index
 /// is the id the engine sees; id 0 is the call site. `trees` holds, for
