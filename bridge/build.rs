@@ -27,12 +27,16 @@
 //! what it tells Cargo is collected in one `String` and printed once, and
 //! every program is started from `start`.
 
+// `cfg(flubbox_every_host)`, which Cargo does not know, compiles in what
+// only other hosts need (see toolchain.rs).
+#![allow(unexpected_cfgs)]
+
 mod toolchain;
 
 use std::fs::File;
 use std::io::ErrorKind;
 use std::process::{exit, Child, Command, Stdio};
-use toolchain::{concat, Build, MsvcLookup, Setting, System, Tool};
+use toolchain::{concat, Build, Setting, System, Tool};
 
 fn main() {
     let sys = Machine;
@@ -49,6 +53,7 @@ fn main() {
         ),
         opt_level: cfg("OPT_LEVEL"),
         no_defaults: var("CRATE_CC_NO_DEFAULTS").is_some(),
+        #[cfg(any(target_vendor = "apple", flubbox_every_host))]
         macos_min: toolchain::macos_min(&target, var("MACOSX_DEPLOYMENT_TARGET").as_deref()),
         target,
     };
@@ -82,22 +87,11 @@ fn main() {
     // headers), `c++` does.
     let wrapper = var("RUSTC_WRAPPER");
     let mut fallback = false;
-    let mut msvc = None;
+    let mut msvc_lib = None;
     let chosen = build.lookup("CXX", &sys);
     let mut cxx = match &chosen {
         Some(cxx) => Tool::parse(&cxx.value, &sys),
-        None if build.msvc => {
-            match toolchain::find_msvc(&build.host, std::path::MAIN_SEPARATOR_STR, &sys) {
-                MsvcLookup::FromPath => Tool::new("cl.exe"),
-                MsvcLookup::Found(found) => {
-                    let mut cl = Tool::new(&found.cl);
-                    cl.path = Some(found.path.clone());
-                    msvc = Some(found);
-                    cl
-                }
-                MsvcLookup::Missing(why) => fail(&said, &why),
-            }
-        }
+        None if build.msvc => msvc_compiler(&build.host, &said, &mut msvc_lib),
         // A clang++ on Windows may well make objects for MSVC.
         None if build.windows => Tool::new("c++"),
         None => {
@@ -146,7 +140,7 @@ fn main() {
     let _ = std::fs::remove_file(&archive);
     let ar = match build.lookup("AR", &sys) {
         Some(ar) => Tool::parse(&ar.value, &sys),
-        None => toolchain::default_archiver(&build, &cxx, msvc.as_ref(), &sys),
+        None => toolchain::default_archiver(&build, &cxx, msvc_lib, &sys),
     };
     let args = toolchain::archive_args(&ar, &archive, &objects);
     let archived = match start(&ar, &args, &root, Stdio::piped(), Stdio::piped()) {
@@ -210,10 +204,12 @@ impl System for Machine {
         std::path::Path::new(path).is_file()
     }
 
+    #[cfg(any(windows, flubbox_every_host))]
     fn read(&self, path: &str) -> Option<String> {
         std::fs::read_to_string(path).ok()
     }
 
+    #[cfg(any(windows, flubbox_every_host))]
     fn run(&self, program: &str, args: &[&str]) -> Option<String> {
         let mut words = Vec::new();
         for arg in args {
@@ -236,6 +232,34 @@ impl System for Machine {
             _ => None,
         }
     }
+}
+
+/// cl.exe for a build with no `CXX` on an MSVC host: that of a Developer
+/// prompt, else that of the latest Visual Studio with the C++ tools, whose
+/// lib.exe goes to `lib`; else the build ends with what to install.
+#[cfg(any(windows, flubbox_every_host))]
+fn msvc_compiler(host: &str, said: &str, lib: &mut Option<Tool>) -> Tool {
+    use toolchain::MsvcLookup;
+    match toolchain::find_msvc(host, std::path::MAIN_SEPARATOR_STR, &Machine) {
+        MsvcLookup::FromPath => Tool::new("cl.exe"),
+        MsvcLookup::Found(found) => {
+            let mut cl = Tool::new(&found.cl);
+            cl.path = Some(found.path.clone());
+            let mut archiver = Tool::new(&found.lib);
+            archiver.path = Some(found.path);
+            *lib = Some(archiver);
+            cl
+        }
+        MsvcLookup::Missing(why) => fail(said, &why),
+    }
+}
+
+/// Elsewhere, an MSVC target is not the host's, and so not the target of
+/// a build script (which Cargo runs where it was built): the cl.exe of
+/// `PATH`, should it be one all the same.
+#[cfg(not(any(windows, flubbox_every_host)))]
+fn msvc_compiler(_host: &str, _said: &str, _lib: &mut Option<Tool>) -> Tool {
+    Tool::new("cl.exe")
 }
 
 /// The variable `name`, when it is set (and Unicode).
@@ -301,8 +325,8 @@ fn start(
 }
 
 /// Ends the compilers that were started: killed, waited for.
-fn stop(children: Vec<Child>) {
-    for mut child in children {
+fn stop(children: &mut [Child]) {
+    for child in children {
         let _ = child.kill();
         let _ = child.wait();
     }
@@ -450,7 +474,7 @@ impl Engine<'_> {
             match self.start_unit(cxx, &args, &log, unit, units) {
                 Ok(child) => running.push(child),
                 Err(failure) => {
-                    stop(running);
+                    stop(&mut running);
                     return Err(failure);
                 }
             }
@@ -460,8 +484,8 @@ impl Engine<'_> {
         }
         let mut warnings = String::new();
         let mut failure = String::new();
-        for (unit, mut child) in running.into_iter().enumerate() {
-            let (ok, status) = match child.wait() {
+        for unit in 0..logs.len() {
+            let (ok, status) = match running[unit].wait() {
                 Ok(status) => (status.success(), status.to_string()),
                 Err(e) => (false, e.to_string()),
             };

@@ -13,8 +13,10 @@
 //! backtrace is a compile error rather than a no-op.
 //!
 //! Every clean build compiles this script, so it is kept to one child
-//! process and the few calls of std that it needs, in plain loops: each
-//! generic of std it uses is compiled into it.
+//! process and the few calls of std that it needs, in plain loops and
+//! matches (no `?`, closure or range iterator): each generic of std it uses
+//! is compiled into it. Its compile takes about 180 million instructions
+//! of rustc: `fn main() {}` 33 million, one `Command` made and dropped 125.
 
 use std::env::var_os;
 use std::process::{Command, Stdio};
@@ -38,27 +40,28 @@ fn main() {
 /// build other than this one may still have the API (`Some(false)`), or
 /// not (`None`).
 fn probe() -> Option<bool> {
-    let (Some(dir), Some(out_dir), Some(target)) =
-        (var_os("CARGO_MANIFEST_DIR"), var_os("OUT_DIR"), var_os("TARGET"))
-    else {
+    let (Some(out_dir), Some(target)) = (var_os("OUT_DIR"), var_os("TARGET")) else {
         return None;
     };
-    let mut file = dir;
-    file.push("/probe.rs");
-    let mut cmd = Command::new(var_os("RUSTC").unwrap_or_else(|| "rustc".into()));
+    let mut cmd = match var_os("RUSTC") {
+        Some(rustc) => Command::new(rustc),
+        None => Command::new("rustc"),
+    };
     // The flags of the real compile, `-Z allow-features` for one, in
     // Cargo's encoding: separated by 0x1f.
     if let Some(flags) = var_os("CARGO_ENCODED_RUSTFLAGS") {
         if let Some(flags) = flags.to_str() {
             let b = flags.as_bytes();
             let mut start = 0;
-            for k in 0..=b.len() {
+            let mut k = 0;
+            while k <= b.len() {
                 if k == b.len() || b[k] == 0x1f {
                     if k > start {
                         cmd.arg(&flags[start..k]);
                     }
                     start = k + 1;
                 }
+                k += 1;
             }
         }
     }
@@ -74,10 +77,14 @@ fn probe() -> Option<bool> {
         .arg(&target)
         .arg("--out-dir")
         .arg(&out_dir)
-        .arg(&file)
+        // Cargo runs build scripts in their package's directory.
+        .arg("probe.rs")
         .stdin(Stdio::null())
         .stdout(Stdio::null());
-    let out = cmd.output().ok()?;
+    let out = match cmd.output() {
+        Ok(out) => out,
+        Err(_) => return None,
+    };
     if out.status.success() {
         return Some(true);
     }

@@ -733,15 +733,15 @@ msvc_dialect() {
   return "$bad"
 }
 
-# The MSVC target's build: the build script, run as Cargo runs it for
-# x86_64-pc-windows-msvc with clang-cl (no Windows SDK, no INCLUDE: the
-# engine reads no header) and llvm-lib, makes COFF objects with MSVC's flags
-# and a flubbox_engine.lib; linked into a DLL with lld-link, the library
-# defines the entry points and needs nothing but C functions (no C++
-# library).
+# The MSVC target's build: the build script (with every host's paths, as
+# below), run as Cargo runs it for x86_64-pc-windows-msvc with clang-cl (no
+# Windows SDK, no INCLUDE: the engine reads no header) and llvm-lib, makes
+# COFF objects with MSVC's flags and a flubbox_engine.lib; linked into a
+# DLL with lld-link, the library defines the entry points and needs nothing
+# but C functions (no C++ library).
 msvc_target() {
   local target=$port/target-msvc out=$port/msvc-out
-  CARGO_TARGET_DIR=$target cargo build --offline -p flubbox-derive
+  RUSTFLAGS=$every_host_rustflags CARGO_TARGET_DIR=$target cargo build --offline -p flubbox-derive
   local script
   script=$(ls "$target"/debug/build/flubbox-derive-*/build-script-build | head -n 1)
   rm -rf "$out"
@@ -774,11 +774,16 @@ msvc_target() {
 }
 
 # ---- the build script run as Cargo runs it, for any host ----
-# The compiled build script of flubbox-derive (built in $build/script, which
-# the checks' `port_setup` leaves alone).
+# A build script only looks for MSVC and reads the object format of the
+# host it was built for; `--cfg flubbox_every_host` compiles in what every
+# host needs, each chosen by HOST at run time as on that host, so that one
+# machine runs the build script as every host does.
+every_host_rustflags="${RUSTFLAGS:-} --cfg flubbox_every_host"
+# The compiled build script of flubbox-derive, so (built in $build/script,
+# which the checks' `port_setup` leaves alone).
 script_dir=$build/script
 build_script() {
-  CARGO_TARGET_DIR=$script_dir cargo build --offline -q -p flubbox-derive >&2
+  RUSTFLAGS=$every_host_rustflags CARGO_TARGET_DIR=$script_dir cargo build --offline -q -p flubbox-derive >&2
   local f
   f=$(ls -t "$script_dir"/debug/build/flubbox-derive-*/build-script-build | head -n 1)
   echo "$(cd "$(dirname "$f")" && pwd)/build-script-build"
