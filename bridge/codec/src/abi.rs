@@ -38,7 +38,6 @@ pub const FB_FLAG_RAW: u32 = 2;
 /// `FB_NO_ORIGIN`; an output record may carry the index of the input record
 /// it copies exactly.
 #[repr(C)]
-#[derive(Clone, Copy)]
 pub struct FbToken {
     pub kind: u32,
     pub flags: u32,
@@ -54,23 +53,6 @@ pub struct FbToken {
 
 // The engine asserts the same size of its `fb_token`.
 const _: () = assert!(std::mem::size_of::<FbToken>() == 40);
-
-impl Default for FbToken {
-    fn default() -> FbToken {
-        FbToken {
-            kind: 0,
-            flags: 0,
-            delim: 0,
-            len: 0,
-            span: 0,
-            open: 0,
-            close: 0,
-            text_start: 0,
-            text_len: 0,
-            origin: FB_NO_ORIGIN,
-        }
-    }
-}
 
 /// The engine's `fb_input`: the records of an item, as the engine reads them.
 #[repr(C)]
@@ -99,7 +81,6 @@ pub struct FbOutput {
 pub type DeriveErrorWith = unsafe extern "C" fn(*const FbInput, u32, *mut FbOutput) -> c_int;
 
 /// The engine's three entry points, as linked into the macro crate.
-#[derive(Clone, Copy)]
 pub struct Engine {
     abi_version: unsafe extern "C" fn() -> u32,
     derive_error: DeriveErrorWith,
@@ -170,34 +151,31 @@ impl Drop for Output {
     }
 }
 
-/// Whether the linked engine reads and writes the records declared here;
-/// asked once a process, as the answer cannot change.
-fn check_version(engine: &Engine) -> Result<(), String> {
+/// Panics unless the linked engine reads and writes the records declared
+/// here; asked once a process, as the answer cannot change.
+fn check_version(engine: &Engine) {
     static CHECKED: AtomicBool = AtomicBool::new(false);
     if CHECKED.load(Ordering::Relaxed) {
-        return Ok(());
+        return;
     }
     // SAFETY: a plain query without arguments.
     let version = unsafe { (engine.abi_version)() };
     if version != FB_ABI_VERSION {
-        return Err(format!(
+        panic!(
             "internal error: the linked engine has ABI version {version}, this bridge expects \
              {FB_ABI_VERSION}; rebuild flubbox-derive"
-        ));
+        );
     }
     CHECKED.store(true, Ordering::Relaxed);
-    Ok(())
 }
 
-/// Runs the derive on an encoded item with `options` (`FB_OPTION_*`). An
-/// internal error of the engine comes back as its message.
-pub fn derive_error(
-    engine: &Engine,
-    tokens: &[FbToken],
-    text: &[u8],
-    options: u32,
-) -> Result<Output, String> {
-    check_version(engine)?;
+/// Runs the derive on an encoded item with `options` (`FB_OPTION_*`).
+///
+/// # Panics
+///
+/// On an internal error of the engine, with its message.
+pub fn derive_error(engine: &Engine, tokens: &[FbToken], text: &[u8], options: u32) -> Output {
+    check_version(engine);
     let input = FbInput {
         tokens: tokens.as_ptr(),
         token_count: tokens.len(),
@@ -220,16 +198,13 @@ pub fn derive_error(
     // SAFETY: `input` points at live slices for the duration of the call;
     // the engine fills `output`, which Drop releases.
     let status = unsafe { (engine.derive_error)(&raw const input, options, &raw mut output.raw) };
-    if status != 0 || !output.raw.error.is_null() {
-        let message = if output.raw.error.is_null() {
-            "internal error: the engine failed without a message".to_owned()
-        } else {
-            // SAFETY: `error_len` bytes of message, alive until Drop.
-            let bytes =
-                unsafe { std::slice::from_raw_parts(output.raw.error, output.raw.error_len) };
-            String::from_utf8_lossy(bytes).into_owned()
-        };
-        return Err(message);
+    if !output.raw.error.is_null() {
+        // SAFETY: `error_len` bytes of message, alive until Drop.
+        let bytes = unsafe { std::slice::from_raw_parts(output.raw.error, output.raw.error_len) };
+        panic!("{}", &*String::from_utf8_lossy(bytes));
     }
-    Ok(output)
+    if status != 0 {
+        panic!("internal error: the engine failed without a message");
+    }
+    output
 }

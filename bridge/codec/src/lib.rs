@@ -17,6 +17,7 @@ pub use abi::{Engine, FbInput, FbOutput, FB_OPTION_CORE_ERROR};
 use abi::FbToken;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::fmt::{self, Write as _};
+use std::str::FromStr as _;
 
 /// Expands `#[derive(Error)]` on `input` with `engine`, passing it
 /// `options` (0, or [`FB_OPTION_CORE_ERROR`]): the whole body of the macro.
@@ -29,15 +30,18 @@ use std::fmt::{self, Write as _};
 /// when called outside a procedural macro.
 pub fn derive_error(input: TokenStream, engine: &Engine, options: u32) -> TokenStream {
     let encoded = Encoder::encode(input);
-    match abi::derive_error(engine, &encoded.tokens, &encoded.text, options) {
-        Ok(output) => decode(
-            output.tokens(),
-            output.text(),
-            &derived_spans(output.derived(), &encoded.spans),
-            &encoded,
-        ),
-        Err(message) => panic!("{message}"),
-    }
+    let output = abi::derive_error(
+        engine,
+        encoded.tokens.as_slice(),
+        encoded.text.as_bytes(),
+        options,
+    );
+    decode(
+        output.tokens(),
+        output.text(),
+        &derived_spans(output.derived(), encoded.spans.as_slice()),
+        &encoded,
+    )
 }
 
 // This crate compiles as users build proc macros and their dependencies:
@@ -45,24 +49,37 @@ pub fn derive_error(input: TokenStream, engine: &Engine, options: u32) -> TokenS
 // path is paid for as written, so the loops below index slices (a bounds
 // check inline, no call), keep the innermost group's bounds in locals and
 // size their buffers once.
+//
+// Its own compile is part of every clean build as well. Each vector's
+// element type, each collect and each generic function of std called here
+// compiles another copy of std's code into this crate, and each trait
+// whose methods it calls or implements (`From`, `PartialEq` on slices,
+// `Index` on a `Vec`, a derive) makes rustc look through all of that
+// trait's impls in std. So the code keeps to few element types, one
+// collect, casts for conversions, loops for comparisons, and no derives.
 
 /// An item as flat records. Every span met is kept in `spans`, whose index
 /// is the id the engine sees; id 0 is the call site. `trees` holds, for
 /// each record, the compiler's token that an output record naming it as
-/// its origin stands for: `None` for a group, and for the two records of a
-/// negative literal, which have no token of their own.
+/// its origin stands for. A group's record holds a placeholder, as an
+/// output record may only copy a leaf of its own kind (the group itself is
+/// not kept: every handle left alive makes the compiler's calls dearer);
+/// the two records of a negative literal, which have no token of their
+/// own, hold an empty group, which tells the decoder to build the token
+/// from its text. Holding no `Option`s, the trees of the input and of the
+/// output share one vector type, so its code is compiled once.
 struct Encoder {
     tokens: Vec<FbToken>,
-    text: Vec<u8>,
+    text: String,
     spans: Vec<Span>,
-    trees: Vec<Option<TokenTree>>,
+    trees: Vec<TokenTree>,
 }
 
 impl Encoder {
     fn encode(input: TokenStream) -> Encoder {
         let mut e = Encoder {
             tokens: Vec::with_capacity(256),
-            text: Vec::with_capacity(2048),
+            text: String::with_capacity(2048),
             spans: Vec::with_capacity(320),
             trees: Vec::with_capacity(256),
         };
@@ -97,15 +114,15 @@ impl Encoder {
                         text_len: 0,
                         origin: abi::FB_NO_ORIGIN,
                     });
-                    e.trees.push(None);
                     let inner = g.stream().into_iter();
+                    e.trees.push(TokenTree::Punct(Punct::new('#', Spacing::Alone)));
                     outer.push((std::mem::replace(&mut trees, inner), at));
                     at = e.tokens.len() - 1;
                 }
                 Some(TokenTree::Ident(i)) => {
                     let start = e.text.len();
                     write_text(&mut e.text, &i);
-                    let t = &e.text;
+                    let t = e.text.as_bytes();
                     let (start, flags) =
                         if t.len() - start >= 2 && t[start] == b'r' && t[start + 1] == b'#' {
                             (start + 2, abi::FB_FLAG_RAW)
@@ -113,19 +130,18 @@ impl Encoder {
                             (start, 0)
                         };
                     let span = i.span();
-                    e.push(abi::FB_IDENT, flags, start, span, Some(TokenTree::Ident(i)));
+                    e.push(abi::FB_IDENT, flags, start, span, TokenTree::Ident(i));
                 }
                 Some(TokenTree::Punct(p)) => {
-                    let flags = if p.spacing() == Spacing::Joint {
+                    let flags = if let Spacing::Joint = p.spacing() {
                         abi::FB_FLAG_JOINT
                     } else {
                         0
                     };
                     let start = e.text.len();
-                    // Every punctuation character is ASCII.
-                    e.text.push(p.as_char() as u8);
+                    e.text.push(p.as_char());
                     let span = p.span();
-                    e.push(abi::FB_PUNCT, flags, start, span, Some(TokenTree::Punct(p)));
+                    e.push(abi::FB_PUNCT, flags, start, span, TokenTree::Punct(p));
                 }
                 Some(TokenTree::Literal(l)) => {
                     let start = e.text.len();
@@ -134,17 +150,18 @@ impl Encoder {
                     // The engine sees a negative number as a minus sign
                     // followed by the literal, as source text spells it;
                     // neither stands for the compiler's token.
-                    if e.text.len() > start && e.text[start] == b'-' {
+                    if e.text.len() > start && e.text.as_bytes()[start] == b'-' {
                         let id = e.span(span);
-                        e.record(abi::FB_PUNCT, 0, start, 1, id, None);
-                        e.push(abi::FB_LITERAL, 0, start + 1, span, None);
+                        e.record(abi::FB_PUNCT, 0, start, 1, id, no_token());
+                        e.push(abi::FB_LITERAL, 0, start + 1, span, no_token());
                     } else {
-                        e.push(abi::FB_LITERAL, 0, start, span, Some(TokenTree::Literal(l)));
+                        e.push(abi::FB_LITERAL, 0, start, span, TokenTree::Literal(l));
                     }
                 }
                 None => {
                     if at != usize::MAX {
-                        e.tokens[at].len = (e.tokens.len() - at - 1) as u32;
+                        let len = (e.tokens.len() - at - 1) as u32;
+                        e.tokens.as_mut_slice()[at].len = len;
                     }
                     match outer.pop() {
                         Some((t, a)) => {
@@ -169,7 +186,7 @@ impl Encoder {
     }
 
     /// Adds a record whose text runs from `start` to the end of the buffer.
-    fn push(&mut self, kind: u32, flags: u32, start: usize, span: Span, tree: Option<TokenTree>) {
+    fn push(&mut self, kind: u32, flags: u32, start: usize, span: Span, tree: TokenTree) {
         let id = self.span(span);
         let len = self.text.len() - start;
         self.record(kind, flags, start, len, id, tree);
@@ -182,7 +199,7 @@ impl Encoder {
         start: usize,
         len: usize,
         span: u32,
-        tree: Option<TokenTree>,
+        tree: TokenTree,
     ) {
         self.tokens.push(FbToken {
             kind,
@@ -200,21 +217,17 @@ impl Encoder {
     }
 }
 
-/// Appends what is written to a byte buffer: tokens print their text
-/// straight into the records' text.
-struct Sink<'a>(&'a mut Vec<u8>);
-
-impl fmt::Write for Sink<'_> {
-    fn write_str(&mut self, s: &str) -> fmt::Result {
-        self.0.extend_from_slice(s.as_bytes());
-        Ok(())
-    }
+/// What `Encoder::trees` holds for a leaf record without a token of its
+/// own.
+fn no_token() -> TokenTree {
+    TokenTree::Group(Group::new(Delimiter::None, TokenStream::new()))
 }
 
 /// Appends the text of `token` to `text`. Printing into the buffer costs
-/// less than `to_string`, whose string is then copied and freed.
-fn write_text<T: fmt::Display>(text: &mut Vec<u8>, token: &T) {
-    if write!(Sink(text), "{token}").is_err() {
+/// less than `to_string`, whose string is then copied and freed; through
+/// `dyn`, one copy of the printing code serves every kind of token.
+fn write_text(text: &mut String, token: &dyn fmt::Display) {
+    if write!(text, "{token}").is_err() {
         panic!("internal error: a token does not print");
     }
 }
@@ -295,7 +308,7 @@ impl Spans<'_> {
 fn text_of<'a>(r: &FbToken, text: &'a str) -> &'a str {
     let b = text.as_bytes();
     let start = r.text_start as usize;
-    let end = u64::from(r.text_start) + u64::from(r.text_len);
+    let end = r.text_start as u64 + r.text_len as u64;
     if end > b.len() as u64 {
         malformed("text out of range");
     }
@@ -333,7 +346,7 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>, input: &Encoder) -
     };
     let bytes = text.as_bytes();
     let in_tokens = input.tokens.as_slice();
-    let in_text = input.text.as_slice();
+    let in_text = input.text.as_bytes();
     let in_trees = input.trees.as_slice();
     // The trees of every open group, innermost last, each group's from
     // its frame's `start` on; every record adds at most one tree.
@@ -368,8 +381,9 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>, input: &Encoder) -
             });
             end = i + r.len as usize;
         } else {
-            let mut copied = None;
-            if r.origin != abi::FB_NO_ORIGIN {
+            let tree = if r.origin == abi::FB_NO_ORIGIN {
+                leaf(r, text, bytes, spans.get(r.span))
+            } else {
                 let at = r.origin as usize;
                 if at >= in_tokens.len() {
                     malformed("origin out of range");
@@ -380,15 +394,15 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>, input: &Encoder) -
                     || o.flags != r.flags
                     || o.span != r.span
                     || o.text_len != r.text_len
-                    || text_of(r, text).as_bytes() != &in_text[start..start + o.text_len as usize]
+                    || !same_text(text_of(r, text).as_bytes(), in_text, start)
                 {
                     malformed("a record is not a copy of its origin");
                 }
-                copied = in_trees[at].as_ref();
-            }
-            let tree = match copied {
-                Some(tree) => tree.clone(),
-                None => leaf(r, text, bytes, spans.get(r.span)),
+                match &in_trees[at] {
+                    // No token of its own: built from the text.
+                    TokenTree::Group(_) => leaf(r, text, bytes, spans.get(r.span)),
+                    tree => tree.clone(),
+                }
             };
             trees.push(tree);
         }
@@ -402,7 +416,23 @@ fn decode(tokens: &[FbToken], text: &[u8], spans: &Spans<'_>, input: &Encoder) -
             end = frame.outer_end;
         }
     }
-    trees.into_iter().collect()
+    // Drained as each group is, which compiles one collect, not two.
+    trees.drain(0..).collect()
+}
+
+/// Whether `text` holds `a` from `start` on.
+fn same_text(a: &[u8], text: &[u8], start: usize) -> bool {
+    if start > text.len() || a.len() > text.len() - start {
+        return false;
+    }
+    let mut k = 0;
+    while k < a.len() {
+        if a[k] != text[start + k] {
+            return false;
+        }
+        k += 1;
+    }
+    true
 }
 
 /// An identifier, punctuation or literal built from its record.
@@ -418,7 +448,7 @@ fn leaf(r: &FbToken, text: &str, bytes: &[u8], span: Span) -> TokenTree {
             } else {
                 Spacing::Alone
             };
-            let mut p = Punct::new(char::from(bytes[start]), spacing);
+            let mut p = Punct::new(bytes[start] as char, spacing);
             p.set_span(span);
             TokenTree::Punct(p)
         }
@@ -447,14 +477,14 @@ fn literal(s: &str) -> Literal {
         let mut value: u32 = 0;
         let mut k = 0;
         while k < n && b[k].is_ascii_digit() {
-            value = value * 10 + u32::from(b[k] - b'0');
+            value = value * 10 + (b[k] - b'0') as u32;
             k += 1;
         }
         if k == n {
             return Literal::u32_unsuffixed(value);
         }
     }
-    match s.parse() {
+    match Literal::from_str(s) {
         Ok(lit) => lit,
         Err(_) => malformed("bad literal"),
     }
