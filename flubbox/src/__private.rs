@@ -18,7 +18,11 @@
 //! a helper trait whose `#[diagnostic::on_unimplemented]` message names
 //! the field's type and `std::error::Error`. On the binding of an enum
 //! variant's field, a reference, the compiler keeps its own wording, which
-//! names the field's type behind the reference and lists the failed bound.
+//! names the field's type behind the reference and lists the failed bound;
+//! except for the standard types that never are errors (`u32`, `String`,
+//! ...), which have an impl of their own whose method bound fails, so that
+//! struct and variant alike read "`u32` doesn't implement
+//! `std::error::Error`".
 //!
 //! `AsDisplay` needs no deref walk beyond paths, which its impls cover
 //! one by one, so every type has the method and what the method needs of
@@ -91,10 +95,23 @@ mod sealed {
 /// may borrow, and whose `dyn Error + 'a` is only passed on to
 /// `Error::source`. The traits themselves have none, so that the compiler's
 /// list of unmet bounds reads `u32: ErrorField`.
-pub trait AsDynError {
+///
+/// `F` is what the method needs to be an error: `dyn Error` for the impl
+/// that serves errors, which holds, and the type itself for the impl that
+/// serves the standard types that never are errors (`u32`, `String`, ...).
+/// Those end every deref chain that reaches them, so the lookup that walks
+/// a field's chain finds an error before them or none at all. Found there,
+/// the method's unmet bound on `F` is reported in terms of that type, at
+/// the method name, whether the receiver is a field or the binding of a
+/// variant's field; the compiler's own report of a method whose impl does
+/// not apply words the error after the bound only when the receiver has
+/// no lifetime in it (a struct's field), not for the reference that a
+/// variant's binding is.
+pub trait AsDynError<F: ?Sized = dyn Error> {
     fn as_dyn_error<'a>(&self) -> &(dyn Error + 'a)
     where
-        Self: 'a;
+        Self: 'a,
+        F: ErrorField;
 }
 
 impl<T: ErrorField + ?Sized> AsDynError for T {
@@ -106,6 +123,29 @@ impl<T: ErrorField + ?Sized> AsDynError for T {
         self.error_ref()
     }
 }
+
+// One impl per type, not a blanket impl over a marker trait: the lookup
+// then finds a single impl that might apply to any other type, and the
+// compiler keeps its report of that impl's unmet bound.
+macro_rules! never_error {
+    ($($ty:ty),*) => {$(
+        impl AsDynError<$ty> for $ty {
+            // Never called: a caller must meet `$ty: ErrorField`, which
+            // no such type does.
+            fn as_dyn_error<'a>(&self) -> &(dyn Error + 'a)
+            where
+                Self: 'a,
+            {
+                unreachable!()
+            }
+        }
+    )*};
+}
+
+never_error!(bool, char, str, (), f32, f64);
+never_error!(i8, i16, i32, i64, i128, isize, u8, u16, u32, u64, u128, usize);
+#[cfg(feature = "std")]
+never_error!(std::string::String);
 
 /// An error, sized or a trait object: the types at which the lookup of
 /// `as_dyn_error` stops. The failed bound of a field that is no error: for
@@ -139,6 +179,7 @@ impl<T: Error> ErrorField for T {
 macro_rules! dyn_error {
     // Every subset of the traits after the brackets, added to those in them.
     ([$($with:ident)*]) => {
+        #[diagnostic::do_not_recommend]
         impl<'b> ErrorField for dyn Error $(+ $with)* + 'b {
             #[inline]
             fn error_ref<'a>(&self) -> &(dyn Error + 'a)
