@@ -76,6 +76,12 @@ inline constexpr emit::Template kUseAsDisplay = "use flubbox::__private::AsDispl
 inline constexpr emit::Template kUseProvide = "use flubbox::__private::FlubboxProvide as _;";
 // `fn source(&self) -> Option<&(dyn $error + 'static)> {`, with the import
 // of the trait that its body calls, left open for the body.
+// For a type whose display attribute is misspelt (Attrs::display_misspelt),
+// which gets no Display impl: the Error impl holds where the type has a
+// Display of its own, so that the derive adds no error to the compiler's
+// report of the unknown attribute. The higher-ranked predicate keeps a
+// type without Display from making the impl itself an error.
+void require_own_display(core::Ctx& ctx, InferredBounds& error_bounds);
 void open_source_fn(emit::Builder& b);
 // `fn provide<'_request>(&'_request self, request: &mut $request<'_request>) {`,
 // left open for the body; call-site span.
