@@ -260,6 +260,32 @@ impl<'a, T: Display + ?Sized + 'a> DisplayField<'a, ByDisplay> for T {
     }
 }
 
+/// Without `std` no impl shows a path, and with the impl for `Display` types
+/// alone the compiler would settle the marker on it for any field: its
+/// unmet bound would then be reported a second time, for the format
+/// string's use of the result. This one applies to no type (`Unshowable`
+/// has no impls), and keeps the marker open, as the path impls do.
+#[cfg(not(feature = "std"))]
+pub enum Unshown {}
+
+#[cfg(not(feature = "std"))]
+impl sealed::Way for Unshown {}
+
+/// Implemented by no type; see `Unshown`.
+#[cfg(not(feature = "std"))]
+pub trait Unshowable {}
+
+#[cfg(not(feature = "std"))]
+#[diagnostic::do_not_recommend]
+impl<'a, T: Unshowable + ?Sized> DisplayField<'a, Unshown> for T {
+    type Target = &'static str;
+
+    #[inline]
+    fn show(&'a self) -> &'static str {
+        unreachable!()
+    }
+}
+
 /// The type that derives name a backtrace field's backtrace by when the
 /// `core-error` feature is on: `std`'s.
 #[cfg(feature = "std")]
