@@ -46,7 +46,8 @@
 //!
 //! Without the `std` feature the module needs neither `std` nor `alloc`:
 //! paths are not shown, and `Backtrace`, which derives with `core-error`
-//! name, is a type whose use reports that the feature is off.
+//! name, is a type whose use reports that the feature is off, naming the
+//! type of the field that is offered as one.
 
 // `unknown_or_malformed_diagnostic_attributes`: see above; the messages
 // themselves are checked by the compile-fail cases.
@@ -291,22 +292,48 @@ impl<'a, T: Unshowable + ?Sized> DisplayField<'a, Unshown> for T {
 #[cfg(feature = "std")]
 pub use std::backtrace::Backtrace;
 
-/// Without `std` there is no backtrace type: naming this one reports, in
-/// the message of `NeedsStd`, that a backtrace needs the `std` feature.
+/// Without `std` there is no backtrace type. The one that derives name
+/// is a trait object that no type can become: offering a field's value
+/// as one (`request.provide_ref::<Backtrace>(&self.trace)`) fails on the
+/// field's own type, in the message of `NeedsStd`, at the field where the
+/// compiler can place it (a struct's; a variant's binding is the
+/// derive's). Capturing one for `From` fails in the message of
+/// `CaptureNeedsStd`, and nothing else: its result's type is left to
+/// inference, which the compiler then does not report on.
 #[cfg(not(feature = "std"))]
-pub type Backtrace = <NoStd as NeedsStd>::Backtrace;
+pub type Backtrace = dyn NeedsStd;
 
-/// What `Backtrace` stands for, had this build `std`; never implemented.
+/// What a field that is offered as a backtrace would need to be; never
+/// implemented.
 #[cfg(not(feature = "std"))]
 #[diagnostic::on_unimplemented(
     message = "a backtrace field needs the `std` feature of flubbox, which is off in this build",
-    label = "`std::backtrace::Backtrace` is named here",
-    note = "a field of a type named `Backtrace`, or one marked `#[backtrace]`, is offered as a `std::backtrace::Backtrace`: enable `std` of flubbox (on by default) in a crate with `std`, or remove the backtrace"
+    label = "`{Self}` is offered here as a `std::backtrace::Backtrace`",
+    note = "a field of a type named `Backtrace`, or one marked `#[backtrace]`, is offered through `provide` as a `std::backtrace::Backtrace`: enable `std` of flubbox (on by default) in a crate with `std`, or remove the backtrace"
 )]
-pub trait NeedsStd {
-    type Backtrace;
-}
+pub trait NeedsStd {}
 
-/// The type that lacks `NeedsStd`.
+/// What capturing a backtrace would need; never implemented.
+#[cfg(not(feature = "std"))]
+#[diagnostic::on_unimplemented(
+    message = "a backtrace field needs the `std` feature of flubbox, which is off in this build",
+    label = "`From` captures a `std::backtrace::Backtrace` here",
+    note = "a `From` impl fills a backtrace field with `std::backtrace::Backtrace::capture()`: enable `std` of flubbox (on by default) in a crate with `std`, or remove the backtrace"
+)]
+pub trait CaptureNeedsStd {}
+
+/// The type that lacks `CaptureNeedsStd`.
 #[cfg(not(feature = "std"))]
 pub enum NoStd {}
+
+#[cfg(not(feature = "std"))]
+impl dyn NeedsStd {
+    /// Never called: a caller must meet the bound, which nothing does. The
+    /// bound is higher-ranked so that this definition is no error itself.
+    pub fn capture<B>() -> B
+    where
+        for<'a> NoStd: CaptureNeedsStd,
+    {
+        unreachable!()
+    }
+}
