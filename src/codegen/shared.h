@@ -74,14 +74,14 @@ void write_error_impl(emit::Builder& out, const tokens::Token& ident, const pars
 // templates for Builder::code, and the heads of the methods that use them.
 inline constexpr emit::Template kUseAsDisplay = "use flubbox::__private::AsDisplay as _;";
 inline constexpr emit::Template kUseProvide = "use flubbox::__private::FlubboxProvide as _;";
-// `fn source(&self) -> Option<&(dyn $error + 'static)> {`, with the import
-// of the trait that its body calls, left open for the body.
 // For a type whose display attribute is misspelt (Attrs::display_misspelt),
 // which gets no Display impl: the Error impl holds where the type has a
 // Display of its own, so that the derive adds no error to the compiler's
 // report of the unknown attribute. The higher-ranked predicate keeps a
 // type without Display from making the impl itself an error.
 void require_own_display(core::Ctx& ctx, InferredBounds& error_bounds);
+// `fn source(&self) -> Option<&(dyn $error + 'static)> {`, with the import
+// of the trait that its body calls, left open for the body.
 void open_source_fn(emit::Builder& b);
 // `fn provide<'_request>(&'_request self, request: &mut $request<'_request>) {`,
 // left open for the body; call-site span.
