@@ -69,17 +69,18 @@ void write_impl_attrs(emit::Builder& b);
 void write_error_impl(emit::Builder& out, const tokens::Token& ident, const parse::Generics& generics,
                       const emit::SplitGenerics& split, InferredBounds& error_bounds, tokens::TokenStream methods);
 
-// The runtime support that generated code calls (`flubbox::__private`):
-// the imports of its traits, each inside the body that calls it, as
-// templates for Builder::code, and the heads of the methods that use them.
-inline constexpr emit::Template kUseAsDisplay = "use flubbox::__private::AsDisplay as _;";
-inline constexpr emit::Template kUseProvide = "use flubbox::__private::FlubboxProvide as _;";
 // For a type whose display attribute is misspelt (Attrs::display_misspelt),
 // which gets no Display impl: the Error impl holds where the type has a
 // Display of its own, so that the derive adds no error to the compiler's
 // report of the unknown attribute. The higher-ranked predicate keeps a
 // type without Display from making the impl itself an error.
 void require_own_display(core::Ctx& ctx, InferredBounds& error_bounds);
+
+// The runtime support that generated code calls (`flubbox::__private`):
+// the imports of its traits, each inside the body that calls it, as
+// templates for Builder::code, and the heads of the methods that use them.
+inline constexpr emit::Template kUseAsDisplay = "use flubbox::__private::AsDisplay as _;";
+inline constexpr emit::Template kUseProvide = "use flubbox::__private::FlubboxProvide as _;";
 // `fn source(&self) -> Option<&(dyn $error + 'static)> {`, with the import
 // of the trait that its body calls, left open for the body.
 void open_source_fn(emit::Builder& b);
