@@ -173,6 +173,7 @@ TOKEN = re.compile(
     r"""(?P<comment>//[^\n]*|/\*(?s:.*?)\*/)
       | (?:[bc]?r(?P<h>\#*)"(?s:.*?)"(?P=h))   # raw strings
       | (?:[bc]?"(?:\\.|[^"\\])*")             # strings
+      | (?:b?'(?:\\u\{[0-9a-fA-F]*\}|\\.|[^'\\\n])')  # characters
       | \w+
       | \S""",
     re.VERBOSE,
@@ -202,18 +203,16 @@ def split_impls(text):
 def self_type(toks):
     """The type after the `for` of an impl's head, outside its generics."""
     angle = 0
-    start = toks.index("impl")
-    for i in range(start + 1, len(toks)):
+    for i in range(toks.index("impl") + 1, len(toks) - 1):
         t = toks[i]
         if t == "<":
             angle += 1
         elif t == ">" and toks[i - 1] != "-":
             angle -= 1
         elif t == "for" and angle == 0:
-            j = i + 1
-            while toks[j + 1] == ":" or toks[j] == ":":
-                j += 1
-            return toks[j] if toks[j] != "r" else toks[j + 2]
+            if toks[i + 1] == "r" and toks[i + 2] == "#":
+                return toks[i + 3]
+            return toks[i + 1]
     return None
 
 
@@ -406,6 +405,9 @@ def main():
     parser.add_argument("library")
     parser.add_argument("work")
     args = parser.parse_args()
+    if not os.path.isfile(os.path.join(args.library, "Cargo.toml")):
+        print(f"lsp_check: {args.library} is not the library workspace of Rust's sources", file=sys.stderr)
+        return 2
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
     library = offline_sysroot.prepare(args.library, os.path.join(work, "sysroot"))

@@ -140,7 +140,8 @@ def prepare(source, dest):
     source = os.path.realpath(source)
     library = os.path.join(dest, "library")
     stamp = os.path.join(dest, "stamp")
-    want = f"{RULES} {source}\n"
+    manifest = os.stat(os.path.join(source, "Cargo.lock"))
+    want = f"{RULES} {source} {manifest.st_mtime_ns}\n"
     if os.path.isfile(stamp) and open(stamp).read() == want:
         return library
     shutil.rmtree(dest, ignore_errors=True)
