@@ -35,8 +35,9 @@
 #   7. the derive in rust-analyzer's proc-macro server, for each toolchain
 #      that ships one: its expansions must equal flubbox-expand's; then
 #      rust-analyzer itself as an editor runs it, over LSP, on the crate of
-#      tests/editor (tests/editor/lsp_check.py): its expansions, diagnostics,
-#      a hover and a definition, and the same run with proc macros off,
+#      tests/editor (tests/editor/lsp_check.py), which rustc builds first:
+#      its expansions, diagnostics, a hover and definitions, and the same
+#      run with proc macros off,
 #      whose checks must fail, when a rust-analyzer, the standard library's
 #      sources (/usr/src/rustc-*/library) and python3 are installed;
 #   8. clippy over the workspace with warnings denied, when it is installed;
@@ -1272,7 +1273,7 @@ analyzer_checks() {
 # crate of tests/editor over LSP with the default toolchain's sysroot and a
 # copy of the standard library's sources that resolves offline
 # (target/editor/sysroot), and checks its expansions, diagnostics, a hover
-# and a definition. With proc macros off the same checks must fail, every
+# and a definition; rustc checks the crate first. With proc macros off the same checks must fail, every
 # kind of them, once the workspace has loaded: they hold because of the
 # derive. That run's lines are shown indented.
 # The first rust-analyzer that runs: $RUST_ANALYZER, else those on PATH
@@ -1308,6 +1309,13 @@ editor_checks() {
   ra=$(editor_analyzer)
   lib=$(editor_library)
   "$ra" --version
+  # What rust-analyzer finds no error in, rustc accepts too.
+  if RUSTC_BOOTSTRAP=1 cargo check --offline --manifest-path tests/editor/Cargo.toml --target-dir "$work/target"; then
+    echo "ok: tests/editor builds under rustc, warnings denied"
+  else
+    echo "FAILED: tests/editor does not build under rustc (above)"
+    bad=1
+  fi
   python3 tests/editor/lsp_check.py "$ra" "$build/flubbox-expand" "$lib" "$work" || bad=1
   python3 tests/editor/lsp_check.py --proc-macros off "$ra" "$build/flubbox-expand" "$lib" "$work" >"$off" 2>&1 ||
     status=$?
@@ -1367,9 +1375,9 @@ else
   skip "rust-analyzer: the derive in its proc-macro server" "no rust-analyzer-proc-macro-srv"
 fi
 if editor_usable; then
-  run_step "rust-analyzer over LSP: the editor's view (tests/editor)" count_analyzer editor_checks
+  run_step "rust-analyzer over LSP, as an editor runs it" count_analyzer editor_checks
 else
-  skip "rust-analyzer over LSP: the editor's view" "no rust-analyzer, /usr/src/rustc-*/library, python3 with tomllib or proc-macro server"
+  skip "rust-analyzer over LSP, as an editor runs it" "no rust-analyzer, /usr/src/rustc-*/library, python3 with tomllib or proc-macro server"
 fi
 if cargo clippy --version >/dev/null 2>&1; then
   run_step "Rust: clippy, warnings denied" count_none clippy

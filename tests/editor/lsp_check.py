@@ -161,6 +161,10 @@ class Text:
         column = len(self.text[self.starts[line]:offset].encode("utf-16-le")) // 2
         return {"line": line, "character": column}
 
+    def at(self, offset):
+        """The parameters of a request about the place at an offset."""
+        return {"textDocument": {"uri": uri(self.path)}, "position": self.position(offset)}
+
     def line_col(self, offset):
         p = self.position(offset)
         return f"{os.path.relpath(self.path, HERE)}:{p['line'] + 1}:{p['character'] + 1}"
@@ -269,10 +273,7 @@ class Run:
             what = f"expansion of {name} ({text.line_col(offset)})"
 
             def one():
-                got = self.server.request(
-                    "rust-analyzer/expandMacro",
-                    {"textDocument": {"uri": uri(text.path)}, "position": text.position(offset)},
-                )
+                got = self.server.request("rust-analyzer/expandMacro", text.at(offset))
                 body = (got or {}).get("expansion", "")
                 want = expected.get(name, [])
                 same = bool(want) and tokens(body) == want
@@ -306,10 +307,7 @@ class Run:
         what = f"hover on {needle} ({text.line_col(offset)}): the derived method, the trait's docs"
 
         def one():
-            got = self.server.request(
-                "textDocument/hover",
-                {"textDocument": {"uri": uri(text.path)}, "position": text.position(offset)},
-            )
+            got = self.server.request("textDocument/hover", text.at(offset))
             contents = (got or {}).get("contents", "")
             shown = contents.get("value", "") if isinstance(contents, dict) else str(contents)
             missing = [w for w in want if w not in shown]
@@ -320,13 +318,10 @@ class Run:
     def definition(self, text, needle, field, decl):
         offset = text.text.index(needle) + needle.index(field)
         target = text.text.index(decl) + decl.index(field)
-        what = f"definition of {{{field}}} ({text.line_col(offset)}) is the field at {text.line_col(target)}"
+        what = f"definition of `{field}` in a message ({text.line_col(offset)}) is the field at {text.line_col(target)}"
 
         def one():
-            got = self.server.request(
-                "textDocument/definition",
-                {"textDocument": {"uri": uri(text.path)}, "position": text.position(offset)},
-            )
+            got = self.server.request("textDocument/definition", text.at(offset))
             links = got if isinstance(got, list) else [got] if got else []
             places = []
             for link in links:
@@ -334,7 +329,14 @@ class Run:
                 r = link.get("targetSelectionRange") or link["range"]
                 places.append((file, r["start"], r["end"]))
             want = (text.path, text.position(target), text.position(target + len(field)))
-            self.check(places == [want], what, f"found: {places}")
+            # In an enum's message rust-analyzer also offers the runtime's
+            # `as_display`, whose call carries the format string's span.
+            others = [p for p in places if p != want]
+            also = ""
+            if want in places and others:
+                shown = (f"{os.path.relpath(f, HERE)}:{start['line'] + 1}" for f, start, _ in others)
+                also = f" (also offered: {', '.join(shown)})"
+            self.check(want in places, what + also, f"found: {places}")
 
         self.attempt(what, one)
 
@@ -376,6 +378,19 @@ def settings(args, library, target):
     }
 
 
+def no_rustfmt(work):
+    """A command that rust-analyzer takes for rustfmt and that fails, so
+    that it shows an expansion unformatted: rustfmt changes tokens
+    (trailing commas, blocks around match arms). It reads what it is given
+    first: rust-analyzer keeps SIGPIPE's default action, and dies when the
+    command has exited before it wrote the expansion."""
+    path = os.path.join(work, "no-rustfmt")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\ncat >/dev/null\nexit 1\n")
+    os.chmod(path, 0o755)
+    return path
+
+
 def wait_until_loaded(server, timeout):
     """Until rust-analyzer says it is quiescent: the workspace, the build
     scripts' output and the proc macros loaded. Returns its health and
@@ -412,7 +427,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     library = offline_sysroot.prepare(args.library, os.path.join(work, "sysroot"))
     target = os.path.join(work, "target")
-    env = dict(os.environ, CARGO_NET_OFFLINE="true", RUSTC_BOOTSTRAP="1", RUSTFMT="/bin/false")
+    env = dict(os.environ, CARGO_NET_OFFLINE="true", RUSTC_BOOTSTRAP="1", RUSTFMT=no_rustfmt(work))
     log_path = os.path.join(work, f"rust-analyzer-{args.proc_macros}.log")
     print(f"rust-analyzer {args.analyzer}, proc macros {args.proc_macros}; its log: {log_path}")
     with open(log_path, "w") as log:
@@ -470,7 +485,14 @@ def main():
                 "error.source()",
                 ["shapes::ReadError", "fn source(&self)", "Returns the lower-level source of this error"],
             )
-            run.definition(shapes, '"cannot read {path}"', "path", "pub path: PathBuf")
+            for needle, field, decl in [
+                ('"cannot read {path}"', "path", "pub path: PathBuf"),
+                ('"parse failed at line {line}"', "line", "line: u32"),
+                ('"{r#type} in {} of {len} ({source})", .items', "items", "pub items: Vec<u8>"),
+                ('"{r#type} in {} of {len} ({source})"', "source", "pub source: io::Error"),
+                ('"{context}: {inner}', "inner", "pub inner: E"),
+            ]:
+                run.definition(shapes, needle, field, decl)
             server.request("shutdown", None, timeout=60)
             server.notify("exit", None)
         except (ServerGone, TimeoutError) as e:
