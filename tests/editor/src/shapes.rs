@@ -144,6 +144,44 @@ pub enum AppError {
     Stopped,
     #[error("traced")]
     Traced(#[source] Traced, Backtrace),
+    #[error("line {line}: expected `key = value`, found {text:?}")]
+    MissingEquals { line: usize, text: String },
+    #[error("`workers` is {0}, but must be between {min} and {max}", min = MIN_WORKERS, max = MAX_WORKERS)]
+    OutOfRange(u32),
+}
+
+const MIN_WORKERS: u32 = 1;
+const MAX_WORKERS: u32 = 64;
+
+/// Transparent variants, named and positional, over a generic error, and a
+/// user's where clause with a trailing comma before the inferred bounds.
+#[derive(Error, Debug)]
+pub enum Arms<T, E>
+where
+    T: Clone,
+{
+    #[error(transparent)]
+    Other(E),
+    #[error(transparent)]
+    Named { inner: E },
+    #[error("bad {0}")]
+    Bad(T),
+}
+
+/// Shorthand into a tuple field, and a type parameter named `Error`.
+#[derive(Error, Debug)]
+#[error("{}: {first}", .0.1, first = .0.0)]
+pub struct Nested(pub (u8, u8));
+
+#[derive(Error, Debug)]
+#[error("{0}")]
+pub struct ShadowParam<Error>(pub Error);
+
+/// A derive in a module, named by its path.
+pub mod outer {
+    #[derive(Debug, flubbox::Error)]
+    #[error("in a module")]
+    pub struct InModule;
 }
 
 /// An enum-level message shared by variants, a generic variant field with

@@ -7,7 +7,7 @@ use std::fs;
 use std::io;
 use std::path::PathBuf;
 
-use crate::shapes::{AppError, Forward, NotANumber, ReadError, Shared, Unit};
+use crate::shapes::{AppError, Arms, Forward, Nested, NotANumber, ReadError, ShadowParam, Shared, Unit};
 
 pub fn read(path: PathBuf) -> Result<String, ReadError> {
     fs::read_to_string(&path).map_err(|cause| ReadError { path, cause })
@@ -47,5 +47,10 @@ pub fn messages() -> Vec<String> {
         AppError::Stopped.to_string(),
         unit.to_string(),
         Shared::One(3u8).to_string(),
+        AppError::OutOfRange(500).to_string(),
+        Arms::<u8, AppError>::Other(AppError::Stopped).to_string(),
+        Nested((1, 2)).to_string(),
+        ShadowParam("shadowed").to_string(),
+        crate::shapes::outer::InModule.to_string(),
     ]
 }
