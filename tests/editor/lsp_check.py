@@ -7,7 +7,8 @@ flubbox's derives there:
   for the same item, whatever the spacing;
 - the files' pull diagnostics (`textDocument/diagnostic`) hold no error,
   though their code needs the generated impls;
-- a hover on a call of `source()` shows the error trait's method;
+- a hover on a call of `source()` shows the derived method, with the
+  trait's docs;
 - go-to-definition on a field named in a message finds the field.
 
 It waits until the workspace, its build scripts and its proc macros are
@@ -194,9 +195,9 @@ def split_impls(text):
     items, current, depth = [], [], 0
     for tok in tokens(text):
         current.append(tok)
-        if tok in "{[(":
+        if tok in ("{", "[", "("):
             depth += 1
-        elif tok in "}])":
+        elif tok in ("}", "]", ")"):
             depth -= 1
             if depth == 0 and tok == "}":
                 items.append((self_type(current), current))
@@ -269,8 +270,14 @@ class Run:
         expected = {}
         for name, toks in split_impls(out.stdout):
             expected.setdefault(name, []).extend(toks)
-        for offset, name in derives(text.text):
+        found = derives(text.text)
+        names = [name for _, name in found]
+        for offset, name in found:
             what = f"expansion of {name} ({text.line_col(offset)})"
+            if names.count(name) > 1:
+                # flubbox-expand's impls are told apart by their type's name.
+                self.check(False, what, f"{name} is the name of {names.count(name)} derived items of this file")
+                continue
 
             def one():
                 got = self.server.request("rust-analyzer/expandMacro", text.at(offset))
