@@ -1272,8 +1272,9 @@ analyzer_checks() {
 # rust-analyzer as an editor runs it: tests/editor/lsp_check.py opens the
 # crate of tests/editor over LSP with the default toolchain's sysroot and a
 # copy of the standard library's sources that resolves offline
-# (target/editor/sysroot), and checks its expansions, diagnostics, a hover
-# and a definition; rustc checks the crate first. With proc macros off the same checks must fail, every
+# (target/editor/sysroot), and checks its expansions, diagnostics (the
+# errors of refused derives among them), a hover and definitions; rustc
+# checks the crate first. With proc macros off the same checks must fail, every
 # kind of them, once the workspace has loaded: they hold because of the
 # derive. That run's lines are shown indented.
 # The first rust-analyzer that runs: $RUST_ANALYZER, else those on PATH
@@ -1324,14 +1325,14 @@ editor_checks() {
     echo "FAILED: with proc macros off: exit status $status, expected 1, after the workspace loaded, with every expansion failed"
     return 1
   fi
-  for kind in 'expansion of' 'diagnostics of src/uses.rs' 'hover on' 'definition of'; do
+  for kind in 'expansion of' 'diagnostics of src/uses.rs' 'diagnostics of src/refused.rs' 'hover on' 'definition of'; do
     if ! grep -q "^FAILED: $kind" "$off"; then
       echo "FAILED: with proc macros off, the check '$kind' still passes"
       bad=1
     fi
   done
   if [ "$bad" -eq 0 ]; then
-    echo "ok: with proc macros off, every expansion, the diagnostics of src/uses.rs, the hover and the definition fail"
+    echo "ok: with proc macros off, every expansion, the diagnostics of src/uses.rs and src/refused.rs, the hover and the definitions fail"
   fi
   return "$bad"
 }

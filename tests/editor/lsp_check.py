@@ -6,7 +6,9 @@ flubbox's derives there:
   `rust-analyzer/expandMacro`, to the tokens that flubbox-expand prints
   for the same item, whatever the spacing;
 - the files' pull diagnostics (`textDocument/diagnostic`) hold no error,
-  though their code needs the generated impls;
+  though their code needs the generated impls; those of src/refused.rs,
+  whose derives are refused, hold each derive's error where flubbox-expand
+  places it, and no follow-on error;
 - a hover on a call of `source()` shows the derived method, with the
   trait's docs;
 - go-to-definition on a field named in a message finds the field.
@@ -43,7 +45,10 @@ sys.dont_write_bytecode = True
 import offline_sysroot  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FILES = ["src/lib.rs", "src/shapes.rs", "src/uses.rs"]
+FILES = ["src/lib.rs", "src/shapes.rs", "src/uses.rs", "src/refused.rs"]
+# The cfg under which the crate holds src/refused.rs, derives that rustc
+# would refuse: given to rust-analyzer alone, so that rustc builds the rest.
+REFUSED_CFG = "flubbox_editor_refused"
 # The error rust-analyzer answers with while what a request needs changes.
 CONTENT_MODIFIED = -32801
 SEVERITY = {1: "error", 2: "warning", 3: "information", 4: "hint"}
@@ -288,24 +293,36 @@ class Run:
 
             self.attempt(what, one)
 
-    def diagnostics(self, text):
-        what = f"diagnostics of {os.path.relpath(text.path, HERE)}: no error"
+    def diagnostics(self, text, expected=()):
+        """The file's errors are those expected, (line, column, message),
+        and its other diagnostics are shown when they are not."""
+        what = f"diagnostics of {os.path.relpath(text.path, HERE)}: "
+        if expected:
+            what += f"the {len(expected)} errors of its derives, where flubbox-expand places them, and no other"
+        else:
+            what += "no error"
 
         def one():
             got = self.server.request(
                 "textDocument/diagnostic", {"textDocument": {"uri": uri(text.path)}}
             )
             shown = []
-            errors = 0
+            errors = []
             for d in (got or {}).get("items", []):
                 severity = d.get("severity", 1)
-                errors += severity == 1
                 p = d["range"]["start"]
+                message = d["message"].splitlines()[0]
+                if severity == 1:
+                    errors.append((p["line"] + 1, p["character"] + 1, message))
                 shown.append(
                     f"{p['line'] + 1}:{p['character'] + 1}: {SEVERITY.get(severity)}"
-                    f"[{d.get('code', '')}]: {d['message'].splitlines()[0]}"
+                    f"[{d.get('code', '')}]: {message}"
                 )
-            self.check(errors == 0, what, "\n".join(shown) if errors else None)
+            want = sorted(expected)
+            detail = "rust-analyzer's diagnostics:\n" + "\n".join(shown or ["(none)"])
+            if want:
+                detail = "expected:\n" + "\n".join(f"{a}:{b}: error: {m}" for a, b, m in want) + "\n" + detail
+            self.check(sorted(errors) == want, what, detail)
 
         self.attempt(what, one)
 
@@ -348,6 +365,14 @@ class Run:
         self.attempt(what, one)
 
 
+def refusals(path, expand):
+    """The errors that flubbox-expand reports for a file's derives, as
+    (line, column, message)."""
+    out = subprocess.run([expand, path], capture_output=True, text=True)
+    found = re.findall(r"^error: (.*)\n\s*--> .*:(\d+):(\d+)$", out.stderr, re.M)
+    return [(int(line), int(col), message) for message, line, col in found]
+
+
 def difference(want, body):
     if body.startswith("Expansion had errors") or not body:
         return f"rust-analyzer's expansion: {body.splitlines()[0] if body else '(none)'}"
@@ -377,6 +402,8 @@ def settings(args, library, target):
             "targetDir": target,
             "extraEnv": {"RUSTC_BOOTSTRAP": "1", "CARGO_NET_OFFLINE": "true"},
             "buildScripts": {"enable": True},
+            # rust-analyzer's defaults, and the refused derives.
+            "cfgs": ["debug_assertions", "miri", REFUSED_CFG],
         },
         "procMacro": {"enable": args.proc_macros == "on"},
         "checkOnSave": False,
@@ -481,10 +508,14 @@ def main():
                     {"textDocument": {"uri": uri(t.path), "languageId": "rust", "version": 1, "text": t.text}},
                 )
             shapes, uses = texts[1], texts[2]
+            refused = texts.pop()
             for t in texts:
                 run.expansions(t, args.expand)
             for t in texts:
                 run.diagnostics(t)
+            # Each refused derive's error where rustc shows it, and none
+            # of the follow-on errors that the placeholder impls prevent.
+            run.diagnostics(refused, refusals(refused.path, args.expand))
             # The generated impl's method, documented by the trait's docs,
             # which come from the standard library's sources.
             run.hover(

@@ -10,3 +10,6 @@
 
 pub mod shapes;
 pub mod uses;
+// Derives that rustc refuses: rust-analyzer alone is given the cfg.
+#[cfg(flubbox_editor_refused)]
+pub mod refused;
