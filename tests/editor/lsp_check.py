@@ -497,7 +497,7 @@ def main():
             health, message = wait_until_loaded(server, args.timeout)
             run.check(
                 health == "ok",
-                f"workspace, build scripts and proc macros loaded in "
+                f"workspace and build scripts loaded, proc macros {args.proc_macros}, in "
                 f"{time.monotonic() - started:.0f}s (health {health})",
                 message,
             )
@@ -507,14 +507,13 @@ def main():
                     "textDocument/didOpen",
                     {"textDocument": {"uri": uri(t.path), "languageId": "rust", "version": 1, "text": t.text}},
                 )
-            shapes, uses = texts[1], texts[2]
-            refused = texts.pop()
-            for t in texts:
+            lib, shapes, uses, refused = texts
+            for t in (lib, shapes, uses):
                 run.expansions(t, args.expand)
-            for t in texts:
+            for t in (lib, shapes, uses):
                 run.diagnostics(t)
-            # Each refused derive's error where rustc shows it, and none
-            # of the follow-on errors that the placeholder impls prevent.
+            # Each refused derive's error, and none of the follow-on errors
+            # that the placeholder impls prevent.
             run.diagnostics(refused, refusals(refused.path, args.expand))
             # The generated impl's method, documented by the trait's docs,
             # which come from the standard library's sources.
