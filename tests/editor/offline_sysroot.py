@@ -7,12 +7,13 @@ crates.io packages that the library depends on (`library/vendor`), but not
 all of them: `cc` for two build scripts, and the test crates' dev
 dependencies. The copy reads its crates.io dependencies from the vendored
 ones, and leaves out the dependencies that are not vendored, with the
-features that name them, and every dev dependency. Nothing of the library's
-own code changes.
+features that name them, and every dev dependency (sources that vendor
+nothing keep their path dependencies alone). Nothing of the library's own
+code changes.
 
 usage: python3 offline_sysroot.py SOURCE-LIBRARY DEST
-DEST/library is the copy, made again when SOURCE-LIBRARY or this script's
-rules changed; its path is printed.
+DEST/library is the copy, made again when SOURCE-LIBRARY's Cargo.lock or
+this script's rules changed; its path is printed.
 """
 
 import json
@@ -131,8 +132,8 @@ def toml_dump(table, path=(), out=None):
 
 
 def is_inline(path, key):
-    """A dependency's own table is written inline; so are tables below a
-    dependency table, a lint's settings and a profile's package overrides."""
+    """A dependency's own table is written inline, and so are a lint's
+    settings; other tables get a header of their own."""
     return bool(path) and path[-1].endswith("dependencies") or (len(path) >= 2 and path[-2] == "lints")
 
 
