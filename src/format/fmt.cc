@@ -80,6 +80,18 @@ class MemberIndex {
   StringMap positions_;
 };
 
+// `_N` where N, written as a positional binding is, is the position of a
+// field of a tuple struct or variant.
+bool names_positional_binding(const Vec<FieldName>& fields, const Token& name) {
+  if (name.raw || fields.empty() || fields[0].ident != nullptr) return false;
+  Str text = name.text;
+  if (text.size() < 2 || text[0] != '_' || (text[1] == '0' && text.size() > 2)) return false;
+  for (size_t i = 1; i < text.size(); ++i)
+    if (!is_digit(text[i])) return false;
+  Opt<uint32_t> index = decimal_u32(text.substr(1));
+  return index && *index < fields.size();
+}
+
 }  // namespace
 
 Str take_int(Str& rest) {
@@ -112,7 +124,10 @@ void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& field
   String out;
   out.reserve(text.size());
   TokenStream implicit;
-  TokenStream as_display;
+  // For each pair of `implicit`, whether its field is shown with `{}`; the
+  // pair of each implicit name.
+  Vec<bool> shown_pairs;
+  StringMap implicit_at;
   TraitUses bounds;
 
   if (rest.contains('}')) d.needs_formatting = true;
@@ -200,14 +215,29 @@ void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& field
     // display body, such as a field's, is then no candidate for the
     // compiler's "similar name" help, which would put it in place of the
     // whole format string. `self` resolves at the call site, as the
-    // method's receiver.
-    if (!field && local.text != "self") local.span = ctx.located(core::kMixedSite, span);
+    // method's receiver, and `_N` as the binding of positional field N
+    // that it names.
+    if (!field && local.text != "self" && !names_positional_binding(fields, local))
+      local.span = ctx.located(core::kMixedSite, span);
 
-    if (!named.insert(argname.text)) continue;
-    if (field && rest.starts_with('}')) as_display.push_back(argname);
+    // A field shown with `{}` anywhere goes through the display support,
+    // whichever of its references comes first: `{p:?} {p}` shows a path as
+    // `{p} {p:?}` does, and the support hands any other type back as it is.
+    const bool shown = field && rest.starts_with('}');
+    if (!named.insert(argname.text)) {
+      uint32_t at = implicit_at.find(argname.text);
+      if (shown && at != StringMap::kMissing) shown_pairs[at] = true;
+      continue;
+    }
+    implicit_at.insert(argname.text, static_cast<uint32_t>(shown_pairs.size()));
+    shown_pairs.push_back(shown);
     implicit.push_back(argname);
     implicit.push_back(local);
   }
+
+  TokenStream as_display;
+  for (size_t i = 0; i < shown_pairs.size(); ++i)
+    if (shown_pairs[i]) as_display.push_back(implicit[2 * i]);
 
   out += rest;
   d.format_string = tokens::make_str_literal(ctx, out, span);
