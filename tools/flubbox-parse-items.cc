@@ -33,7 +33,7 @@ constexpr const char* kUsage =
     "  fragments: N items, G groups, D differ\n"
     "--in-macros parses the items inside macro invocations and macro_rules! bodies\n"
     "instead, and only those; as a macro may make anything of that text, refusals\n"
-    "are counted and not shown, and only internal errors fail.\n"
+    "are shown and counted, and only internal errors fail.\n"
     "Exit status: 0 when every item parsed and expanded (and, with --fragments,\n"
     "expanded alike) and every file lexed, 1 otherwise, 2 for a file that cannot be\n"
     "read or a wrong command line.\n";
@@ -87,18 +87,11 @@ int main(int argc, char** argv) {
     refused += c.refused;
     internal += c.internal;
     if (!c.lexed) ++unlexed;
+    std::cout << c.refusals;
     if (in_macros) {
-      // Internal errors alone.
-      for (size_t at = 0, nl; at < c.refusals.size(); at = nl + 1) {
-        nl = c.refusals.find('\n', at);
-        if (nl == std::string::npos) nl = c.refusals.size();
-        const std::string line = c.refusals.substr(at, nl - at);
-        if (line.find(": internal error: ") != std::string::npos) std::cout << line << "\n";
-      }
       if (status == 0 && c.internal > 0) status = 1;
       continue;
     }
-    std::cout << c.refusals;
     if (status == 0 && (c.refused > 0 || c.internal > 0 || !c.lexed)) status = 1;
     if (fragments) {
       const fb::tool::FragmentCheck f = fb::tool::check_fragments(path, src, before_2021);
