@@ -80,8 +80,8 @@ class MemberIndex {
   StringMap positions_;
 };
 
-// `_N` where N, written as a positional binding is, is the position of a
-// field of a tuple struct or variant.
+// Whether `name` is `_N`, the binding of field N of a tuple struct or
+// variant, written as positional_binding writes it (no leading zero).
 bool names_positional_binding(const Vec<FieldName>& fields, const Token& name) {
   if (name.raw || fields.empty() || fields[0].ident != nullptr) return false;
   Str text = name.text;
@@ -124,10 +124,10 @@ void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& field
   String out;
   out.reserve(text.size());
   TokenStream implicit;
-  // For each pair of `implicit`, whether its field is shown with `{}`; the
-  // pair of each implicit name.
-  Vec<bool> shown_pairs;
-  StringMap implicit_at;
+  // For each pair of `implicit`, 1 when its field is shown with `{}`. In
+  // `named`, an implicit name maps to its pair's index + 1, an explicit one
+  // to 0.
+  Vec<size_t> shown_pairs;
   TraitUses bounds;
 
   if (rest.contains('}')) d.needs_formatting = true;
@@ -224,20 +224,19 @@ void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& field
     // whichever of its references comes first: `{p:?} {p}` shows a path as
     // `{p} {p:?}` does, and the support hands any other type back as it is.
     const bool shown = field && rest.starts_with('}');
-    if (!named.insert(argname.text)) {
-      uint32_t at = implicit_at.find(argname.text);
-      if (shown && at != StringMap::kMissing) shown_pairs[at] = true;
+    if (!named.insert(argname.text, static_cast<uint32_t>(shown_pairs.size() + 1))) {
+      const uint32_t pair = named.find(argname.text);
+      if (shown && pair != 0) shown_pairs[pair - 1] = 1;
       continue;
     }
-    implicit_at.insert(argname.text, static_cast<uint32_t>(shown_pairs.size()));
-    shown_pairs.push_back(shown);
+    shown_pairs.push_back(shown ? 1 : 0);
     implicit.push_back(argname);
     implicit.push_back(local);
   }
 
   TokenStream as_display;
   for (size_t i = 0; i < shown_pairs.size(); ++i)
-    if (shown_pairs[i]) as_display.push_back(implicit[2 * i]);
+    if (shown_pairs[i] != 0) as_display.push_back(implicit[2 * i]);
 
   out += rest;
   d.format_string = tokens::make_str_literal(ctx, out, span);

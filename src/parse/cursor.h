@@ -73,8 +73,8 @@ class Cursor {
 
 // The `'` of the lifetime that `[t, end)` starts with, looked for through
 // invisible groups around exactly that lifetime; nullptr when there is none.
-// What reads a lifetime's name reads it here, so that `'a` and `'a` handed
-// over by a macro are one lifetime.
+// What reads a lifetime's name reads it here, so that a lifetime written
+// out and one that a macro hands over read alike.
 const tokens::Token* lifetime_at(const tokens::Token* t, const tokens::Token* end);
 inline const tokens::Token* lifetime_at(tokens::TokRange r) { return lifetime_at(r.begin(), r.end()); }
 
