@@ -1308,7 +1308,7 @@ run_step "C++: configure and build, Release ($build)" count_none cxx_build
 run_step "C++: unit tests ($build)" count_ctest cxx_test "$build"
 run_step "C++: the engine's sources as one translation unit" count_unity unity_check
 run_step "flubbox-expand: golden expansions, exit statuses" count_golden expand_checks
-run_step "Fragments: items written from macro fragments expand alike" count_fragments fragment_checks
+run_step "Fragments: items from macro fragments expand alike" count_fragments fragment_checks
 if command -v dpkg-query >/dev/null 2>&1 && registry_installed; then
   run_step "Parser: the items of Debian's packaged crates (a few)" count_registry registry_parse
 else

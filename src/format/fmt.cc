@@ -83,13 +83,10 @@ class MemberIndex {
 // Whether `name` is `_N`, the binding of field N of a tuple struct or
 // variant, written as positional_binding writes it (no leading zero).
 bool names_positional_binding(const Vec<FieldName>& fields, const Token& name) {
-  if (name.raw || fields.empty() || fields[0].ident != nullptr) return false;
-  Str text = name.text;
-  if (text.size() < 2 || text[0] != '_' || (text[1] == '0' && text.size() > 2)) return false;
-  for (size_t i = 1; i < text.size(); ++i)
-    if (!is_digit(text[i])) return false;
-  Opt<uint32_t> index = decimal_u32(text.substr(1));
-  return index && *index < fields.size();
+  if (name.raw || fields.empty() || fields[0].ident != nullptr || !name.text.starts_with('_')) return false;
+  const Str digits = name.text.substr(1);
+  const Opt<uint32_t> index = decimal_u32(digits);
+  return index && *index < fields.size() && uint_text(*index) == digits;
 }
 
 }  // namespace
