@@ -276,7 +276,8 @@ expand_fails() {
 }
 
 # Each golden file's expansion (those in tests/golden/core_error with the
-# option of the core-error feature), then the tool's exit status on a clean
+# option of the core-error feature, those in tests/golden/fragments with
+# `$(...)` read as a macro fragment's invisible group), then the tool's exit status on a clean
 # file (0), on a union, which the derive refuses (1), and on what it cannot read
 # or a wrong command line (2, with a message and nothing on standard
 # output; for a wrong option the usage line and a pointer to --help, not
@@ -284,9 +285,12 @@ expand_fails() {
 expand_checks() {
   local tool=$build/flubbox-expand out=$build/golden.out
   local rs status bad=0 option
-  for rs in tests/golden/*.rs tests/golden/core_error/*.rs; do
+  for rs in tests/golden/*.rs tests/golden/core_error/*.rs tests/golden/fragments/*.rs; do
     option=
-    case $rs in tests/golden/core_error/*) option=--core-error ;; esac
+    case $rs in
+      tests/golden/core_error/*) option=--core-error ;;
+      tests/golden/fragments/*) option=--fragment-groups ;;
+    esac
     status=0
     "$tool" $option "$rs" >"$out" || status=$?
     if [ "$status" -ne 0 ]; then
@@ -335,6 +339,42 @@ expand_checks() {
 registry_parse() {
   BUILD_DIR=$build bash scripts/registry-parse.sh --small
 }
+# Items as a macro writes them from fragments (each type, lifetime, path,
+# literal and expression in an invisible group) expand as the items written
+# out: over the golden and end-to-end inputs, and over the crates of
+# scripts/registry-crates-small.txt when they are installed.
+fragment_checks() {
+  local tool=$build/flubbox-parse-items out bad=0 what
+  run_fragments() {
+    what=$1
+    shift
+    if out=$("$tool" --fragments "$@" 2>&1); then
+      echo "ok: $what: $(printf '%s\n' "$out" | sed -n 's/^fragments: //p')"
+    else
+      printf '%s\n' "$out"
+      echo "FAILED: $what"
+      bad=1
+    fi
+  }
+  run_fragments "golden inputs" tests/golden/*.rs tests/golden/core_error/*.rs
+  run_fragments "end-to-end inputs" tests/e2e/src/*.rs tests/e2e/tests/*.rs tests/nostd/*/src/*.rs examples/demo/src/*.rs
+  run_fragments "end-to-end inputs of the 2015 edition" --edition 2015 tests/edition2015/src/*.rs tests/edition2015/tests/*.rs
+  if command -v dpkg-query >/dev/null 2>&1 && registry_installed; then
+    if out=$(BUILD_DIR=$build bash scripts/registry-parse.sh --small --fragments 2>&1); then
+      echo "ok: Debian's crates (a few): $(printf '%s\n' "$out" | sed -n 's/^registry-parse: fragments: //p')"
+    else
+      printf '%s\n' "$out"
+      echo "FAILED: Debian's crates (a few)"
+      bad=1
+    fi
+  fi
+  return "$bad"
+}
+count_fragments() {
+  awk '/^ok: / { p++ } /^FAILED: / { f++ } /^ok: / { for (i = 1; i < NF; i++) if ($(i + 1) ~ /^items,?$/) n += $i }
+       END { printf "%d %d 0 %d items\n", p, f, n }' "$1"
+}
+
 # Whether the crates of the small list are installed.
 registry_installed() {
   local pkg
@@ -1342,6 +1382,7 @@ run_step "C++: configure and build, Release ($build)" count_none cxx_build
 run_step "C++: unit tests ($build)" count_ctest cxx_test "$build"
 run_step "C++: the engine's sources as one translation unit" count_unity unity_check
 run_step "flubbox-expand: golden expansions, exit statuses" count_golden expand_checks
+run_step "Fragments: items from macro fragments expand alike" count_fragments fragment_checks
 if command -v dpkg-query >/dev/null 2>&1 && registry_installed; then
   run_step "Parser: the items of Debian's packaged crates (a few)" count_registry registry_parse
 else

@@ -34,8 +34,8 @@ const parse::Attribute* first_source_attr(const Vec<Field>& fields) {
 }
 
 bool is_static_lifetime(tokens::TokRange lifetime) {
-  // `'` followed by the name.
-  return lifetime.end() - lifetime.begin() == 2 && lifetime.begin()[1].is_ident("static");
+  const tokens::Token* quote = parse::lifetime_at(lifetime);
+  return quote != nullptr && quote[1].is_ident("static");
 }
 
 }  // namespace
