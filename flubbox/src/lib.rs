@@ -486,3 +486,8 @@ pub use flubbox_derive::Error;
 
 #[doc(hidden)]
 pub mod __private;
+
+mod report;
+#[cfg(feature = "std")]
+pub use report::DynError;
+pub use report::Report;
