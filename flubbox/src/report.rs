@@ -83,8 +83,9 @@ mod text;
 /// io::Error` field) would otherwise show that message twice: where a
 /// message ends with `": "` and then the whole message of the next cause,
 /// the report leaves that end out. Only such an exact end counts; any
-/// other message is shown as it is. Finding it formats each message more
-/// than once, without allocating.
+/// other message is shown as it is, and so is a message longer than
+/// 64 KiB. Finding the end formats each message more than once, without
+/// allocating.
 ///
 /// `Debug` prints the same text as `Display`, so the `Error: ...` of a
 /// failed `main` reads the same.

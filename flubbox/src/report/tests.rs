@@ -88,6 +88,18 @@ fn long_messages_are_compared_whole() {
 }
 
 #[test]
+fn the_end_of_a_very_long_message_is_not_looked_for() {
+    // Over 64 KiB, the message is shown whole.
+    for len in [65_536 - 16, 65_536 - 15] {
+        let inner = "x".repeat(len);
+        let outer = format!("reading failed: {inner}");
+        let shown = Report::new(pair(&outer, &inner, 4096)).to_string();
+        let whole = shown.len() == outer.len() + 2 + inner.len();
+        assert_eq!(whole, outer.len() > 65_536, "{}", outer.len());
+    }
+}
+
+#[test]
 fn characters_of_several_bytes() {
     // The end starts right after a character of several bytes, and
     // windows split characters.

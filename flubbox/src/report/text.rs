@@ -2,11 +2,10 @@
 //! that repeats the next one, on one line or under `Caused by:`.
 //!
 //! Nothing here allocates. A message is known only through its `Display`,
-//! so finding whether it ends with the next one formats both again, a
-//! window of bytes at a time: first to learn each length, then to copy a
-//! window of the next message into a buffer on the stack and compare the
-//! same window at the end of this one. A formatting pass that has seen
-//! what it needs stops early by returning an error of its own.
+//! so finding whether it ends with the next one formats both again: once
+//! to learn each length, then a window of bytes at a time, copying the
+//! window of each into a buffer on the stack. A formatting pass that has
+//! seen its window stops early by returning an error of its own.
 //!
 //! The functions are `#[inline]`, as the impls that call them are
 //! generic: the crate that prints a report compiles them, not every build
@@ -98,29 +97,31 @@ fn backtrace(_: &mut fmt::Formatter<'_>, _: &dyn Error) -> fmt::Result {
     Ok(())
 }
 
+/// The longest message whose end is looked for. Each window of the end
+/// formats the message again, up to the window, so the work grows with
+/// the square of the length: a longer message is shown whole.
+const LONGEST: usize = 64 * 1024;
+
 /// How many bytes of `message` (whose text is `len` bytes long) to show:
 /// those before its end when that end is `": "` and the whole text of
 /// `next` (`next_len` bytes), else all of them.
 #[inline]
 fn shown_len(message: &dyn Error, len: usize, next: &dyn Error, next_len: usize) -> usize {
-    const SEPARATOR: &[u8] = b": ";
-    let Some(cut) = len.checked_sub(next_len + SEPARATOR.len()) else {
+    let end = next_len + 2;
+    if end > len || len > LONGEST {
         return len;
-    };
-    // The end to find, `": "` and `next`, a window at a time: `at` is the
-    // window's offset in it.
-    let mut buf = [0u8; 256];
+    }
+    let cut = len - end;
+    let mut ours = [0u8; 256];
+    let mut theirs = [0u8; 256];
     let mut at = 0;
-    while at < SEPARATOR.len() + next_len {
-        let n = buf.len().min(SEPARATOR.len() + next_len - at);
-        let window = &mut buf[..n];
-        let from_next = if at == 0 {
-            window[..SEPARATOR.len()].copy_from_slice(SEPARATOR);
-            copy(next, 0, &mut window[SEPARATOR.len()..])
-        } else {
-            copy(next, at - SEPARATOR.len(), window)
-        };
-        if !from_next || !equal(message, cut + at, window) {
+    while at < end {
+        let n = ours.len().min(end - at);
+        let (ours, theirs) = (&mut ours[..n], &mut theirs[..n]);
+        if window(ours, cut + at, format_args!("{message}")) < cut + at + n
+            || window(theirs, at, format_args!(": {next}")) < at + n
+            || ours != theirs
+        {
             return len;
         }
         at += n;
@@ -131,91 +132,47 @@ fn shown_len(message: &dyn Error, len: usize, next: &dyn Error, next_len: usize)
 /// The length of the error's message, `None` if its `Display` fails.
 #[inline]
 fn len(error: &dyn Error) -> Option<usize> {
-    let mut probe = Probe {
+    let mut all = Window {
         pos: 0,
-        start: 0,
-        window: Window::Count,
+        start: usize::MAX,
+        buf: &mut [],
     };
-    write!(probe, "{error}").ok().map(|()| probe.pos)
+    all.write_fmt(format_args!("{error}"))
+        .ok()
+        .map(|()| all.pos)
 }
 
-/// Copies the bytes of the message from `start` on into `buf`; false if
-/// the message is shorter now (or its `Display` fails).
+/// Copies the bytes `start..start + buf.len()` of a text into `buf`, and
+/// returns how far the formatting came: the end of the window, or the
+/// length of a text that ends before it.
 #[inline]
-fn copy(error: &dyn Error, start: usize, buf: &mut [u8]) -> bool {
-    if buf.is_empty() {
-        return true;
-    }
-    let end = start + buf.len();
-    let mut probe = Probe {
-        pos: 0,
-        start,
-        window: Window::Copy(buf),
-    };
-    let _ = write!(probe, "{error}");
-    probe.pos >= end
+fn window(buf: &mut [u8], start: usize, text: fmt::Arguments<'_>) -> usize {
+    let mut window = Window { pos: 0, start, buf };
+    let _ = window.write_fmt(text);
+    window.pos
 }
 
-/// Whether the message holds `expected` from `start` on.
-#[inline]
-fn equal(error: &dyn Error, start: usize, expected: &[u8]) -> bool {
-    let end = start + expected.len();
-    let mut probe = Probe {
-        pos: 0,
-        start,
-        window: Window::Compare(expected, true),
-    };
-    let _ = write!(probe, "{error}");
-    matches!(probe.window, Window::Compare(_, true)) && probe.pos >= end
-}
-
-/// What a probe does with the bytes of a window, `start..` for as long as
-/// the slice: nothing (counting them all), copy them into the slice, or
-/// compare them with it (and whether they were all equal so far).
-enum Window<'b> {
-    Count,
-    Copy(&'b mut [u8]),
-    Compare(&'b [u8], bool),
-}
-
-/// Follows a message's bytes as `Display` writes them: `pos` of them so
-/// far. Once past the window (or at a difference) it fails the write, to
-/// stop the formatting, with `pos` at least the window's end.
-struct Probe<'b> {
+/// Follows a text as it is written, `pos` bytes so far, copying those of
+/// a window into `buf`; after the window it fails the write, to stop the
+/// formatting.
+struct Window<'b> {
     pos: usize,
     start: usize,
-    window: Window<'b>,
+    buf: &'b mut [u8],
 }
 
-impl Write for Probe<'_> {
+impl Write for Window<'_> {
     #[inline]
     fn write_str(&mut self, s: &str) -> fmt::Result {
-        let pos = self.pos;
-        self.pos += s.len();
-        let end = match &self.window {
-            Window::Count => return Ok(()),
-            Window::Copy(buf) => self.start + buf.len(),
-            Window::Compare(expected, _) => self.start + expected.len(),
-        };
-        // The part of `s` in the window, and where it goes in the slice.
-        let from = self.start.max(pos);
-        let to = end.min(self.pos);
-        if from < to {
-            let part = &s.as_bytes()[from - pos..to - pos];
-            let at = from - self.start;
-            match &mut self.window {
-                Window::Count => {}
-                Window::Copy(buf) => buf[at..at + part.len()].copy_from_slice(part),
-                Window::Compare(expected, equal) => {
-                    if expected[at..at + part.len()] != *part {
-                        *equal = false;
-                        return Err(fmt::Error);
-                    }
-                }
+        let end = self.start.saturating_add(self.buf.len());
+        for &b in s.as_bytes() {
+            if self.pos >= end {
+                return Err(fmt::Error);
             }
-        }
-        if self.pos >= end {
-            return Err(fmt::Error);
+            if self.pos >= self.start {
+                self.buf[self.pos - self.start] = b;
+            }
+            self.pos += 1;
         }
         Ok(())
     }
