@@ -33,22 +33,20 @@ pub(super) fn write(
             (Some(len), Some(next), Some(next_len)) => shown_len(current, len, next, next_len),
             _ => usize::MAX,
         };
-        let mut indent = 0;
-        if index > 0 {
-            if !pretty {
-                f.write_str(": ")?;
-            } else {
-                if index == 1 {
-                    f.write_str("\n\nCaused by:")?;
-                }
-                if several {
-                    write!(f, "\n{:>4}: ", index - 1)?;
-                    indent = 2 + digits(index - 1).max(4);
-                } else {
-                    f.write_str("\n      ")?;
-                    indent = 6;
-                }
+        // A cause's later lines go under its first, after the index.
+        let mut indent = "";
+        if index > 0 && !pretty {
+            f.write_str(": ")?;
+        } else if index > 0 {
+            if index == 1 {
+                f.write_str("\n\nCaused by:")?;
             }
+            if several {
+                write!(f, "\n{:>4}: ", index - 1)?;
+            } else {
+                f.write_str("\n      ")?;
+            }
+            indent = "      ";
         }
         let mut out = Shown {
             f: &mut *f,
@@ -57,14 +55,10 @@ pub(super) fn write(
             line_start: false,
         };
         write!(out, "{current}")?;
-        match next {
-            Some(next) => {
-                current = next;
-                current_len = next_len;
-                index += 1;
-            }
-            None => break,
-        }
+        let Some(next) = next else { break };
+        current = next;
+        current_len = next_len;
+        index += 1;
     }
     if pretty && show_backtrace {
         backtrace(f, error)?;
@@ -179,12 +173,12 @@ impl Write for Window<'_> {
 }
 
 /// Writes at most `left` bytes of a message (fewer where that would split
-/// a character), each later line after `indent` spaces; a line with
-/// nothing on it gets none.
+/// a character), each later line after `indent`; a line with nothing on
+/// it gets none.
 struct Shown<'a, 'f> {
     f: &'a mut fmt::Formatter<'f>,
     left: usize,
-    indent: usize,
+    indent: &'static str,
     line_start: bool,
 }
 
@@ -203,7 +197,7 @@ impl Write for Shown<'_, '_> {
         }
         while !s.is_empty() {
             if self.line_start && !s.starts_with('\n') {
-                write!(self.f, "{:1$}", "", self.indent)?;
+                self.f.write_str(self.indent)?;
                 self.line_start = false;
             }
             let line = match s.find('\n') {
@@ -218,15 +212,4 @@ impl Write for Shown<'_, '_> {
         }
         Ok(())
     }
-}
-
-/// The decimal digits of `n`.
-#[inline]
-fn digits(mut n: usize) -> usize {
-    let mut count = 1;
-    while n >= 10 {
-        n /= 10;
-        count += 1;
-    }
-    count
 }
