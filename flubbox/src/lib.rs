@@ -55,6 +55,45 @@
 //! concerned; a field of the wrong type is reported at the field, with its
 //! type.
 //!
+//! # Printing an error and its causes: `Report`
+//!
+//! [`Report`] shows an error as the user of a program should see it: its
+//! message and those of its causes, each once, on one line or, with
+//! [`pretty(true)`](Report::pretty), each cause on a line of its own. A
+//! `main` that returns `Result<(), Report<E>>` turns its error into a
+//! report with `?`, and when it fails prints `Error: ` and the report:
+//!
+//! ```no_run
+//! use flubbox::{Error, Report};
+//!
+//! #[derive(Error, Debug)]
+//! pub enum UploadError {
+//!     // The message repeats its source's; a report shows it once.
+//!     #[error("cannot read the spool: {0}")]
+//!     Spool(#[from] std::io::Error),
+//!     #[error("chunk {0} was rejected by the server")]
+//!     Rejected(u32),
+//! }
+//!
+//! fn upload() -> Result<usize, UploadError> {
+//!     let spool = std::fs::read("/var/spool/upload")?;
+//!     Ok(spool.len())
+//! }
+//!
+//! fn main() -> Result<(), Report<UploadError>> {
+//!     let sent = upload()?;
+//!     println!("sent {sent} bytes");
+//!     Ok(())
+//! }
+//! ```
+//!
+//! ```text
+//! Error: cannot read the spool: No such file or directory (os error 2)
+//! ```
+//!
+//! In a log line, `Report::new(&error)` shows the same text without
+//! taking the error. The [`Report`] docs give the rules of the text.
+//!
 //! # What a source field may hold
 //!
 //! A `#[source]` field, a field named `source`, a `#[from]` field and the
