@@ -195,7 +195,7 @@
 //!
 //! | feature | default | what it changes |
 //! |---|---|---|
-//! | `std` | on | `{name}` shows a `Path` or `PathBuf` field, and the backtrace type that derives name with `core-error` is `std`'s. Without it this crate is `#![no_std]`. |
+//! | `std` | on | `{name}` shows a `Path` or `PathBuf` field, and the backtrace type that derives name with `core-error` is `std`'s; plain [`Report`] (over a boxed error, `DynError`) and a report's backtrace. Without it this crate is `#![no_std]`; `Report<E>` works there, without allocating. |
 //! | `core-error` | off | The generated code names `::core::error::Error` and `::core::error::Request` where it would name `std::error::Error` and `std::error::Request`, and the backtrace type as `flubbox::__private::Backtrace`. It holds for every derive in the build, since Cargo unifies features; crates with `std` accept the same code. |
 //!
 //! Both are additive: a `#![no_std]` library with `core-error`, a binary
