@@ -114,6 +114,16 @@ void write_error_impl(Builder& out, const Token& ident, const parse::Generics& g
   out.code("{").tokens(methods).code("}");
 }
 
+const Field* transparent_field(core::Ctx& ctx, const Vec<Field>& fields) {
+  if (fields.empty()) {
+    ctx.fail(core::kUnreachable);
+    return nullptr;
+  }
+  return &fields.front();
+}
+
+void write_use_provide(Builder& b) { b.code("use flubbox::__private::FlubboxProvide as _;"); }
+
 void open_source_fn(Builder& b) {
   b.code("fn source(&self) -> ::core::option::Option<&(dyn").code(error_paths(b.ctx()).error);
   b.code("+ 'static)> { use flubbox::__private::AsDynError as _;");
@@ -132,6 +142,10 @@ void write_as_dyn_error(Builder& b, const Field& source) {
   if (type_is_option(*source.ty)) b.set_span(member_span(source.member)).code(".as_ref()?");
   b.set_span(source.source_span()).code(".as_dyn_error()");
   b.set_span(kCallSite);
+}
+
+void write_transparent_source(Builder& b, tokens::TokRange place) {
+  b.code(error_paths(b.ctx()).error).code("::source(").tokens(place).code(".as_dyn_error())");
 }
 
 void open_provide_fn(Builder& b) {
@@ -187,6 +201,14 @@ void write_display_impl_head(Builder& b, const Token& ident, const parse::Generi
   b.code("impl").tokens(split.impl_generics).code("::core::fmt::Display for").token(ident);
   b.tokens(split.ty_generics).tokens(display_bounds.augment_where_clause(generics));
 }
+
+void open_fmt_fn(Builder& b) {
+  b.code("fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {");
+}
+
+bool uses_as_display(const Attrs& attrs) { return attrs.display && !attrs.display->as_display.empty(); }
+
+void write_use_as_display(Builder& b) { b.code("use flubbox::__private::AsDisplay as _;"); }
 
 void write_transparent_fmt(Builder& b, tokens::TokRange place) {
   b.code("::core::fmt::Display::fmt(").tokens(place).code(", __formatter)");
