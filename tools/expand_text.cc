@@ -147,7 +147,7 @@ Expansion expand_records(const std::string& file, std::string_view src, uint32_t
   TokenStream tokens;
   if (!lex_source(file, src, spans, tokens, result)) return result;
   size_t n = 0;
-  for (const Found& found : find_items(tokens.data(), tokens.data() + tokens.size())) {
+  for (const Found& found : find_items(tokens)) {
     const SpanTable::Entry& at = spans[found.path_first->span];
     result.text += "item " + std::to_string(++n) + " " + file + ":" + std::to_string(at.start.line) + ":" +
                    std::to_string(at.start.col) + ": ";
@@ -181,7 +181,7 @@ Expansion expand_source(const std::string& file, std::string_view src, uint32_t 
   TokenStream tokens;
   if (!lex_source(file, src, spans, tokens, result)) return result;
   ItemPrinter printer(result.text);
-  for (const Found& found : find_items(tokens.data(), tokens.data() + tokens.size())) {
+  for (const Found& found : find_items(tokens)) {
     // An error at the call site is shown on the derive's path, as rustc does.
     const Range derive = range_of(spans, nullptr, found.path_first->span, found.path_last->span);
     const TokenStream item = item_tokens(found);
@@ -199,7 +199,7 @@ Expansion expand_source(const std::string& file, std::string_view src, uint32_t 
       result.diagnostics += render_error(file, src, r.message, r.at);
       result.status = 1;
     }
-    printer.items(out.data(), out.data() + out.size());
+    printer.items(out);
   }
   return result;
 }
@@ -220,7 +220,7 @@ ParseCheck parse_items(const std::string& file, std::string_view src, bool befor
     return check;
   }
   tokens = fb::move(*lexed);
-  for (const Found& found : find_items(tokens.data(), tokens.data() + tokens.size(), true)) {
+  for (const Found& found : find_items(tokens, true)) {
     TokenStream item;
     fb::tokens::append(item, {found.begin, found.end});
     fb::core::Result<fb::parse::DeriveInput> parsed = fb::parse::parse_derive_input(item);

@@ -68,7 +68,9 @@ const Token* macro_group(const Token* t, const Token* end) {
 
 }  // namespace
 
-std::vector<Found> find_items(const Token* begin, const Token* end, bool every) {
+std::vector<Found> find_items(tokens::TokRange trees, bool every) {
+  const Token* const begin = trees.begin();
+  const Token* const end = trees.end();
   std::vector<Found> found;
   std::vector<const Token*> ends{end};
   const Token* t = begin;

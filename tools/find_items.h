@@ -16,12 +16,12 @@ struct Found {
   const tokens::Token* path_last;            // which call-site errors point at
 };
 
-// Every struct, enum and union deriving Error in the trees [begin, end), in
+// Every struct, enum and union deriving Error in the trees of `trees`, in
 // source order: at the top level and inside any group but a macro's input
 // or an attribute; with `every` set, every struct, enum and union there,
 // derive or not. The walk goes over the flat vector once and keeps the
 // ends of the groups it is in on the heap, so nesting costs no stack.
-std::vector<Found> find_items(const tokens::Token* begin, const tokens::Token* end, bool every = false);
+std::vector<Found> find_items(tokens::TokRange trees, bool every = false);
 
 // The item as the compiler hands it over: without the derives naming Error.
 tokens::TokenStream item_tokens(const Found& found);

@@ -265,6 +265,6 @@ class Printer {
 
 }  // namespace
 
-void ItemPrinter::items(const Token* begin, const Token* end) { Printer(out_, blank_).items(begin, end); }
+void ItemPrinter::items(tokens::TokRange trees) { Printer(out_, blank_).items(trees.begin(), trees.end()); }
 
 }  // namespace fb::tool

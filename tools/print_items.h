@@ -13,7 +13,7 @@ namespace fb::tool {
 class ItemPrinter {
  public:
   explicit ItemPrinter(std::string& out) : out_(out) {}
-  void items(const tokens::Token* begin, const tokens::Token* end);
+  void items(tokens::TokRange trees);
 
  private:
   std::string& out_;

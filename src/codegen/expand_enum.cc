@@ -31,7 +31,7 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
     const Span kw = v.attrs.transparent->span;
     const Token binding = tokens::make_ident("transparent", b.ctx().resolved_at_call_site(kw));
     b.set_span(kw);
-    write_transparent_source(b, {&binding, &binding + 1});
+    write_transparent_source(b, tokens::TokRange(binding));
     b.set_span(kCallSite).code(",");
     return;
   }
@@ -64,7 +64,7 @@ void write_provide_arm(Builder& b, const Enum& input, const Variant& v, const To
       b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": source, .. } => {");
       write_use_provide(b);
       b.set_span(member_span(backtrace->member));
-      write_source_provide(b, *source, {&source_binding, &source_binding + 1}, request);
+      write_source_provide(b, *source, tokens::TokRange(source_binding), request);
       b.set_span(kCallSite).code("}");
       break;
     case Provide::SourceThenBacktrace:
@@ -72,13 +72,13 @@ void write_provide_arm(Builder& b, const Enum& input, const Variant& v, const To
       b.tokens(member_tokens(ctx, source->member)).code(": source, .. } => {");
       write_use_provide(b);
       b.set_span(member_span(source->member));
-      write_source_provide(b, *source, {&source_binding, &source_binding + 1}, request);
-      write_backtrace_provide(b, *backtrace, {&backtrace_binding, &backtrace_binding + 1}, request);
+      write_source_provide(b, *source, tokens::TokRange(source_binding), request);
+      write_backtrace_provide(b, *backtrace, tokens::TokRange(backtrace_binding), request);
       b.code("}");
       break;
     case Provide::Backtrace:
       b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": backtrace, .. } => {");
-      write_backtrace_provide(b, *backtrace, {&backtrace_binding, &backtrace_binding + 1}, request);
+      write_backtrace_provide(b, *backtrace, tokens::TokRange(backtrace_binding), request);
       b.code("}");
       break;
     case Provide::Nothing:

@@ -44,7 +44,7 @@ void write_binding(Builder& b, const Member& m) {
   b.token(m.named ? m.ident : positional_binding(b.ctx(), m.index, m.span));
 }
 
-TokenStream fields_pat(core::Ctx& ctx, const Vec<Field>& fields) {
+TokenStream fields_pat(core::Ctx& ctx, Slice<Field> fields) {
   Builder b(ctx);
   if (fields.empty()) {
     b.code("{}");
@@ -114,7 +114,7 @@ void write_error_impl(Builder& out, const Token& ident, const parse::Generics& g
   out.code("{").tokens(methods).code("}");
 }
 
-const Field* transparent_field(core::Ctx& ctx, const Vec<Field>& fields) {
+const Field* transparent_field(core::Ctx& ctx, Slice<Field> fields) {
   if (fields.empty()) {
     ctx.fail(core::kUnreachable);
     return nullptr;
@@ -182,7 +182,7 @@ void write_backtrace_provide(Builder& b, const Field& backtrace, tokens::TokRang
   }
 }
 
-void bound_display_fields(InferredBounds& display_bounds, const Attrs& attrs, const Vec<Field>& fields) {
+void bound_display_fields(InferredBounds& display_bounds, const Attrs& attrs, Slice<Field> fields) {
   if (attrs.transparent) {
     if (!fields.empty() && fields[0].uses_type_param)
       display_bounds.insert(fields[0].ty->range, trait_tokens(Trait::Display));

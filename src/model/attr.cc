@@ -15,7 +15,7 @@ using parse::Cursor;
 using format::FieldName;
 using format::rewrite_field_shorthand;
 
-void Display::expand_shorthand(core::Ctx& ctx, const Vec<Field>& fields) {
+void Display::expand_shorthand(core::Ctx& ctx, Slice<Field> fields) {
   Vec<FieldName> names;
   names.reserve(fields.size());
   for (const Field& f : fields) names.push_back(FieldName{f.member.named ? &f.member.ident : nullptr, f.member.index});
@@ -82,7 +82,7 @@ Status parse_error_attribute(core::Ctx& ctx, Attrs& attrs, const Attribute& attr
   return look.error();
 }
 
-core::Result<Attrs> read_attrs(core::Ctx& ctx, const Vec<Attribute>& attrs) {
+core::Result<Attrs> read_attrs(core::Ctx& ctx, Slice<Attribute> attrs) {
   Attrs out;
   for (const Attribute& attr : attrs) {
     const Token* name = attr.single_ident();

@@ -21,7 +21,7 @@ struct Display : format::FormatArgs {
 
   // Runs the shorthand rewrite of the format string against the fields of
   // the struct or variant that carries the attribute. Never fails.
-  void expand_shorthand(core::Ctx& ctx, const Vec<Field>& fields);
+  void expand_shorthand(core::Ctx& ctx, Slice<Field> fields);
 };
 
 // One `#[error(transparent)]`.
@@ -42,7 +42,7 @@ struct Attrs {
 };
 
 // Reads the helper attributes of one node; the first error ends the scan.
-core::Result<Attrs> read_attrs(core::Ctx& ctx, const Vec<parse::Attribute>& attrs);
+core::Result<Attrs> read_attrs(core::Ctx& ctx, Slice<parse::Attribute> attrs);
 core::Status parse_error_attribute(core::Ctx& ctx, Attrs& attrs, const parse::Attribute& attr);
 
 }  // namespace fb::model

@@ -129,7 +129,7 @@ Status parse_braced_body(Cursor& c, DeriveInput& d) {
 Result<DeriveInput> parse_derive_input(const TokenStream& tokens) {
   Cursor c = Cursor::over(tokens);
   DeriveInput d;
-  d.all = TokRange{tokens.data(), tokens.data() + tokens.size()};
+  d.all = tokens;
   FB_ASSIGN(d.attrs, parse_outer_attrs(c));
   FB_ASSIGN(d.vis, parse_visibility(c));
   Lookahead1 l(c);
