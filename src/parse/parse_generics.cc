@@ -180,7 +180,7 @@ Status parse_param(Cursor& c, GenericParam& p) {
   p.attrs = range_from(begin, c);
   const Token* name = c.pos();
   if (c.peek_lifetime()) {
-    set(p.kind, GenericParam::Kind::Lifetime);
+    p.kind = GenericParam::Kind::Lifetime;
     FB_ASSIGN(p.name, parse_lifetime(c));
     if (peek_single_colon(c)) {
       p.colon = c.next();
@@ -189,7 +189,7 @@ Status parse_param(Cursor& c, GenericParam& p) {
       p.bounds = range_from(b, c);
     }
   } else if (c.peek_ident("const")) {
-    set(p.kind, GenericParam::Kind::Const);
+    p.kind = GenericParam::Kind::Const;
     c.next();
     name = c.pos();
     FB_TRY(parse_ident(c));
@@ -206,7 +206,7 @@ Status parse_param(Cursor& c, GenericParam& p) {
       p.default_value = range_from(b, c);
     }
   } else if (c.peek() && is_plain_ident(*c.peek())) {
-    set(p.kind, GenericParam::Kind::Type);
+    p.kind = GenericParam::Kind::Type;
     c.next();
     p.name = range_from(name, c);
     if (peek_single_colon(c)) {
