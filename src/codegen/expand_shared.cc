@@ -214,7 +214,9 @@ void write_transparent_fmt(Builder& b, tokens::TokRange place) {
   b.code("::core::fmt::Display::fmt(").tokens(place).code(", __formatter)");
 }
 
-void write_display(Builder& b, const Display& d) {
+namespace {
+
+void write_format_string_display(Builder& b, const Display& d) {
   if (!d.needs_formatting) {
     b.code("__formatter.write_str(").token(d.format_string).code(")");
     return;
@@ -238,6 +240,16 @@ void write_display(Builder& b, const Display& d) {
     }
   }
   b.set_span(saved).code(")");
+}
+
+}  // namespace
+
+void write_display(Builder& b, const Display& d) {
+  switch (d.kind) {
+    case Display::Kind::FormatString:
+      write_format_string_display(b, d);
+      return;
+  }
 }
 
 TokenStream display_tokens(core::Ctx& ctx, const Display& d) {

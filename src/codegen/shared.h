@@ -134,6 +134,7 @@ bool uses_as_display(const model::Attrs& attrs);
 void write_use_as_display(emit::Builder& b);
 // `::core::fmt::Display::fmt($place, __formatter)`: a transparent display.
 void write_transparent_fmt(emit::Builder& b, tokens::TokRange place);
+// The formatting call of a display: for a format string,
 // `::core::write!(__formatter, $format_string $arg_tokens $implicit_args)`
 // or `__formatter.write_str($format_string)`.
 void write_display(emit::Builder& b, const model::Display& d);

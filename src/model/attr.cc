@@ -16,6 +16,7 @@ using format::FieldName;
 using format::rewrite_field_shorthand;
 
 void Display::expand_shorthand(core::Ctx& ctx, Slice<Field> fields) {
+  if (kind != Kind::FormatString) return;
   Vec<FieldName> names;
   names.reserve(fields.size());
   for (const Field& f : fields) names.push_back(FieldName{f.member.named ? &f.member.ident : nullptr, f.member.index});
@@ -23,7 +24,7 @@ void Display::expand_shorthand(core::Ctx& ctx, Slice<Field> fields) {
 }
 
 Opt<core::Span> Attrs::span() const {
-  if (display) return display->format_string.span;
+  if (display) return display->span;
   if (transparent) return transparent->span;
   return none;
 }
@@ -62,7 +63,9 @@ Status parse_error_attribute(core::Ctx& ctx, Attrs& attrs, const Attribute& attr
   if (look.peek_str()) {
     Display display;
     display.attribute = &attr;
+    display.kind = Display::Kind::FormatString;
     display.format_string = *c.next_str();
+    display.span = display.format_string.span;
     if (c.peek_punct(',') && !c.peek(1)) {
       c.next();
     } else if (!c.eof()) {
