@@ -16,7 +16,7 @@
 
 #if FB_PARTS & 1
 #include "abi/engine_abi.cc"
-#include "model/ast.cc"
+#include "model/input.cc"
 #include "tokens/token.cc"
 #include "valid/valid.cc"
 #include "model/roles.cc"

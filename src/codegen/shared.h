@@ -9,7 +9,7 @@
 #include "emit/builder.h"
 #include "emit/split_generics.h"
 #include "format/trait.h"
-#include "model/ast.h"
+#include "model/input.h"
 #include "parse/tree.h"
 #include "tokens/token.h"
 

@@ -1,6 +1,6 @@
 #include "model/attr.h"
 
-#include "model/ast.h"
+#include "model/input.h"
 #include "tokens/literal.h"
 
 namespace fb::model {

@@ -13,7 +13,7 @@
 #include "core/context.h"
 #include "emit/printer.h"
 #include "format/trait.h"
-#include "model/ast.h"
+#include "model/input.h"
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
 

@@ -11,7 +11,7 @@
 #include "core/context.h"
 #include "core/error.h"
 #include "emit/printer.h"
-#include "model/ast.h"
+#include "model/input.h"
 #include "parse/parse.h"
 #include "tokens/lexer.h"
 #include "valid/valid.h"
