@@ -50,8 +50,7 @@ void expand_shorthand(core::Ctx& ctx, FormatArgs& args, Slice<FieldName> fields)
 // Copies the rest of a delimited sequence with the field shorthand
 // rewritten (`.name` -> `name`, `.0` -> `_0`, `.0.1` -> `_0.1`) wherever an
 // expression may begin: the arguments after a format string.
-core::Result<tokens::TokenStream> rewrite_field_shorthand(core::Ctx& ctx, parse::Cursor& input,
-                                                            bool at_expr_start);
+core::Result<tokens::TokenStream> parse_token_expr(core::Ctx& ctx, parse::Cursor& input, bool at_expr_start);
 
 // `_N`: the local binding of the field at position N in a destructuring
 // pattern, and how shorthand refers to it.

@@ -120,7 +120,7 @@ core::Result<FmtArguments> fallback_explicit_named_args(Cursor& input) {
 // Iterative over nested groups: an open group of the output is a frame with
 // the cursor over the input group's contents and the index of the group
 // entry written to `out`, whose length is fixed when the frame ends.
-core::Result<TokenStream> rewrite_field_shorthand(core::Ctx& ctx, Cursor& input, bool at_expr_start) {
+core::Result<TokenStream> parse_token_expr(core::Ctx& ctx, Cursor& input, bool at_expr_start) {
   struct Frame {
     Cursor in;
     size_t out_group;  // index in `out` of the group entry; unused for the outermost frame

@@ -13,7 +13,7 @@ using tokens::TokenStream;
 using parse::Attribute;
 using parse::Cursor;
 using format::FieldName;
-using format::rewrite_field_shorthand;
+using format::parse_token_expr;
 
 void Display::expand_shorthand(core::Ctx& ctx, Slice<Field> fields) {
   if (kind != Kind::FormatString) return;
@@ -69,7 +69,7 @@ Status parse_error_attribute(core::Ctx& ctx, Attrs& attrs, const Attribute& attr
     if (c.peek_punct(',') && !c.peek(1)) {
       c.next();
     } else if (!c.eof()) {
-      FB_ASSIGN(display.arg_tokens, rewrite_field_shorthand(ctx, c, false));
+      FB_ASSIGN(display.arg_tokens, parse_token_expr(ctx, c, false));
     }
     display.needs_formatting = !display.arg_tokens.empty();
     if (attrs.display) return tokens::error_spanned(attr.all, "only one #[error(...)] attribute is allowed");
