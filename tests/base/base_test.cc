@@ -7,7 +7,7 @@
 
 #include "base/arena.h"
 #include "base/bitset.h"
-#include "base/map.h"
+#include "base/borrowed_str_map.h"
 #include "base/opt.h"
 #include "base/result.h"
 #include "base/slice.h"
@@ -335,16 +335,16 @@ TEST(Bits, SetsOfSmallIntegers) {
   EXPECT_EQ(b.count(), 1u);
 }
 
-TEST(StrMap, FindsWhatWasInsertedFirst) {
+TEST(BorrowedStrMap, FindsWhatWasInsertedFirst) {
   std::vector<std::string> keys;
   for (int i = 0; i < 1000; ++i) keys.push_back("k" + std::to_string(i));
-  StrMap m;
+  BorrowedStrMap m;
   for (size_t i = 0; i < keys.size(); ++i) EXPECT_TRUE(m.insert(keys[i], static_cast<uint32_t>(i)));
   EXPECT_FALSE(m.insert("k5", 99));  // the first value stays
   EXPECT_EQ(m.size(), 1000u);
   for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(m.find(keys[i]), i);
-  EXPECT_EQ(m.find("k1000"), StrMap::kMissing);
-  EXPECT_EQ(m.find(""), StrMap::kMissing);
+  EXPECT_EQ(m.find("k1000"), BorrowedStrMap::kMissing);
+  EXPECT_EQ(m.find(""), BorrowedStrMap::kMissing);
   EXPECT_TRUE(m.insert("", 1));
   EXPECT_EQ(m.find(""), 1u);
 }
