@@ -24,7 +24,7 @@ Status parse_attr_body(Cursor in, Attribute& a) {
     a.eq = in.next();
     if (in.eof()) {
       Lookahead1 l(in);
-      l.peek(false, "expression");
+      l.expected("expression");
       return l.error();
     }
     a.value = TokRange{in.pos(), in.end()};

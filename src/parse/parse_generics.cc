@@ -8,7 +8,7 @@ namespace detail {
 Result<TokRange> parse_lifetime(Cursor& c) {
   if (!c.peek_lifetime()) {
     Lookahead1 l(c);
-    l.peek(false, "lifetime");
+    l.expected("lifetime");
     return l.error();
   }
   const Token* begin = c.pos();
@@ -44,7 +44,7 @@ Status parse_bound_lifetimes(Cursor& c) {
     FB_TRY(parse_outer_attrs(c));
     if (!c.peek_lifetime()) {
       Lookahead1 l(c);
-      l.peek(false, "lifetime");
+      l.expected("lifetime");
       l.peek_punct('>');
       return l.error();
     }
@@ -81,8 +81,8 @@ Status parse_precise_capture(Cursor& c) {
       c.next();
     } else {
       Lookahead1 l(c);
-      l.peek(false, "lifetime");
-      l.peek(false, "identifier");
+      l.expected("lifetime");
+      l.expected("identifier");
       l.peek_punct('>');
       return l.error();
     }
@@ -109,7 +109,7 @@ FB_NOINLINE Status parse_grouped_bound(Cursor& c) {
 
 FB_NOINLINE Error expected_bound(const Cursor& c) {
   Lookahead1 l(c);
-  l.peek(false, "trait bound");
+  l.expected("trait bound");
   return l.error();
 }
 
@@ -168,8 +168,8 @@ Status parse_const_default(Cursor& c) {
     return ok_status();
   }
   Lookahead1 l(c);
-  l.peek(false, "literal");
-  l.peek(false, "identifier");
+  l.expected("literal");
+  l.expected("identifier");
   l.peek_punct('{');
   return l.error();
 }
@@ -223,8 +223,8 @@ Status parse_param(Cursor& c, GenericParam& p) {
     }
   } else {
     Lookahead1 l(c);
-    l.peek(false, "lifetime");
-    l.peek(false, "identifier");
+    l.expected("lifetime");
+    l.expected("identifier");
     l.peek_keyword("const");
     if (p.attrs.empty()) l.peek_punct('>');
     return l.error();

@@ -46,7 +46,7 @@ Status parse_discriminant(Cursor& c, TokRange& out) {
   c.next();  // `=`
   if (c.eof() || c.peek_punct(',')) {
     Lookahead1 l(c);
-    l.peek(false, "expression");
+    l.expected("expression");
     return l.error();
   }
   FB_TRY(scan_expr(c));

@@ -27,7 +27,7 @@ Result<const Token*> parse_ident(Cursor& c) {
   const Token* t = c.peek();
   if (t && (is_plain_ident(*t) || (t->is_ident() && is_keyword_since_2018(t->text)))) return c.next();
   Lookahead1 l(c);
-  l.peek(false, "identifier");
+  l.expected("identifier");
   return l.error();
 }
 
@@ -39,7 +39,7 @@ Status expect_colon(Cursor& c) {
     return ok_status();
   }
   Lookahead1 l(c);
-  l.peek(false, "`:`");  // also when the `:` starts a `::`
+  l.expected("`:`");  // also when the `:` starts a `::`
   return l.error();
 }
 
@@ -178,7 +178,7 @@ Status parse_segment_into(Cursor& c, Path& p, PathStyle style) {
   const Token* t = c.peek();
   if (!t || !t->is_ident() || (style != PathStyle::Mod && !is_path_ident(*t))) {
     Lookahead1 l(c);
-    l.peek(false, "identifier");
+    l.expected("identifier");
     return l.error();
   }
   PathSegment& seg = p.segments.emplace_back();

@@ -8,7 +8,7 @@ namespace {
 
 Error expected_type(const Cursor& c) {
   Lookahead1 l(c);
-  l.peek(false, "type");
+  l.expected("type");
   return l.error();
 }
 
@@ -95,7 +95,7 @@ Status parse_bracket(Cursor& c, Type& ty) {
   if (!in.eat_punct(';')) return in.error("expected `;`");
   if (in.eof()) {
     Lookahead1 l(in);
-    l.peek(false, "expression");
+    l.expected("expression");
     return l.error();
   }
   set(ty.kind, Type::Kind::Array);
