@@ -60,6 +60,10 @@ tokens::Token positional_binding(core::Ctx& ctx, uint32_t index, core::Span span
 // given; a raw identifier keeps its `r#` prefix.
 using FmtArguments = StringMap;
 
+// The text an identifier is told apart by, in the arguments and the fields
+// alike: a raw one keeps its `r#`.
+String ident_text(const tokens::Token& ident);
+
 // Reads the whole argument stream; never fails.
 FmtArguments explicit_named_args(parse::Cursor& input);
 core::Result<FmtArguments> try_explicit_named_args(parse::Cursor& input);

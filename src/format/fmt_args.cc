@@ -16,9 +16,6 @@ using parse::Cursor;
 
 namespace {
 
-// The text an identifier is compared by: a raw one keeps its `r#`.
-String ident_text(const Token& t) { return t.raw ? "r#" + String(t.text) : String(t.text); }
-
 // The tree `n` ahead is a `=` that does not begin `==`.
 bool single_eq_at(const Cursor& c, size_t n) {
   Cursor at = c.fork();
@@ -32,7 +29,9 @@ bool is_member_name(const Token& t) {
   return t.is_ident() && (t.raw || (!tokens::is_keyword(t.text) && t.text != "_"));
 }
 
-// After these tokens a new expression may begin.
+// After these tokens a new expression may begin. This asks what precedes
+// a place, where the parser's can_begin_expr asks whether the token at it
+// starts an expression: the two lists answer different questions.
 bool starts_expr_after(const Token& t) {
   if (t.is_ident()) {
     if (t.raw) return false;
@@ -188,6 +187,8 @@ core::Result<TokenStream> parse_token_expr(core::Ctx& ctx, Cursor& input, bool a
   input.advance_to(stack.front().in);
   return out;
 }
+
+String ident_text(const Token& ident) { return ident.raw ? "r#" + String(ident.text) : String(ident.text); }
 
 Token positional_binding(core::Ctx& ctx, uint32_t index, core::Span span) {
   String name = "_";

@@ -25,16 +25,24 @@ Status parse_lifetime_bounds(Cursor& c) {
   return ok_status();
 }
 
+namespace {
+
+Error expected_comma_or_gt(const Cursor& c) {
+  Lookahead1 l(c);
+  l.peek_punct(',');
+  l.peek_punct('>');
+  return l.error();
+}
+
+}  // namespace
+
 Status angle_list_separator(Cursor& c, bool& closed) {
   if (c.eat_punct(',')) return ok_status();
   if (c.eat_punct('>')) {
     closed = true;
     return ok_status();
   }
-  Lookahead1 l(c);
-  l.peek_punct(',');
-  l.peek_punct('>');
-  return l.error();
+  return expected_comma_or_gt(c);
 }
 
 Status parse_bound_lifetimes(Cursor& c) {
@@ -146,24 +154,12 @@ Status parse_bounds(Cursor& c, bool required, bool allow_plus) {
 
 namespace {
 
-Error expected_comma_or_gt(const Cursor& c) {
-  Lookahead1 l(c);
-  l.peek_punct(',');
-  l.peek_punct('>');
-  return l.error();
-}
-
 // The default of a const parameter: a literal, `-` and a literal, `true`,
 // `false`, a block or an identifier, or a macro fragment holding any of
 // these or another expression.
 Status parse_const_default(Cursor& c) {
-  if (eat_const_fragment(c)) return ok_status();
-  if (c.peek_lit() || c.peek_group(Delim::Brace) || (c.peek_any_ident() && (c.peek_ident("true") || c.peek_ident("false") || is_plain_ident(*c.peek())))) {
-    c.next();
-    return ok_status();
-  }
-  if (c.peek_punct('-') && c.peek_lit(1)) {
-    c.next();
+  if (eat_const_fragment(c) || eat_const_arg(c)) return ok_status();
+  if (c.peek_any_ident() && is_plain_ident(*c.peek())) {
     c.next();
     return ok_status();
   }

@@ -45,22 +45,22 @@ Status expect_colon(Cursor& c) {
 
 bool peek_single_eq(const Cursor& c) { return c.peek_punct('=') && !c.peek_symbol("==") && !c.peek_symbol("=>"); }
 
-namespace {
-
-// A constant generic argument: a literal, `-` and a literal, `true`,
-// `false`, or a block.
-bool eat_const_arg(Cursor& c) {
-  if (c.peek_lit() || c.peek_ident("true") || c.peek_ident("false") || c.peek_group(Delim::Brace)) {
-    c.next();
-    return true;
-  }
-  if (c.peek_punct('-') && c.peek_lit(1)) {
-    c.next();
-    c.next();
-    return true;
-  }
-  return false;
+bool starts_const_arg(const Token& t) {
+  return t.is_literal() || t.is_punct('-') || t.is_group(Delim::Brace) || t.is_ident("true") || t.is_ident("false");
 }
+
+bool eat_const_arg(Cursor& c) {
+  const Token* t = c.peek();
+  if (t == nullptr || !starts_const_arg(*t)) return false;
+  if (t->is_punct('-')) {
+    if (!c.peek_lit(1)) return false;
+    c.next();
+  }
+  c.next();
+  return true;
+}
+
+namespace {
 
 Status parse_segment_into(Cursor& c, Path& p, PathStyle style);
 
@@ -77,8 +77,7 @@ FB_NOINLINE Result<bool> parse_invisible_arg(Cursor& c, Vec<Type>& ty) {
   const Token* t = c.peek();
   const Token* end = c.end();
   while (t + 1 < end && t->is_group(Delim::None) && t->len > 0) ++t;
-  const bool constant = t->is_literal() || t->is_punct('-') || t->is_group(Delim::Brace) || t->is_ident("true") ||
-                        t->is_ident("false");
+  const bool constant = starts_const_arg(*t);
   // A constant that does not scan is reported as the type it is not.
   if (constant && eat_const_fragment(c)) return false;
   FB_TRY(parse_type_in(c, ty.emplace_back(), true));
