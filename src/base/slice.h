@@ -1,7 +1,8 @@
 // A run of elements that another object owns: a pointer pair, passed by
-// value. It is the one way to hand over a run, so a function that reads
-// elements takes a Slice whether they sit in a whole Vec or in part of one.
-// The elements must outlive it.
+// value. A function that reads a run which may be part of a Vec or a single
+// element (token trees, above all) takes a Slice; one whose callers always
+// hand it a whole Vec takes the Vec by reference, which is cheaper to
+// compile at each call (docs/PERFORMANCE.md). The elements must outlive it.
 #pragma once
 
 #include "base/util.h"

@@ -24,7 +24,7 @@ TokenStream fallback(core::Ctx& ctx, const parse::DeriveInput& node, const core:
   for (const parse::WherePredicate& p : g.predicates) b.tokens(p.range).code(",");
   b.code("for<'workaround>").token(*node.ident).tokens(split.ty_generics).code(": ::core::fmt::Debug, {}");
 
-  write_display_impl_head(b, *node.ident, g, split, InferredBounds());
+  write_display_impl_head(b, *node.ident, split, split.where_clause);
   b.code("{");
   open_fmt_fn(b);
   b.code("::core::unreachable!() } }");

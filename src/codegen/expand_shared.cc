@@ -44,7 +44,7 @@ void write_binding(Builder& b, const Member& m) {
   b.token(m.named ? m.ident : positional_binding(b.ctx(), m.index, m.span));
 }
 
-TokenStream fields_pat(core::Ctx& ctx, Slice<Field> fields) {
+TokenStream fields_pat(core::Ctx& ctx, const Vec<Field>& fields) {
   Builder b(ctx);
   if (fields.empty()) {
     b.code("{}");
@@ -114,7 +114,7 @@ void write_error_impl(Builder& out, const Token& ident, const parse::Generics& g
   out.code("{").tokens(methods).code("}");
 }
 
-const Field* transparent_field(core::Ctx& ctx, Slice<Field> fields) {
+const Field* transparent_field(core::Ctx& ctx, const Vec<Field>& fields) {
   if (fields.empty()) {
     ctx.fail(core::kUnreachable);
     return nullptr;
@@ -182,7 +182,7 @@ void write_backtrace_provide(Builder& b, const Field& backtrace, tokens::TokRang
   }
 }
 
-void bound_display_fields(InferredBounds& display_bounds, const Attrs& attrs, Slice<Field> fields) {
+void bound_display_fields(InferredBounds& display_bounds, const Attrs& attrs, const Vec<Field>& fields) {
   if (attrs.transparent) {
     if (!fields.empty() && fields[0].uses_type_param)
       display_bounds.insert(fields[0].ty->range, trait_tokens(Trait::Display));
@@ -197,9 +197,14 @@ void bound_display_fields(InferredBounds& display_bounds, const Attrs& attrs, Sl
 
 void write_display_impl_head(Builder& b, const Token& ident, const parse::Generics& generics,
                              const emit::SplitGenerics& split, const InferredBounds& display_bounds) {
+  write_display_impl_head(b, ident, split, display_bounds.augment_where_clause(generics));
+}
+
+void write_display_impl_head(Builder& b, const Token& ident, const emit::SplitGenerics& split,
+                             tokens::TokRange where_clause) {
   write_impl_attrs(b);
   b.code("impl").tokens(split.impl_generics).code("::core::fmt::Display for").token(ident);
-  b.tokens(split.ty_generics).tokens(display_bounds.augment_where_clause(generics));
+  b.tokens(split.ty_generics).tokens(where_clause);
 }
 
 void open_fmt_fn(Builder& b) {

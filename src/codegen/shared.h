@@ -49,7 +49,7 @@ tokens::TokenStream member_tokens(core::Ctx& ctx, const model::Member& m);
 void write_binding(emit::Builder& b, const model::Member& m);
 // `{}` without fields, `{ a, b }` for named fields, `(_0, _1)` for
 // positional ones; each binding keeps the span of its member.
-tokens::TokenStream fields_pat(core::Ctx& ctx, Slice<model::Field> fields);
+tokens::TokenStream fields_pat(core::Ctx& ctx, const Vec<model::Field>& fields);
 
 // `::core::fmt::$name`, call-site span.
 tokens::TokenStream trait_tokens(format::Trait t);
@@ -71,7 +71,7 @@ void write_error_impl(emit::Builder& out, const tokens::Token& ident, const pars
 
 // The only field of a transparent item (validation makes sure it has one);
 // null, with an internal error in the context, when it has none.
-const model::Field* transparent_field(core::Ctx& ctx, Slice<model::Field> fields);
+const model::Field* transparent_field(core::Ctx& ctx, const Vec<model::Field>& fields);
 
 // The runtime support that generated code calls (`flubbox::__private`) is
 // named here alone: each trait is imported inside the body that calls it.
@@ -120,10 +120,13 @@ void write_backtrace_provide(emit::Builder& b, const model::Field& backtrace, to
 // Bounds the types of the fields that the display body formats, where they
 // mention a type parameter, by the traits it formats them with: Display on
 // the only field of a transparent item, else what the format string uses.
-void bound_display_fields(InferredBounds& display_bounds, const model::Attrs& attrs, Slice<model::Field> fields);
-// `impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where`.
+void bound_display_fields(InferredBounds& display_bounds, const model::Attrs& attrs, const Vec<model::Field>& fields);
+// `impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where`,
+// the where clause with the inferred bounds or as written.
 void write_display_impl_head(emit::Builder& b, const tokens::Token& ident, const parse::Generics& generics,
                              const emit::SplitGenerics& split, const InferredBounds& display_bounds);
+void write_display_impl_head(emit::Builder& b, const tokens::Token& ident, const emit::SplitGenerics& split,
+                             tokens::TokRange where_clause);
 // `fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {`,
 // left open for the body.
 void open_fmt_fn(emit::Builder& b);

@@ -63,7 +63,7 @@ Opt<uint32_t> decimal_u32(Str digits) {
 // which no identifier starts with.
 class MemberIndex {
  public:
-  explicit MemberIndex(Slice<FieldName> fields) {
+  explicit MemberIndex(const Vec<FieldName>& fields) {
     for (size_t i = 0; i < fields.size(); ++i)
       positions_.insert(fields[i].ident ? ident_text(*fields[i].ident) : position_key(fields[i].index),
                         static_cast<uint32_t>(i));
@@ -97,7 +97,7 @@ Str take_ident(Str& rest) {
   return taken;
 }
 
-void expand_shorthand(core::Ctx& ctx, FormatArgs& d, Slice<FieldName> fields) {
+void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& fields) {
   const Span span = d.format_string.span;
   core::Result<String> value = tokens::str_value(d.format_string);
   if (!value.ok()) return;

@@ -45,7 +45,7 @@ struct FieldName {
 // and records the traits they are formatted with. Never fails: a string it
 // cannot read is left as written (apart from needs_formatting) for the
 // compiler's own check to report.
-void expand_shorthand(core::Ctx& ctx, FormatArgs& args, Slice<FieldName> fields);
+void expand_shorthand(core::Ctx& ctx, FormatArgs& args, const Vec<FieldName>& fields);
 
 // Copies the rest of a delimited sequence with the field shorthand
 // rewritten (`.name` -> `name`, `.0` -> `_0`, `.0.1` -> `_0.1`) wherever an

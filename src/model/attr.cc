@@ -15,7 +15,7 @@ using parse::Cursor;
 using format::FieldName;
 using format::parse_token_expr;
 
-void Display::expand_shorthand(core::Ctx& ctx, Slice<Field> fields) {
+void Display::expand_shorthand(core::Ctx& ctx, const Vec<Field>& fields) {
   if (kind != Kind::FormatString) return;
   Vec<FieldName> names;
   names.reserve(fields.size());
@@ -63,7 +63,6 @@ Status parse_error_attribute(core::Ctx& ctx, Attrs& attrs, const Attribute& attr
   if (look.peek_str()) {
     Display display;
     display.attribute = &attr;
-    display.kind = Display::Kind::FormatString;
     display.format_string = *c.next_str();
     display.span = display.format_string.span;
     if (c.peek_punct(',') && !c.peek(1)) {
@@ -85,7 +84,7 @@ Status parse_error_attribute(core::Ctx& ctx, Attrs& attrs, const Attribute& attr
   return look.error();
 }
 
-core::Result<Attrs> read_attrs(core::Ctx& ctx, Slice<Attribute> attrs) {
+core::Result<Attrs> read_attrs(core::Ctx& ctx, const Vec<Attribute>& attrs) {
   Attrs out;
   for (const Attribute& attr : attrs) {
     const Token* name = attr.single_ident();

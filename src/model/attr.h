@@ -30,7 +30,7 @@ struct Display : format::FormatArgs {
 
   // Runs the shorthand rewrite of a format string against the fields of
   // the struct or variant that carries the attribute. Never fails.
-  void expand_shorthand(core::Ctx& ctx, Slice<Field> fields);
+  void expand_shorthand(core::Ctx& ctx, const Vec<Field>& fields);
 };
 
 // One `#[error(transparent)]`.
@@ -51,7 +51,7 @@ struct Attrs {
 };
 
 // Reads the helper attributes of one node; the first error ends the scan.
-core::Result<Attrs> read_attrs(core::Ctx& ctx, Slice<parse::Attribute> attrs);
+core::Result<Attrs> read_attrs(core::Ctx& ctx, const Vec<parse::Attribute>& attrs);
 core::Status parse_error_attribute(core::Ctx& ctx, Attrs& attrs, const parse::Attribute& attr);
 
 }  // namespace fb::model

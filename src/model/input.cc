@@ -30,7 +30,7 @@ core::Result<Field> Field::from_syntax(core::Ctx& ctx, size_t index, const parse
   return field;
 }
 
-core::Result<Vec<Field>> Field::multiple_from_syntax(core::Ctx& ctx, Slice<parse::Field> fields,
+core::Result<Vec<Field>> Field::multiple_from_syntax(core::Ctx& ctx, const Vec<parse::Field>& fields,
                                                        const ParamsInScope& scope, Span unnamed_span) {
   Vec<Field> out;
   out.reserve(fields.size());

@@ -33,7 +33,7 @@ struct Field {
   const parse::Type* ty = nullptr;
   bool uses_type_param = false;
 
-  static core::Result<Vec<Field>> multiple_from_syntax(core::Ctx& ctx, Slice<parse::Field> fields,
+  static core::Result<Vec<Field>> multiple_from_syntax(core::Ctx& ctx, const Vec<parse::Field>& fields,
                                                                  const ParamsInScope& scope,
                                                                  core::Span unnamed_span);
   static core::Result<Field> from_syntax(core::Ctx& ctx, size_t index, const parse::Field& node,

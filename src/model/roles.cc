@@ -2,14 +2,14 @@
 
 namespace fb::model {
 
-const Field* from_field(Slice<Field> fields) {
+const Field* from_field(const Vec<Field>& fields) {
   for (const Field& f : fields)
     if (f.attrs.from) return &f;
   return nullptr;
 }
 
 // An explicit `#[from]` or `#[source]` wins over a field named `source`.
-const Field* source_field(Slice<Field> fields) {
+const Field* source_field(const Vec<Field>& fields) {
   for (const Field& f : fields)
     if (f.attrs.from || f.attrs.source) return &f;
   for (const Field& f : fields)
@@ -18,7 +18,7 @@ const Field* source_field(Slice<Field> fields) {
 }
 
 // An explicit `#[backtrace]` wins over a field of backtrace type.
-const Field* backtrace_field(Slice<Field> fields) {
+const Field* backtrace_field(const Vec<Field>& fields) {
   for (const Field& f : fields)
     if (f.attrs.backtrace) return &f;
   for (const Field& f : fields)

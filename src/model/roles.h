@@ -6,9 +6,9 @@
 
 namespace fb::model {
 
-const Field* from_field(Slice<Field> fields);
-const Field* source_field(Slice<Field> fields);
-const Field* backtrace_field(Slice<Field> fields);
+const Field* from_field(const Vec<Field>& fields);
+const Field* source_field(const Vec<Field>& fields);
+const Field* backtrace_field(const Vec<Field>& fields);
 // The backtrace field unless it is also the `from` field.
 const Field* distinct_backtrace_field(const Field* backtrace, const Field* from);
 // A path type whose last segment is `Backtrace` with no generic arguments.

@@ -27,7 +27,7 @@ Status check_display_on_field(const Field& field) {
   return ok_status();
 }
 
-const parse::Attribute* first_source_attr(Slice<Field> fields) {
+const parse::Attribute* first_source_attr(const Vec<Field>& fields) {
   for (const Field& f : fields)
     if (f.attrs.source) return f.attrs.source;
   return nullptr;
@@ -54,7 +54,7 @@ Status check_non_field_attrs(const Attrs& attrs) {
   return ok_status();
 }
 
-Status check_field_attrs(Slice<Field> fields) {
+Status check_field_attrs(const Vec<Field>& fields) {
   const Field* from = nullptr;
   const Field* source = nullptr;
   const Field* backtrace = nullptr;
@@ -123,7 +123,7 @@ namespace {
 // The rules a struct and an enum variant share. `transparent_range` is
 // what a `transparent` over the wrong number of fields points at, and
 // `transparent_source` the message for a transparent one with `#[source]`.
-Status check_fields_of(const Attrs& attrs, Slice<Field> fields, tokens::TokRange transparent_range,
+Status check_fields_of(const Attrs& attrs, const Vec<Field>& fields, tokens::TokRange transparent_range,
                        const char* transparent_source) {
   FB_TRY(check_non_field_attrs(attrs));
   if (attrs.transparent) {

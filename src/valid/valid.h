@@ -10,7 +10,7 @@ namespace fb::valid {
 core::Status validate(const model::Input& input);
 
 core::Status check_non_field_attrs(const model::Attrs& attrs);
-core::Status check_field_attrs(Slice<model::Field> fields);
+core::Status check_field_attrs(const Vec<model::Field>& fields);
 // Same member within one field list; a named member compared with a
 // positional one is an internal error.
 core::Result<bool> same_member(const model::Field& a, const model::Field& b);
