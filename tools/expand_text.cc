@@ -8,7 +8,10 @@
 #include "abi/engine_abi.h"
 #include "core/context.h"
 #include "driver/expand.h"
+#include "emit/printer.h"
 #include "find_items.h"
+#include "fragment_wrap.h"
+#include "../fuzz/fragments.h"
 #include "parse/parse.h"
 #include "print_items.h"
 #include "tokens/lexer.h"
@@ -127,7 +130,7 @@ void append_records(std::string& out, const fb_output& o) {
 
 // Lexes `src` into `tokens`; on failure fills `result` as expand_source does.
 bool lex_source(const std::string& file, std::string_view src, SpanTable& spans, TokenStream& tokens,
-                Expansion& result) {
+                Expansion& result, bool fragment_groups) {
   fb::core::Result<TokenStream> lexed = fb::tokens::lex(src, spans);
   if (!lexed.ok()) {
     result.diagnostics = render_error(file, src, std::string(lexed.error().message),
@@ -135,17 +138,17 @@ bool lex_source(const std::string& file, std::string_view src, SpanTable& spans,
     result.status = 2;
     return false;
   }
-  tokens = fb::move(*lexed);
+  tokens = fragment_groups ? fuzz::fragments(*lexed) : fb::move(*lexed);
   return true;
 }
 
 }  // namespace
 
-Expansion expand_records(const std::string& file, std::string_view src, uint32_t options) {
+Expansion expand_records(const std::string& file, std::string_view src, uint32_t options, bool fragment_groups) {
   Expansion result;
   SpanTable spans;
   TokenStream tokens;
-  if (!lex_source(file, src, spans, tokens, result)) return result;
+  if (!lex_source(file, src, spans, tokens, result, fragment_groups)) return result;
   size_t n = 0;
   for (const Found& found : find_items(tokens)) {
     const SpanTable::Entry& at = spans[found.path_first->span];
@@ -175,11 +178,11 @@ Expansion expand_records(const std::string& file, std::string_view src, uint32_t
   return result;
 }
 
-Expansion expand_source(const std::string& file, std::string_view src, uint32_t options) {
+Expansion expand_source(const std::string& file, std::string_view src, uint32_t options, bool fragment_groups) {
   Expansion result;
   SpanTable spans;
   TokenStream tokens;
-  if (!lex_source(file, src, spans, tokens, result)) return result;
+  if (!lex_source(file, src, spans, tokens, result, fragment_groups)) return result;
   ItemPrinter printer(result.text);
   for (const Found& found : find_items(tokens)) {
     // An error at the call site is shown on the derive's path, as rustc does.
@@ -204,7 +207,7 @@ Expansion expand_source(const std::string& file, std::string_view src, uint32_t 
   return result;
 }
 
-ParseCheck parse_items(const std::string& file, std::string_view src, bool before_2021) {
+ParseCheck parse_items(const std::string& file, std::string_view src, bool before_2021, bool in_macros) {
   ParseCheck check;
   SpanTable spans;
   TokenStream tokens;
@@ -220,7 +223,7 @@ ParseCheck parse_items(const std::string& file, std::string_view src, bool befor
     return check;
   }
   tokens = fb::move(*lexed);
-  for (const Found& found : find_items(tokens, true)) {
+  for (const Found& found : find_items(tokens, true, in_macros)) {
     TokenStream item;
     fb::tokens::append(item, {found.begin, found.end});
     fb::core::Result<fb::parse::DeriveInput> parsed = fb::parse::parse_derive_input(item);
@@ -244,6 +247,57 @@ ParseCheck parse_items(const std::string& file, std::string_view src, bool befor
       ++check.internal;
       refusal(item[0].span, "internal error: " + fb::String(ctx.failure()));
     }
+  }
+  return check;
+}
+
+namespace {
+
+// The printed expansion of `item` with its invisible groups removed, or the
+// internal error it ended in.
+std::string expansion_text(const TokenStream& item) {
+  fb::core::Ctx ctx;
+  TokenStream out = fb::driver::derive_error(ctx, item);
+  if (ctx.failed()) return "internal error: " + std::string(ctx.failure());
+  return std::string(fb::emit::print(without_invisible_groups(out)));
+}
+
+// Where two texts part, with a little of each from a bit before.
+std::string first_difference(const std::string& a, const std::string& b) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t from = at > 40 ? at - 40 : 0;
+  return "written out: ..." + a.substr(from, 100) + "\n  from fragments: ..." + b.substr(from, 100);
+}
+
+}  // namespace
+
+FragmentCheck check_fragments(const std::string& file, std::string_view src, bool before_2021) {
+  FragmentCheck check;
+  SpanTable spans;
+  fb::core::Result<TokenStream> lexed = fb::tokens::lex(src, spans, before_2021);
+  if (!lexed.ok()) {
+    check.lexed = false;
+    return check;
+  }
+  const TokenStream tokens = fb::move(*lexed);
+  for (const Found& found : find_items(tokens, true)) {
+    TokenStream item;
+    fb::tokens::append(item, {found.begin, found.end});
+    fb::core::Result<fb::parse::DeriveInput> parsed = fb::parse::parse_derive_input(item);
+    if (!parsed.ok()) continue;
+    ++check.items;
+    size_t groups = 0;
+    const TokenStream wrapped = wrap_fragments(item, *parsed, &groups);
+    check.groups += groups;
+    const std::string plain = expansion_text(item);
+    const std::string from_fragments = expansion_text(wrapped);
+    if (plain == from_fragments) continue;
+    ++check.differ;
+    const SpanTable::Entry& e = spans[item[0].span];
+    check.differences += file + ":" + std::to_string(e.start.line) + ":" + std::to_string(e.start.col) +
+                         ": the expansion differs from fragments\n  " + first_difference(plain, from_fragments) +
+                         "\n";
   }
   return check;
 }

@@ -19,9 +19,11 @@ struct Found {
 // Every struct, enum and union deriving Error in the trees of `trees`, in
 // source order: at the top level and inside any group but a macro's input
 // or an attribute; with `every` set, every struct, enum and union there,
-// derive or not. The walk goes over the flat vector once and keeps the
-// ends of the groups it is in on the heap, so nesting costs no stack.
-std::vector<Found> find_items(tokens::TokRange trees, bool every = false);
+// derive or not; with `in_macros` set, those inside macro invocations and
+// macro_rules! bodies instead, and only those. The walk goes over the flat
+// vector once and keeps the ends of the groups it is in on the heap, so
+// nesting costs no stack.
+std::vector<Found> find_items(tokens::TokRange trees, bool every = false, bool in_macros = false);
 
 // The item as the compiler hands it over: without the derives naming Error.
 tokens::TokenStream item_tokens(const Found& found);

@@ -114,6 +114,10 @@ void write_error_impl(Builder& out, const Token& ident, const parse::Generics& g
   out.code("{").tokens(methods).code("}");
 }
 
+void require_own_display(core::Ctx& ctx, InferredBounds& error_bounds) {
+  error_bounds.insert(tokens_of(ctx, "for<'workaround> Self"), trait_tokens(Trait::Display));
+}
+
 const Field* transparent_field(core::Ctx& ctx, const Vec<Field>& fields) {
   if (fields.empty()) {
     ctx.fail(core::kUnreachable);
