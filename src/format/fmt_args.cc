@@ -4,6 +4,7 @@
 // format string adds no second argument for them.
 
 #include "format/fmt.h"
+#include "parse/parse.h"
 #include "parse/scan_expr.h"
 #include "tokens/literal.h"
 
@@ -21,15 +22,6 @@ bool single_eq_at(const Cursor& c, size_t n) {
   Cursor at = c.fork();
   for (size_t i = 0; i < n; ++i) at.next();
   return at.peek_punct('=') && !at.peek_symbol("==");
-}
-
-// A name after `.` that the shorthand turns into a binding: any identifier
-// but a keyword (unless raw) or `_`. The compiler has checked every name
-// against its crate's edition, so one of the keywords that 2018 added is a
-// field's name in a 2015 crate, as the identifier reader takes it.
-bool is_member_name(const Token& t) {
-  if (!t.is_ident() || t.text == "_") return false;
-  return t.raw || !tokens::is_keyword(t.text) || tokens::is_keyword_since_2018(t.text);
 }
 
 // After these tokens a new expression may begin. This asks what precedes
@@ -151,7 +143,8 @@ core::Result<TokenStream> parse_token_expr(core::Ctx& ctx, Cursor& input, bool a
     }
     if (at && t->is_punct('.')) {
       const Token* after = c.peek(1);
-      if (after && is_member_name(*after)) {
+      // A name after `.` becomes a binding: one an identifier can be.
+      if (after && parse::is_ident_name(*after)) {
         c.next();
         at = false;
         continue;

@@ -25,7 +25,7 @@ bool is_plain_ident(const Token& t) {
 // name that is a keyword only from 2018 on comes from a 2015 crate.
 Result<const Token*> parse_ident(Cursor& c) {
   const Token* t = c.peek();
-  if (t && (is_plain_ident(*t) || (t->is_ident() && is_keyword_since_2018(t->text)))) return c.next();
+  if (t && is_ident_name(*t)) return c.next();
   Lookahead1 l(c);
   l.expected("identifier");
   return l.error();
@@ -257,5 +257,7 @@ Status parse_qpath(Cursor& c, Type& ty, PathStyle style) {
 }  // namespace detail
 
 Result<Path> parse_type_path(Cursor& c) { return detail::parse_path(c, detail::PathStyle::Type); }
+
+bool is_ident_name(const Token& t) { return detail::is_plain_ident(t) || (t.is_ident() && is_keyword_since_2018(t.text)); }
 
 }  // namespace fb::parse
