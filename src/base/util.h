@@ -47,10 +47,8 @@
 // docs/PERFORMANCE.md ("The idioms of the engine's code").
 #if defined(_MSC_VER) && !defined(__clang__)
 #define FB_INLINE __forceinline
-#define FB_NOINLINE __declspec(noinline)
 #else
 #define FB_INLINE [[gnu::always_inline]] inline
-#define FB_NOINLINE [[gnu::noinline]]
 #endif
 
 // Whether copying a T's bytes makes a valid T (the same builtin everywhere).

@@ -103,7 +103,7 @@ Status parse_precise_capture(Cursor& c) {
 namespace {
 
 // `((Trait))`: a level of nesting without a type.
-FB_NOINLINE Status parse_grouped_bound(Cursor& c) {
+Status parse_grouped_bound(Cursor& c) {
   DepthGuard depth;
   if (depth.exceeded()) return too_deep(c);
   bool invisible = c.peek_group(Delim::None);
@@ -112,7 +112,7 @@ FB_NOINLINE Status parse_grouped_bound(Cursor& c) {
   return in.expect_end();
 }
 
-FB_NOINLINE Error expected_bound(const Cursor& c) {
+Error expected_bound(const Cursor& c) {
   Lookahead1 l(c);
   l.expected("trait bound");
   return l.error();

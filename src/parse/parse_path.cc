@@ -72,8 +72,7 @@ Status parse_segment_into(Cursor& c, Path& p, PathStyle style);
 // first token, so that nothing is read twice: a type tried first and
 // failing deep inside would be read again as an expression, level after
 // level. Returns whether it was a type, which then is the last of `ty`.
-// Kept out of parse_generic_arg, whose frame every level of nesting pays.
-FB_NOINLINE Result<bool> parse_invisible_arg(Cursor& c, Vec<Type>& ty) {
+Result<bool> parse_invisible_arg(Cursor& c, Vec<Type>& ty) {
   const Token* t = c.peek();
   const Token* end = c.end();
   while (t + 1 < end && t->is_group(Delim::None) && t->len > 0) ++t;
@@ -112,9 +111,8 @@ Status parse_segment_args(Cursor& c, PathSegment& seg, PathStyle style) {
 }
 
 // `Name = T`, `Name<'a> = T`, `Name: Bound`, or the start of a type path,
-// told apart after the first segment so that it is read once. Kept out of
-// parse_generic_arg, whose frame every level of nesting pays.
-FB_NOINLINE Status parse_named_arg(Cursor& c, GenericArg& a, const Token* begin) {
+// told apart after the first segment so that it is read once.
+Status parse_named_arg(Cursor& c, GenericArg& a, const Token* begin) {
   // A level of type nesting, read without parse_type_impl.
   DepthGuard depth;
   if (depth.exceeded()) return too_deep(c);
