@@ -5,20 +5,18 @@
 // unit (-DFB_PARTS=3: parts 0 and 1), so 1, 2, 4 or 8 units share the
 // work; alone it is the whole engine. Sources are included with -I src.
 //
-// A new source goes into the lightest part; after larger changes, rebalance
-// with the compile cost of each part, measured with both g++ and clang++
-// (instructions of the compiler, callgrind; what each source adds to its
-// part is that part's cost less the part's cost without it). As balanced
-// now, with clang++ 14: 376 to 453 million instructions for each part, 629
-// to 674 for each of 4 units, 1070 and 1072 for the two halves (g++ 12:
-// 2699 and 2749).
+// The parts are balanced by what each costs to compile, not by size: a new
+// source goes into the lightest part, and after larger changes the parts
+// are rebalanced as docs/PERFORMANCE.md ("The idioms of the engine's code")
+// describes, where the figures are. scripts/check-layers.sh checks that
+// every source is in a part.
 #ifndef FB_PARTS
 #define FB_PARTS 255
 #endif
 
 #if FB_PARTS & 1
 #include "abi/engine_abi.cc"
-#include "model/ast.cc"
+#include "model/input.cc"
 #include "tokens/token.cc"
 #include "valid/valid.cc"
 #include "model/roles.cc"

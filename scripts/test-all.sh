@@ -5,7 +5,9 @@
 #      ctest, with each fuzz target's replay of its seeds and of its saved
 #      findings in fuzz/regressions;
 #      a check that the engine's sources compile as one translation unit
-#      (the bridge's build script compiles them so);
+#      (the bridge's build script compiles them so); that no layer of src/
+#      includes one above it and that bridge/engine.cc's part list holds
+#      every source (scripts/check-layers.sh);
 #      then the flubbox-expand tool over the golden fixtures of tests/golden
 #      (its output must equal each NAME.expanded) and its exit statuses (a
 #      clean file, a refused item, what it cannot read, a wrong option);
@@ -160,6 +162,7 @@ count_registry() {
        END { if (!seen) { print "0 0 0 "; exit }
              printf "%d %d 0 %d items, %d refused\n", n - r - i, r + i + l, n, r }' "$1"
 }
+count_layers() { count_checks "$1" "checks"; }
 count_unity() { awk '/^sources: / { n = $2 } END { printf "0 0 0 %d sources\n", n }' "$1"; }
 
 total_passed=0
@@ -257,6 +260,12 @@ unity_check() {
   find src -name '*.cc' | LC_ALL=C sort | sed "s|.*|#include \"$root/&\"|" >"$unity"
   echo "sources: $(wc -l <"$unity")"
   "${CXX:-c++}" -std=c++17 -Wall -Wextra -Werror -Isrc -fsyntax-only "$unity"
+}
+
+# No layer of src/ includes one above or beside it, and bridge/engine.cc's
+# part list holds every source (scripts/check-layers.sh).
+layer_checks() {
+  bash scripts/check-layers.sh
 }
 
 # expand_fails WHAT PATTERN ARGS...: flubbox-expand ARGS exits with status
@@ -1381,6 +1390,7 @@ echo "flubbox: every test (logs in $logs; -v shows all output)"
 run_step "C++: configure and build, Release ($build)" count_none cxx_build
 run_step "C++: unit tests ($build)" count_ctest cxx_test "$build"
 run_step "C++: the engine's sources as one translation unit" count_unity unity_check
+run_step "C++: layers include downward only; engine.cc's parts" count_layers layer_checks
 run_step "flubbox-expand: golden expansions, exit statuses" count_golden expand_checks
 run_step "Fragments: items from macro fragments expand alike" count_fragments fragment_checks
 if command -v dpkg-query >/dev/null 2>&1 && registry_installed; then

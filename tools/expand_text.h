@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "render_error.h"
+
 namespace fb::tool {
 
 struct Expansion {
   std::string text;         // the generated code, one blank line between items
-  std::string diagnostics;  // errors as rustc shows them, see render_error
+  std::string diagnostics;  // errors as rustc shows them (render_error.h)
   int status = 0;           // 0 expanded, 1 some expansion is a compile error, 2 lexing failed
 };
 
@@ -81,26 +83,5 @@ struct FragmentCheck {
   bool lexed = true;
 };
 FragmentCheck check_fragments(const std::string& file, std::string_view src, bool before_2021 = false);
-
-// A place in the source: line and column from 1, columns in characters.
-// Line 0 is no place.
-struct Pos {
-  uint32_t line = 0;
-  uint32_t col = 0;
-};
-// From `start` to `end`, one past the last character.
-struct Range {
-  Pos start, end;
-};
-
-// One error as rustc shows it, followed by a blank line:
-//   error: MESSAGE
-//    --> FILE:LINE:COL
-//     |
-//   LINE | source text
-//     |      ^^^^^^
-// A span over several lines is drawn from its first to its last line, long
-// ones with `...` for the middle. Without a place only the first line.
-std::string render_error(const std::string& file, std::string_view src, const std::string& message, Range at);
 
 }  // namespace fb::tool

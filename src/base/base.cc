@@ -1,5 +1,5 @@
 #include "base/arena.h"
-#include "base/map.h"
+#include "base/borrowed_str_map.h"
 #include "base/string.h"
 #include "base/string_map.h"
 #include "base/util.h"
@@ -123,7 +123,7 @@ void Arena::release() {
 }
 
 // FNV-1a: cheap, and the same on every machine and run.
-uint32_t StrMap::hash_of(Str key) {
+uint32_t BorrowedStrMap::hash_of(Str key) {
   uint32_t h = 2166136261u;
   for (char c : key) {
     h ^= static_cast<unsigned char>(c);
@@ -132,7 +132,7 @@ uint32_t StrMap::hash_of(Str key) {
   return h;
 }
 
-uint32_t StrMap::find(Str key) const {
+uint32_t BorrowedStrMap::find(Str key) const {
   if (slots_.empty()) return kMissing;
   const uint32_t h = hash_of(key);
   const size_t mask = slots_.size() - 1;
@@ -143,7 +143,7 @@ uint32_t StrMap::find(Str key) const {
   }
 }
 
-void StrMap::rehash(size_t n) {
+void BorrowedStrMap::rehash(size_t n) {
   Vec<Slot> old = fb::move(slots_);
   slots_.resize(n);
   const size_t mask = n - 1;
@@ -155,7 +155,7 @@ void StrMap::rehash(size_t n) {
   }
 }
 
-bool StrMap::insert(Str key, uint32_t value) {
+bool BorrowedStrMap::insert(Str key, uint32_t value) {
   FB_ASSERT(value != kMissing);
   if ((count_ + 1) * 4 > slots_.size() * 3) rehash(slots_.empty() ? 16 : slots_.size() * 2);
   const uint32_t h = hash_of(key);

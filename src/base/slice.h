@@ -1,7 +1,8 @@
 // A run of elements that another object owns: a pointer pair, passed by
-// value. It is the one way to hand over a run, so a function that reads
-// elements takes a Slice whether they sit in a whole Vec or in part of one.
-// The elements must outlive it.
+// value. A function that reads a run which may be part of a Vec or a single
+// element (token trees, above all) takes a Slice; one whose callers always
+// hand it a whole Vec takes the Vec by reference, which is cheaper to
+// compile at each call (docs/PERFORMANCE.md). The elements must outlive it.
 #pragma once
 
 #include "base/util.h"
@@ -19,6 +20,8 @@ class Slice {
   // Every element of `v`. Not forced inline: it stands at every call that
   // passes a whole Vec, and one call is cheaper to compile there.
   Slice(const Vec<T>& v) : b_(v.data()), e_(v.data() + v.size()) {}  // NOLINT: implicit on purpose
+  // The one element `only`.
+  constexpr explicit Slice(const T& only) : b_(&only), e_(&only + 1) {}
 
   FB_INLINE constexpr const T* begin() const { return b_; }
   FB_INLINE constexpr const T* end() const { return e_; }
@@ -36,6 +39,16 @@ class Slice {
   FB_INLINE constexpr const T& back() const {
     FB_ASSERT(b_ != e_);
     return e_[-1];
+  }
+
+  // All but the first `n` elements; the first `n`.
+  constexpr Slice drop_front(size_t n = 1) const {
+    FB_ASSERT(n <= size());
+    return Slice(b_ + n, e_);
+  }
+  constexpr Slice take(size_t n) const {
+    FB_ASSERT(n <= size());
+    return Slice(b_, b_ + n);
   }
 
  private:

@@ -18,8 +18,7 @@ class Str {
   // Our String (defined with it), and the standard string types in tests
   // and tools, told apart by their traits_type. The template is a candidate
   // at every conversion to a Str; a check that fails at once for a literal
-  // or a Str keeps it cheap there (checking for data() and size() instead
-  // cost clang 1.2% more for the engine).
+  // or a Str keeps it cheap there.
   Str(const String& s);  // NOLINT: implicit on purpose
   template <class S, class = typename S::traits_type>
   constexpr Str(const S& s) : p_(s.data()), n_(s.size()) {}  // NOLINT

@@ -45,8 +45,8 @@ class String {
   String& operator+=(const char* s) { return append(Str(s)); }
   String& operator+=(const String& s) { return append(s.view()); }
   // The engine writes push_back(c): clang resolves `s += c` against every
-  // built-in compound assignment of two arithmetic types (some 300
-  // candidates), which costs its frontend a hundred times what the call does.
+  // built-in compound assignment of two arithmetic types, which costs its
+  // frontend far more than the call does.
   String& operator+=(char c) {
     push_back(c);
     return *this;

@@ -5,14 +5,14 @@
 #pragma once
 
 #include "base/arena.h"
-#include "base/map.h"
+#include "base/borrowed_str_map.h"
 #include "base/vec.h"
 
 namespace fb {
 
 class StringMap {
  public:
-  static constexpr uint32_t kMissing = StrMap::kMissing;
+  static constexpr uint32_t kMissing = BorrowedStrMap::kMissing;
 
   // The value of `key`, or kMissing.
   uint32_t find(Str key) const { return index_.find(key); }
@@ -25,7 +25,7 @@ class StringMap {
 
  private:
   Arena text_{128};  // most maps hold a few short keys
-  StrMap index_;  // its keys view text_
+  BorrowedStrMap index_;  // its keys view text_
 };
 
 }  // namespace fb

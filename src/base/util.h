@@ -43,14 +43,12 @@
 // `operator[]` would dominate the run time. Only for bodies of a load or
 // two: at -O0 the compiler emits each forced-inline body anew at every
 // call, so a comparison, a search or a body that calls a C function is
-// cheaper to compile as one call (forcing those inline cost 7% of clang's
-// instructions for the engine, 6% of g++'s).
+// cheaper to compile as one call. What each costs and saves is measured in
+// docs/PERFORMANCE.md ("The idioms of the engine's code").
 #if defined(_MSC_VER) && !defined(__clang__)
 #define FB_INLINE __forceinline
-#define FB_NOINLINE __declspec(noinline)
 #else
 #define FB_INLINE [[gnu::always_inline]] inline
-#define FB_NOINLINE [[gnu::noinline]]
 #endif
 
 // Whether copying a T's bytes makes a valid T (the same builtin everywhere).
@@ -75,8 +73,7 @@ template <class T> struct remove_ref<T&> { using type = T; };
 template <class T> struct remove_ref<T&&> { using type = T; };
 
 // Casts, forced inline: at -O0 each would otherwise be a function of its
-// own for every type it is used with (some 50), which cost g++'s compile
-// of the engine 1.3%.
+// own for every type it is used with.
 template <class T>
 FB_INLINE constexpr typename remove_ref<T>::type&& move(T&& v) noexcept {
   return static_cast<typename remove_ref<T>::type&&>(v);
@@ -111,14 +108,13 @@ constexpr unsigned popcount64(uint64_t w) {
 }
 
 // Stores an enumerator: `set(ty.kind, Type::Kind::Path)` instead of
-// `ty.kind = Type::Kind::Path`. Not a matter of taste: clang (14, Debian's)
-// resolves every `=` with an operand of enumeration type against the
-// built-in assignments of all pairs of arithmetic types, some 300
-// candidates, which costs its frontend as much as 30 calls; here that
-// happens once per enumeration. Storing the engine's enumerators this way
-// took 3% off clang's instructions for the engine (4% of the heavier half
-// of a 2-unit build). A `==` costs a third as much and stays plain. g++
-// needs no such candidates.
+// `ty.kind = Type::Kind::Path`, in the sources that store enumerators
+// often (the parsers of types and paths, the token builder, the token
+// constructors, the ABI's decoder, the item parser). clang resolves every
+// `=` with an operand of enumeration type against the built-in assignments
+// of all pairs of arithmetic types, which costs its frontend far more than
+// a call; here that happens once per enumeration. Elsewhere a plain `=`
+// costs too little to matter; docs/PERFORMANCE.md has the figures.
 template <class E>
 FB_INLINE constexpr void set(E& slot, E value) {
   static_assert(__is_enum(E), "for enumerations; a plain `=` costs nothing extra elsewhere");

@@ -4,7 +4,7 @@
 
 #include "core/context.h"
 #include "core/error.h"
-#include "model/ast.h"
+#include "model/input.h"
 #include "parse/tree.h"
 #include "tokens/token.h"
 

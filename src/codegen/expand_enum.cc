@@ -23,18 +23,15 @@ void write_source_arm(Builder& b, const Enum& input, const Variant& v, InferredB
   b.set_span(kCallSite);
   write_variant_path(b, input, v);
   if (v.attrs.transparent) {
-    if (v.fields.empty()) {
-      b.ctx().fail(core::kUnreachable);
-      return;
-    }
-    const Field& only = v.fields.front();
-    bound_source(b.ctx(), error_bounds, only, true);
-    b.code("{").tokens(member_tokens(b.ctx(), only.member)).code(": transparent } =>");
+    const Field* only = transparent_field(b.ctx(), v.fields);
+    if (only == nullptr) return;
+    bound_source(b.ctx(), error_bounds, *only, true);
+    b.code("{").tokens(member_tokens(b.ctx(), only->member)).code(": transparent } =>");
     // The binding is the derive's own, so its use resolves at the call site.
-    Span kw = v.attrs.transparent->span;
-    b.set_span(kw).code(error_paths(b.ctx()).error).code("::source(");
-    b.ident("transparent", b.ctx().resolved_at_call_site(kw));
-    b.code(".as_dyn_error())");
+    const Span kw = v.attrs.transparent->span;
+    const Token binding = tokens::make_ident("transparent", b.ctx().resolved_at_call_site(kw));
+    b.set_span(kw);
+    write_transparent_source(b, tokens::TokRange(binding));
     b.set_span(kCallSite).code(",");
     return;
   }
@@ -65,23 +62,23 @@ void write_provide_arm(Builder& b, const Enum& input, const Variant& v, const To
   switch (provide_decision(ProvideItem::EnumArm, source, backtrace)) {
     case Provide::Source:
       b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": source, .. } => {");
-      b.code(kUseProvide);
+      write_use_provide(b);
       b.set_span(member_span(backtrace->member));
-      write_source_provide(b, *source, {&source_binding, &source_binding + 1}, request);
+      write_source_provide(b, *source, tokens::TokRange(source_binding), request);
       b.set_span(kCallSite).code("}");
       break;
     case Provide::SourceThenBacktrace:
       b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": backtrace,");
       b.tokens(member_tokens(ctx, source->member)).code(": source, .. } => {");
-      b.code(kUseProvide);
+      write_use_provide(b);
       b.set_span(member_span(source->member));
-      write_source_provide(b, *source, {&source_binding, &source_binding + 1}, request);
-      write_backtrace_provide(b, *backtrace, {&backtrace_binding, &backtrace_binding + 1}, request);
+      write_source_provide(b, *source, tokens::TokRange(source_binding), request);
+      write_backtrace_provide(b, *backtrace, tokens::TokRange(backtrace_binding), request);
       b.code("}");
       break;
     case Provide::Backtrace:
       b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": backtrace, .. } => {");
-      write_backtrace_provide(b, *backtrace, {&backtrace_binding, &backtrace_binding + 1}, request);
+      write_backtrace_provide(b, *backtrace, tokens::TokRange(backtrace_binding), request);
       b.code("}");
       break;
     case Provide::Nothing:
@@ -98,14 +95,12 @@ void write_display_arm(Builder& b, const Enum& input, const Variant& v, Inferred
   if (v.attrs.display) {
     body = display_tokens(ctx, *v.attrs.display);
   } else {
-    // Transparent: forwarded to the binding of field 0.
-    if (v.fields.empty()) {
-      ctx.fail(core::kUnreachable);
-      return;
-    }
+    // Transparent: forwarded to the binding of its only field.
+    const Field* only = transparent_field(ctx, v.fields);
+    if (only == nullptr) return;
     Builder first(ctx);
     Builder place(ctx);
-    write_binding(place, v.fields.front().member);
+    write_binding(place, only->member);
     write_transparent_fmt(first, place.take());
     body = first.take();
   }
@@ -121,13 +116,14 @@ TokenStream display_impl(core::Ctx& ctx, const Enum& input, const emit::SplitGen
   bool needs_as_display = false;
   Builder arms(ctx);
   for (const Variant& v : input.variants) {
-    if (v.attrs.display && !v.attrs.display->as_display.empty()) needs_as_display = true;
+    if (uses_as_display(v.attrs)) needs_as_display = true;
     write_display_arm(arms, input, v, display_bounds);
   }
   Builder b(ctx);
   write_display_impl_head(b, input.ident, *input.generics, split, display_bounds);
-  b.code("{ fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {");
-  if (needs_as_display) b.code(kUseAsDisplay);
+  b.code("{");
+  open_fmt_fn(b);
+  if (needs_as_display) write_use_as_display(b);
   b.code("#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match");
   if (input.variants.empty()) b.code("*");
   b.code("self {").tokens(arms.take()).code("} } }");

@@ -24,10 +24,9 @@ TokenStream fallback(core::Ctx& ctx, const parse::DeriveInput& node, const core:
   for (const parse::WherePredicate& p : g.predicates) b.tokens(p.range).code(",");
   b.code("for<'workaround>").token(*node.ident).tokens(split.ty_generics).code(": ::core::fmt::Debug, {}");
 
-  write_impl_attrs(b);
-  b.code("impl").tokens(split.impl_generics);
-  b.code("::core::fmt::Display for").token(*node.ident).tokens(split.ty_generics).tokens(split.where_clause);
-  b.code("{ fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {");
+  write_display_impl_head(b, *node.ident, split, split.where_clause);
+  b.code("{");
+  open_fmt_fn(b);
   b.code("::core::unreachable!() } }");
   tokens::append(out, b.take());
   return out;

@@ -118,6 +118,16 @@ void require_own_display(core::Ctx& ctx, InferredBounds& error_bounds) {
   error_bounds.insert(tokens_of(ctx, "for<'workaround> Self"), trait_tokens(Trait::Display));
 }
 
+const Field* transparent_field(core::Ctx& ctx, const Vec<Field>& fields) {
+  if (fields.empty()) {
+    ctx.fail(core::kUnreachable);
+    return nullptr;
+  }
+  return &fields.front();
+}
+
+void write_use_provide(Builder& b) { b.code("use flubbox::__private::FlubboxProvide as _;"); }
+
 void open_source_fn(Builder& b) {
   b.code("fn source(&self) -> ::core::option::Option<&(dyn").code(error_paths(b.ctx()).error);
   b.code("+ 'static)> { use flubbox::__private::AsDynError as _;");
@@ -136,6 +146,10 @@ void write_as_dyn_error(Builder& b, const Field& source) {
   if (type_is_option(*source.ty)) b.set_span(member_span(source.member)).code(".as_ref()?");
   b.set_span(source.source_span()).code(".as_dyn_error()");
   b.set_span(kCallSite);
+}
+
+void write_transparent_source(Builder& b, tokens::TokRange place) {
+  b.code(error_paths(b.ctx()).error).code("::source(").tokens(place).code(".as_dyn_error())");
 }
 
 void open_provide_fn(Builder& b) {
@@ -187,16 +201,31 @@ void bound_display_fields(InferredBounds& display_bounds, const Attrs& attrs, co
 
 void write_display_impl_head(Builder& b, const Token& ident, const parse::Generics& generics,
                              const emit::SplitGenerics& split, const InferredBounds& display_bounds) {
+  write_display_impl_head(b, ident, split, display_bounds.augment_where_clause(generics));
+}
+
+void write_display_impl_head(Builder& b, const Token& ident, const emit::SplitGenerics& split,
+                             tokens::TokRange where_clause) {
   write_impl_attrs(b);
   b.code("impl").tokens(split.impl_generics).code("::core::fmt::Display for").token(ident);
-  b.tokens(split.ty_generics).tokens(display_bounds.augment_where_clause(generics));
+  b.tokens(split.ty_generics).tokens(where_clause);
 }
+
+void open_fmt_fn(Builder& b) {
+  b.code("fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {");
+}
+
+bool uses_as_display(const Attrs& attrs) { return attrs.display && !attrs.display->as_display.empty(); }
+
+void write_use_as_display(Builder& b) { b.code("use flubbox::__private::AsDisplay as _;"); }
 
 void write_transparent_fmt(Builder& b, tokens::TokRange place) {
   b.code("::core::fmt::Display::fmt(").tokens(place).code(", __formatter)");
 }
 
-void write_display(Builder& b, const Display& d) {
+namespace {
+
+void write_format_string_display(Builder& b, const Display& d) {
   if (!d.needs_formatting) {
     b.code("__formatter.write_str(").token(d.format_string).code(")");
     return;
@@ -220,6 +249,16 @@ void write_display(Builder& b, const Display& d) {
     }
   }
   b.set_span(saved).code(")");
+}
+
+}  // namespace
+
+void write_display(Builder& b, const Display& d) {
+  switch (d.kind) {
+    case Display::Kind::FormatString:
+      write_format_string_display(b, d);
+      return;
+  }
 }
 
 TokenStream display_tokens(core::Ctx& ctx, const Display& d) {

@@ -29,15 +29,12 @@ TokenStream self_member(core::Ctx& ctx, bool by_ref, const Member& m, Span span)
 TokenStream source_body(core::Ctx& ctx, const Struct& input, const Field* source, InferredBounds& error_bounds) {
   if (input.attrs.transparent) {
     // Forwarded through the only field; its tokens point at `transparent`.
-    if (input.fields.empty()) {
-      ctx.fail(core::kUnreachable);
-      return {};
-    }
-    const Field& only = input.fields.front();
-    bound_source(ctx, error_bounds, only, true);
-    Builder b(ctx, input.attrs.transparent->span);
-    b.code(error_paths(ctx).error).code("::source(self.").tokens(member_tokens(ctx, only.member));
-    b.code(".as_dyn_error())");
+    const Field* only = transparent_field(ctx, input.fields);
+    if (only == nullptr) return {};
+    bound_source(ctx, error_bounds, *only, true);
+    const Span at = input.attrs.transparent->span;
+    Builder b(ctx, at);
+    write_transparent_source(b, self_member(ctx, false, only->member, at));
     return b.take();
   }
   if (source == nullptr) return {};
@@ -56,7 +53,7 @@ TokenStream provide_body(core::Ctx& ctx, const Field* source, const Field& backt
   const Provide decision = provide_decision(ProvideItem::Struct, source, &backtrace);
   Builder b(ctx);
   if (decision == Provide::Source || decision == Provide::SourceThenBacktrace) {
-    b.code(kUseProvide);
+    write_use_provide(b);
     const Span at = member_span(source->member);
     b.set_span(at);
     write_source_provide(b, *source, self_member(ctx, type_is_option(*source->ty),
@@ -72,14 +69,12 @@ TokenStream provide_body(core::Ctx& ctx, const Field* source, const Field& backt
 TokenStream display_body(core::Ctx& ctx, const Struct& input) {
   Builder b(ctx);
   if (input.attrs.transparent) {
-    if (input.fields.empty()) {
-      ctx.fail(core::kUnreachable);
-      return {};
-    }
-    write_transparent_fmt(b, self_member(ctx, true, input.fields.front().member, kCallSite));
+    const Field* only = transparent_field(ctx, input.fields);
+    if (only == nullptr) return {};
+    write_transparent_fmt(b, self_member(ctx, true, only->member, kCallSite));
   } else if (input.attrs.display) {
     const Display& display = *input.attrs.display;
-    if (!display.as_display.empty()) b.code(kUseAsDisplay);
+    if (uses_as_display(input.attrs)) write_use_as_display(b);
     b.code("#[allow(unused_variables, deprecated)] let Self").tokens(fields_pat(ctx, input.fields)).code("= self;");
     write_display(b, display);
   }
@@ -114,9 +109,8 @@ TokenStream impl_struct(core::Ctx& ctx, const Struct& input) {
     InferredBounds display_bounds;
     bound_display_fields(display_bounds, input.attrs, input.fields);
     write_display_impl_head(display_impl, input.ident, generics, split, display_bounds);
-    display_impl.code(
-        "{ #[allow(clippy::used_underscore_binding)]"
-        " fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {");
+    display_impl.code("{ #[allow(clippy::used_underscore_binding)]");
+    open_fmt_fn(display_impl);
     display_impl.tokens(body).code("} }");
   }
 

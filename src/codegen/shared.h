@@ -9,7 +9,7 @@
 #include "emit/builder.h"
 #include "emit/split_generics.h"
 #include "format/trait.h"
-#include "model/ast.h"
+#include "model/input.h"
 #include "parse/tree.h"
 #include "tokens/token.h"
 
@@ -76,11 +76,14 @@ void write_error_impl(emit::Builder& out, const tokens::Token& ident, const pars
 // type without Display from making the impl itself an error.
 void require_own_display(core::Ctx& ctx, InferredBounds& error_bounds);
 
-// The runtime support that generated code calls (`flubbox::__private`):
-// the imports of its traits, each inside the body that calls it, as
-// templates for Builder::code, and the heads of the methods that use them.
-inline constexpr emit::Template kUseAsDisplay = "use flubbox::__private::AsDisplay as _;";
-inline constexpr emit::Template kUseProvide = "use flubbox::__private::FlubboxProvide as _;";
+// The only field of a transparent item (validation makes sure it has one);
+// null, with an internal error in the context, when it has none.
+const model::Field* transparent_field(core::Ctx& ctx, const Vec<model::Field>& fields);
+
+// The runtime support that generated code calls (`flubbox::__private`) is
+// named here alone: each trait is imported inside the body that calls it.
+// `use flubbox::__private::FlubboxProvide as _;`
+void write_use_provide(emit::Builder& b);
 // `fn source(&self) -> Option<&(dyn $error + 'static)> {`, with the import
 // of the trait that its body calls, left open for the body.
 void open_source_fn(emit::Builder& b);
@@ -94,6 +97,9 @@ void bound_source(core::Ctx& ctx, InferredBounds& error_bounds, const model::Fie
 // After the source's place: `.as_ref()?` for an Option (at the member),
 // then `.as_dyn_error()` (at the source's span); ends at the call site.
 void write_as_dyn_error(emit::Builder& b, const model::Field& source);
+// `$error::source($place.as_dyn_error())`: a transparent item's source,
+// with the builder's span, while `place` keeps its own.
+void write_transparent_source(emit::Builder& b, tokens::TokRange place);
 
 // What the `provide` of one struct, or one arm of an enum's, does with the
 // struct's or variant's source field S and backtrace field B.
@@ -122,11 +128,23 @@ void write_backtrace_provide(emit::Builder& b, const model::Field& backtrace, to
 // mention a type parameter, by the traits it formats them with: Display on
 // the only field of a transparent item, else what the format string uses.
 void bound_display_fields(InferredBounds& display_bounds, const model::Attrs& attrs, const Vec<model::Field>& fields);
-// `impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where`.
+// `impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where`,
+// the where clause with the inferred bounds or as written.
 void write_display_impl_head(emit::Builder& b, const tokens::Token& ident, const parse::Generics& generics,
                              const emit::SplitGenerics& split, const InferredBounds& display_bounds);
+void write_display_impl_head(emit::Builder& b, const tokens::Token& ident, const emit::SplitGenerics& split,
+                             tokens::TokRange where_clause);
+// `fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {`,
+// left open for the body.
+void open_fmt_fn(emit::Builder& b);
+// Whether the display body shows a field through the display support
+// trait, and so needs `use flubbox::__private::AsDisplay as _;`, which
+// write_use_as_display writes.
+bool uses_as_display(const model::Attrs& attrs);
+void write_use_as_display(emit::Builder& b);
 // `::core::fmt::Display::fmt($place, __formatter)`: a transparent display.
 void write_transparent_fmt(emit::Builder& b, tokens::TokRange place);
+// The formatting call of a display: for a format string,
 // `::core::write!(__formatter, $format_string $arg_tokens $implicit_args)`
 // or `__formatter.write_str($format_string)`.
 void write_display(emit::Builder& b, const model::Display& d);

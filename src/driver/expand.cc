@@ -2,7 +2,7 @@
 
 #include "codegen/codegen.h"
 #include "emit/compile_error.h"
-#include "model/ast.h"
+#include "model/input.h"
 #include "parse/parse.h"
 #include "valid/valid.h"
 

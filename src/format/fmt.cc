@@ -65,7 +65,7 @@ class MemberIndex {
  public:
   explicit MemberIndex(const Vec<FieldName>& fields) {
     for (size_t i = 0; i < fields.size(); ++i)
-      positions_.insert(fields[i].ident ? name_key(*fields[i].ident) : position_key(fields[i].index),
+      positions_.insert(fields[i].ident ? ident_text(*fields[i].ident) : position_key(fields[i].index),
                         static_cast<uint32_t>(i));
   }
   Opt<size_t> find(Str key) const {
@@ -73,7 +73,6 @@ class MemberIndex {
     if (at == StringMap::kMissing) return none;
     return static_cast<size_t>(at);
   }
-  static String name_key(const Token& ident) { return ident.raw ? "r#" + String(ident.text) : String(ident.text); }
   static String position_key(uint32_t index) { return uint_text(index); }
 
  private:
@@ -183,7 +182,7 @@ void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& field
         continue;
       }
       local = *ident;
-      key = MemberIndex::name_key(local);
+      key = ident_text(local);
     } else {
       continue;  // `{}`, `{:?}`: copied by the next round
     }

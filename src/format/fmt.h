@@ -50,8 +50,7 @@ void expand_shorthand(core::Ctx& ctx, FormatArgs& args, const Vec<FieldName>& fi
 // Copies the rest of a delimited sequence with the field shorthand
 // rewritten (`.name` -> `name`, `.0` -> `_0`, `.0.1` -> `_0.1`) wherever an
 // expression may begin: the arguments after a format string.
-core::Result<tokens::TokenStream> rewrite_field_shorthand(core::Ctx& ctx, parse::Cursor& input,
-                                                            bool at_expr_start);
+core::Result<tokens::TokenStream> parse_token_expr(core::Ctx& ctx, parse::Cursor& input, bool at_expr_start);
 
 // `_N`: the local binding of the field at position N in a destructuring
 // pattern, and how shorthand refers to it.
@@ -60,6 +59,10 @@ tokens::Token positional_binding(core::Ctx& ctx, uint32_t index, core::Span span
 // Identifiers named by explicit `name = value` arguments, in the order
 // given; a raw identifier keeps its `r#` prefix.
 using FmtArguments = StringMap;
+
+// The text an identifier is told apart by, in the arguments and the fields
+// alike: a raw one keeps its `r#`.
+String ident_text(const tokens::Token& ident);
 
 // Reads the whole argument stream; never fails.
 FmtArguments explicit_named_args(parse::Cursor& input);

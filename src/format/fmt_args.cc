@@ -4,6 +4,7 @@
 // format string adds no second argument for them.
 
 #include "format/fmt.h"
+#include "parse/parse.h"
 #include "parse/scan_expr.h"
 #include "tokens/literal.h"
 
@@ -16,9 +17,6 @@ using parse::Cursor;
 
 namespace {
 
-// The text an identifier is compared by: a raw one keeps its `r#`.
-String ident_text(const Token& t) { return t.raw ? "r#" + String(t.text) : String(t.text); }
-
 // The tree `n` ahead is a `=` that does not begin `==`.
 bool single_eq_at(const Cursor& c, size_t n) {
   Cursor at = c.fork();
@@ -26,16 +24,9 @@ bool single_eq_at(const Cursor& c, size_t n) {
   return at.peek_punct('=') && !at.peek_symbol("==");
 }
 
-// A name after `.` that the shorthand turns into a binding: any identifier
-// but a keyword (unless raw) or `_`. The compiler has checked every name
-// against its crate's edition, so one of the keywords that 2018 added is a
-// field's name in a 2015 crate, as the identifier reader takes it.
-bool is_member_name(const Token& t) {
-  if (!t.is_ident() || t.text == "_") return false;
-  return t.raw || !tokens::is_keyword(t.text) || tokens::is_keyword_since_2018(t.text);
-}
-
-// After these tokens a new expression may begin.
+// After these tokens a new expression may begin. This asks what precedes
+// a place, where the parser's can_begin_expr asks whether the token at it
+// starts an expression: the two lists answer different questions.
 bool starts_expr_after(const Token& t) {
   if (t.is_ident()) {
     if (t.raw) return false;
@@ -123,7 +114,7 @@ core::Result<FmtArguments> fallback_explicit_named_args(Cursor& input) {
 // Iterative over nested groups: an open group of the output is a frame with
 // the cursor over the input group's contents and the index of the group
 // entry written to `out`, whose length is fixed when the frame ends.
-core::Result<TokenStream> rewrite_field_shorthand(core::Ctx& ctx, Cursor& input, bool at_expr_start) {
+core::Result<TokenStream> parse_token_expr(core::Ctx& ctx, Cursor& input, bool at_expr_start) {
   struct Frame {
     Cursor in;
     size_t out_group;  // index in `out` of the group entry; unused for the outermost frame
@@ -152,7 +143,8 @@ core::Result<TokenStream> rewrite_field_shorthand(core::Ctx& ctx, Cursor& input,
     }
     if (at && t->is_punct('.')) {
       const Token* after = c.peek(1);
-      if (after && is_member_name(*after)) {
+      // A name after `.` becomes a binding: one an identifier can be.
+      if (after && parse::is_ident_name(*after)) {
         c.next();
         at = false;
         continue;
@@ -191,6 +183,8 @@ core::Result<TokenStream> rewrite_field_shorthand(core::Ctx& ctx, Cursor& input,
   input.advance_to(stack.front().in);
   return out;
 }
+
+String ident_text(const Token& ident) { return ident.raw ? "r#" + String(ident.text) : String(ident.text); }
 
 Token positional_binding(core::Ctx& ctx, uint32_t index, core::Span span) {
   String name = "_";

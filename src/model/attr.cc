@@ -1,6 +1,6 @@
 #include "model/attr.h"
 
-#include "model/ast.h"
+#include "model/input.h"
 #include "tokens/literal.h"
 
 namespace fb::model {
@@ -13,9 +13,10 @@ using tokens::TokenStream;
 using parse::Attribute;
 using parse::Cursor;
 using format::FieldName;
-using format::rewrite_field_shorthand;
+using format::parse_token_expr;
 
 void Display::expand_shorthand(core::Ctx& ctx, const Vec<Field>& fields) {
+  if (kind != Kind::FormatString) return;
   Vec<FieldName> names;
   names.reserve(fields.size());
   for (const Field& f : fields) names.push_back(FieldName{f.member.named ? &f.member.ident : nullptr, f.member.index});
@@ -23,7 +24,7 @@ void Display::expand_shorthand(core::Ctx& ctx, const Vec<Field>& fields) {
 }
 
 Opt<core::Span> Attrs::span() const {
-  if (display) return display->format_string.span;
+  if (display) return display->span;
   if (transparent) return transparent->span;
   return none;
 }
@@ -97,10 +98,11 @@ Status parse_error_attribute(core::Ctx& ctx, Attrs& attrs, const Attribute& attr
     Display display;
     display.attribute = &attr;
     display.format_string = *c.next_str();
+    display.span = display.format_string.span;
     if (c.peek_punct(',') && !c.peek(1)) {
       c.next();
     } else if (!c.eof()) {
-      FB_ASSIGN(display.arg_tokens, rewrite_field_shorthand(ctx, c, false));
+      FB_ASSIGN(display.arg_tokens, parse_token_expr(ctx, c, false));
     }
     display.needs_formatting = !display.arg_tokens.empty();
     if (attrs.display) return tokens::error_spanned(attr.all, "only one #[error(...)] attribute is allowed");

@@ -14,12 +14,21 @@ namespace fb::model {
 
 struct Field;
 
-// One `#[error("...", args...)]`: its format string and arguments, as the
-// format rewrite leaves them.
+// One display attribute, `#[error(...)]` with what a `Display` impl shows.
+// `kind` says which form it has, and so which of its fields hold it.
 struct Display : format::FormatArgs {
+  enum class Kind : uint8_t {
+    // `#[error("...", args...)]`: the format string and arguments of the
+    // FormatArgs, as the format rewrite leaves them.
+    FormatString,
+  };
+  Kind kind = Kind::FormatString;
   const parse::Attribute* attribute = nullptr;
+  // Where the display points, for the members of unnamed fields and for
+  // the generated code: the format string.
+  core::Span span = core::kCallSite;
 
-  // Runs the shorthand rewrite of the format string against the fields of
+  // Runs the shorthand rewrite of a format string against the fields of
   // the struct or variant that carries the attribute. Never fails.
   void expand_shorthand(core::Ctx& ctx, const Vec<Field>& fields);
 };

@@ -1,7 +1,7 @@
 // Which field types mention the item's type parameters.
 #pragma once
 
-#include "base/map.h"
+#include "base/borrowed_str_map.h"
 #include "parse/tree.h"
 #include "tokens/token.h"
 
@@ -14,7 +14,7 @@ class ParamsInScope {
   bool contains(Str name) const { return param_names.contains(name); }
 
   // The names of the type parameters; keys view the item's tokens.
-  StrMap param_names;
+  BorrowedStrMap param_names;
 };
 
 // Sets `found` when the type mentions a parameter in scope; never resets it.

@@ -2,7 +2,7 @@
 // and `backtrace` field. Pure reads of the model.
 #pragma once
 
-#include "model/ast.h"
+#include "model/input.h"
 
 namespace fb::model {
 

@@ -123,7 +123,7 @@ Status Cursor::expect_end() const {
 Status Cursor::expect_symbol(Str sym) {
   if (eat_symbol(sym)) return ok_status();
   Lookahead1 l(*this);
-  l.peek(false, "`" + String(sym) + "`");
+  l.expected("`" + String(sym) + "`");
   return l.error();
 }
 

@@ -90,6 +90,9 @@ class Lookahead1 {
     if (!matches) names_.emplace_back(display);
     return matches;
   }
+  // Records `display` as wanted here, where no check of one token tells
+  // it (a type, an expression, a trait bound).
+  void expected(Str display) { names_.emplace_back(display); }
   bool peek_str() { return peek(cursor_.peek_str(), "string literal"); }
   bool peek_keyword(Str kw);  // records "`kw`"
   bool peek_punct(char c);                 // records "`c`"

@@ -33,5 +33,10 @@ core::Status parse_path_expr(Cursor& c);
 core::Status parse_turbofish(Cursor& c);
 // Whether the next token can begin an expression.
 bool can_begin_expr(const Cursor& c);
+// An identifier that names something, as an identifier is read: not a
+// keyword unless raw, `_` or `$crate`. The compiler has checked every name
+// against its crate's edition, so a keyword only from 2018 on is a name
+// (from a 2015 crate).
+bool is_ident_name(const tokens::Token& t);
 
 }  // namespace fb::parse

@@ -16,15 +16,15 @@ Status parse_attr_body(Cursor in, Attribute& a) {
   FB_TRY(detail::parse_path(in, PathStyle::Mod));
   a.path = detail::range_from(begin, in);
   if (in.eof()) {
-    set(a.style, Attribute::Style::Path);
+    a.style = Attribute::Style::Path;
     return ok_status();
   }
   if (detail::peek_single_eq(in)) {
-    set(a.style, Attribute::Style::NameValue);
+    a.style = Attribute::Style::NameValue;
     a.eq = in.next();
     if (in.eof()) {
       Lookahead1 l(in);
-      l.peek(false, "expression");
+      l.expected("expression");
       return l.error();
     }
     a.value = TokRange{in.pos(), in.end()};
@@ -32,7 +32,7 @@ Status parse_attr_body(Cursor in, Attribute& a) {
   }
   const Token* t = in.peek();
   if (t->is_group() && !t->is_group(Delim::None)) {
-    set(a.style, Attribute::Style::List);
+    a.style = Attribute::Style::List;
     a.list = in.next();
   }
   return in.expect_end();

@@ -118,6 +118,13 @@ enum class PathStyle : uint8_t {
 core::Result<Path> parse_path(Cursor& c, PathStyle style);
 // Further `::segment`s of a path.
 core::Status parse_path_rest(Cursor& c, Path& p, PathStyle style);
+// What a constant generic argument (and a const parameter's default)
+// starts with, as only a constant can start: a literal, `-`, a block,
+// `true` or `false`.
+bool starts_const_arg(const tokens::Token& t);
+// Consumes a constant generic argument: a literal, `-` and a literal,
+// `true`, `false`, or a block.
+bool eat_const_arg(Cursor& c);
 // An invisible group holding one expression, as a `$n:literal` or
 // `$n:expr` fragment arrives where a constant stands (a literal, `-1`, a
 // block, a path or any other expression).

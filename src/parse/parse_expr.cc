@@ -20,7 +20,7 @@ Status parse_path_expr(Cursor& c) {
 Status parse_turbofish(Cursor& c) {
   if (!c.peek_symbol("::")) {
     Lookahead1 l(c);
-    l.peek(false, "`::`");
+    l.expected("`::`");
     return l.error();
   }
   if (!c.peek_punct('<', 2)) {

@@ -8,7 +8,7 @@ namespace detail {
 Result<TokRange> parse_lifetime(Cursor& c) {
   if (!c.peek_lifetime()) {
     Lookahead1 l(c);
-    l.peek(false, "lifetime");
+    l.expected("lifetime");
     return l.error();
   }
   return c.next_lifetime();
@@ -22,16 +22,24 @@ Status parse_lifetime_bounds(Cursor& c) {
   return ok_status();
 }
 
+namespace {
+
+Error expected_comma_or_gt(const Cursor& c) {
+  Lookahead1 l(c);
+  l.peek_punct(',');
+  l.peek_punct('>');
+  return l.error();
+}
+
+}  // namespace
+
 Status angle_list_separator(Cursor& c, bool& closed) {
   if (c.eat_punct(',')) return ok_status();
   if (c.eat_punct('>')) {
     closed = true;
     return ok_status();
   }
-  Lookahead1 l(c);
-  l.peek_punct(',');
-  l.peek_punct('>');
-  return l.error();
+  return expected_comma_or_gt(c);
 }
 
 Status parse_bound_lifetimes(Cursor& c) {
@@ -41,7 +49,7 @@ Status parse_bound_lifetimes(Cursor& c) {
     FB_TRY(parse_outer_attrs(c));
     if (!c.peek_lifetime()) {
       Lookahead1 l(c);
-      l.peek(false, "lifetime");
+      l.expected("lifetime");
       l.peek_punct('>');
       return l.error();
     }
@@ -78,8 +86,8 @@ Status parse_precise_capture(Cursor& c) {
       c.next();
     } else {
       Lookahead1 l(c);
-      l.peek(false, "lifetime");
-      l.peek(false, "identifier");
+      l.expected("lifetime");
+      l.expected("identifier");
       l.peek_punct('>');
       return l.error();
     }
@@ -95,7 +103,7 @@ Status parse_precise_capture(Cursor& c) {
 namespace {
 
 // `((Trait))`: a level of nesting without a type.
-FB_NOINLINE Status parse_grouped_bound(Cursor& c) {
+Status parse_grouped_bound(Cursor& c) {
   DepthGuard depth;
   if (depth.exceeded()) return too_deep(c);
   bool invisible = c.peek_group(Delim::None);
@@ -104,9 +112,9 @@ FB_NOINLINE Status parse_grouped_bound(Cursor& c) {
   return in.expect_end();
 }
 
-FB_NOINLINE Error expected_bound(const Cursor& c) {
+Error expected_bound(const Cursor& c) {
   Lookahead1 l(c);
-  l.peek(false, "trait bound");
+  l.expected("trait bound");
   return l.error();
 }
 
@@ -143,30 +151,18 @@ Status parse_bounds(Cursor& c, bool required, bool allow_plus) {
 
 namespace {
 
-Error expected_comma_or_gt(const Cursor& c) {
-  Lookahead1 l(c);
-  l.peek_punct(',');
-  l.peek_punct('>');
-  return l.error();
-}
-
 // The default of a const parameter: a literal, `-` and a literal, `true`,
 // `false`, a block or an identifier, or a macro fragment holding any of
 // these or another expression.
 Status parse_const_default(Cursor& c) {
-  if (eat_const_fragment(c)) return ok_status();
-  if (c.peek_lit() || c.peek_group(Delim::Brace) || (c.peek_any_ident() && (c.peek_ident("true") || c.peek_ident("false") || is_plain_ident(*c.peek())))) {
-    c.next();
-    return ok_status();
-  }
-  if (c.peek_punct('-') && c.peek_lit(1)) {
-    c.next();
+  if (eat_const_fragment(c) || eat_const_arg(c)) return ok_status();
+  if (c.peek_any_ident() && is_plain_ident(*c.peek())) {
     c.next();
     return ok_status();
   }
   Lookahead1 l(c);
-  l.peek(false, "literal");
-  l.peek(false, "identifier");
+  l.expected("literal");
+  l.expected("identifier");
   l.peek_punct('{');
   return l.error();
 }
@@ -177,7 +173,7 @@ Status parse_param(Cursor& c, GenericParam& p) {
   p.attrs = range_from(begin, c);
   const Token* name = c.pos();
   if (c.peek_lifetime()) {
-    set(p.kind, GenericParam::Kind::Lifetime);
+    p.kind = GenericParam::Kind::Lifetime;
     FB_ASSIGN(p.name, parse_lifetime(c));
     if (peek_single_colon(c)) {
       p.colon = c.next();
@@ -186,7 +182,7 @@ Status parse_param(Cursor& c, GenericParam& p) {
       p.bounds = range_from(b, c);
     }
   } else if (c.peek_ident("const")) {
-    set(p.kind, GenericParam::Kind::Const);
+    p.kind = GenericParam::Kind::Const;
     c.next();
     name = c.pos();
     FB_TRY(parse_ident(c));
@@ -203,7 +199,7 @@ Status parse_param(Cursor& c, GenericParam& p) {
       p.default_value = range_from(b, c);
     }
   } else if (c.peek() && is_plain_ident(*c.peek())) {
-    set(p.kind, GenericParam::Kind::Type);
+    p.kind = GenericParam::Kind::Type;
     c.next();
     p.name = range_from(name, c);
     if (peek_single_colon(c)) {
@@ -220,8 +216,8 @@ Status parse_param(Cursor& c, GenericParam& p) {
     }
   } else {
     Lookahead1 l(c);
-    l.peek(false, "lifetime");
-    l.peek(false, "identifier");
+    l.expected("lifetime");
+    l.expected("identifier");
     l.peek_keyword("const");
     if (p.attrs.empty()) l.peek_punct('>');
     return l.error();

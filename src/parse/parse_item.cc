@@ -46,7 +46,7 @@ Status parse_discriminant(Cursor& c, TokRange& out) {
   c.next();  // `=`
   if (c.eof() || c.peek_punct(',')) {
     Lookahead1 l(c);
-    l.peek(false, "expression");
+    l.expected("expression");
     return l.error();
   }
   FB_TRY(scan_expr(c));
@@ -129,7 +129,7 @@ Status parse_braced_body(Cursor& c, DeriveInput& d) {
 Result<DeriveInput> parse_derive_input(const TokenStream& tokens) {
   Cursor c = Cursor::over(tokens);
   DeriveInput d;
-  d.all = TokRange{tokens.data(), tokens.data() + tokens.size()};
+  d.all = tokens;
   FB_ASSIGN(d.attrs, parse_outer_attrs(c));
   FB_ASSIGN(d.vis, parse_visibility(c));
   Lookahead1 l(c);

@@ -25,9 +25,9 @@ bool is_plain_ident(const Token& t) {
 // name that is a keyword only from 2018 on comes from a 2015 crate.
 Result<const Token*> parse_ident(Cursor& c) {
   const Token* t = c.peek();
-  if (t && (is_plain_ident(*t) || (t->is_ident() && is_keyword_since_2018(t->text)))) return c.next();
+  if (t && is_ident_name(*t)) return c.next();
   Lookahead1 l(c);
-  l.peek(false, "identifier");
+  l.expected("identifier");
   return l.error();
 }
 
@@ -39,28 +39,28 @@ Status expect_colon(Cursor& c) {
     return ok_status();
   }
   Lookahead1 l(c);
-  l.peek(false, "`:`");  // also when the `:` starts a `::`
+  l.expected("`:`");  // also when the `:` starts a `::`
   return l.error();
 }
 
 bool peek_single_eq(const Cursor& c) { return c.peek_punct('=') && !c.peek_symbol("==") && !c.peek_symbol("=>"); }
 
-namespace {
-
-// A constant generic argument: a literal, `-` and a literal, `true`,
-// `false`, or a block.
-bool eat_const_arg(Cursor& c) {
-  if (c.peek_lit() || c.peek_ident("true") || c.peek_ident("false") || c.peek_group(Delim::Brace)) {
-    c.next();
-    return true;
-  }
-  if (c.peek_punct('-') && c.peek_lit(1)) {
-    c.next();
-    c.next();
-    return true;
-  }
-  return false;
+bool starts_const_arg(const Token& t) {
+  return t.is_literal() || t.is_punct('-') || t.is_group(Delim::Brace) || t.is_ident("true") || t.is_ident("false");
 }
+
+bool eat_const_arg(Cursor& c) {
+  const Token* t = c.peek();
+  if (t == nullptr || !starts_const_arg(*t)) return false;
+  if (t->is_punct('-')) {
+    if (!c.peek_lit(1)) return false;
+    c.next();
+  }
+  c.next();
+  return true;
+}
+
+namespace {
 
 Status parse_segment_into(Cursor& c, Path& p, PathStyle style);
 
@@ -72,13 +72,11 @@ Status parse_segment_into(Cursor& c, Path& p, PathStyle style);
 // first token, so that nothing is read twice: a type tried first and
 // failing deep inside would be read again as an expression, level after
 // level. Returns whether it was a type, which then is the last of `ty`.
-// Kept out of parse_generic_arg, whose frame every level of nesting pays.
-FB_NOINLINE Result<bool> parse_invisible_arg(Cursor& c, Vec<Type>& ty) {
+Result<bool> parse_invisible_arg(Cursor& c, Vec<Type>& ty) {
   const Token* t = c.peek();
   const Token* end = c.end();
   while (t + 1 < end && t->is_group(Delim::None) && t->len > 0) ++t;
-  const bool constant = t->is_literal() || t->is_punct('-') || t->is_group(Delim::Brace) || t->is_ident("true") ||
-                        t->is_ident("false");
+  const bool constant = starts_const_arg(*t);
   // A constant that does not scan is reported as the type it is not.
   if (constant && eat_const_fragment(c)) return false;
   FB_TRY(parse_type_in(c, ty.emplace_back(), true));
@@ -113,9 +111,8 @@ Status parse_segment_args(Cursor& c, PathSegment& seg, PathStyle style) {
 }
 
 // `Name = T`, `Name<'a> = T`, `Name: Bound`, or the start of a type path,
-// told apart after the first segment so that it is read once. Kept out of
-// parse_generic_arg, whose frame every level of nesting pays.
-FB_NOINLINE Status parse_named_arg(Cursor& c, GenericArg& a, const Token* begin) {
+// told apart after the first segment so that it is read once.
+Status parse_named_arg(Cursor& c, GenericArg& a, const Token* begin) {
   // A level of type nesting, read without parse_type_impl.
   DepthGuard depth;
   if (depth.exceeded()) return too_deep(c);
@@ -178,7 +175,7 @@ Status parse_segment_into(Cursor& c, Path& p, PathStyle style) {
   const Token* t = c.peek();
   if (!t || !t->is_ident() || (style != PathStyle::Mod && !is_path_ident(*t))) {
     Lookahead1 l(c);
-    l.peek(false, "identifier");
+    l.expected("identifier");
     return l.error();
   }
   PathSegment& seg = p.segments.emplace_back();
@@ -258,5 +255,7 @@ Status parse_qpath(Cursor& c, Type& ty, PathStyle style) {
 }  // namespace detail
 
 Result<Path> parse_type_path(Cursor& c) { return detail::parse_path(c, detail::PathStyle::Type); }
+
+bool is_ident_name(const Token& t) { return detail::is_plain_ident(t) || (t.is_ident() && is_keyword_since_2018(t.text)); }
 
 }  // namespace fb::parse

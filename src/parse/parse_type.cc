@@ -8,7 +8,7 @@ namespace {
 
 Error expected_type(const Cursor& c) {
   Lookahead1 l(c);
-  l.peek(false, "type");
+  l.expected("type");
   return l.error();
 }
 
@@ -95,23 +95,22 @@ Status parse_bracket(Cursor& c, Type& ty) {
   if (!in.eat_punct(';')) return in.error("expected `;`");
   if (in.eof()) {
     Lookahead1 l(in);
-    l.peek(false, "expression");
+    l.expected("expression");
     return l.error();
   }
   set(ty.kind, Type::Kind::Array);
   return ok_status();
 }
 
-// The branches of parse_type_into that hold locals of their own, kept out
-// of it so that its frame, which every level of nesting pays, stays small.
-FB_NOINLINE Status parse_invisible(Cursor& c, Type& ty) {
+// The branches of parse_type_into that hold locals of their own.
+Status parse_invisible(Cursor& c, Type& ty) {
   Cursor in = Cursor::inside(*c.next());
   set(ty.kind, Type::Kind::Group);
   FB_TRY(parse_type_in(in, ty.elems.emplace_back(), true));
   return in.expect_end();
 }
 
-FB_NOINLINE Status parse_reference(Cursor& c, Type& ty) {
+Status parse_reference(Cursor& c, Type& ty) {
   c.next();
   set(ty.kind, Type::Kind::Reference);
   if (c.peek_lifetime()) {
@@ -121,7 +120,7 @@ FB_NOINLINE Status parse_reference(Cursor& c, Type& ty) {
   return parse_type_in(c, ty.elems.emplace_back(), false);
 }
 
-FB_NOINLINE Status parse_pointer(Cursor& c, Type& ty) {
+Status parse_pointer(Cursor& c, Type& ty) {
   c.next();
   Lookahead1 l(c);
   if (!l.peek_keyword("const") && !l.peek_keyword("mut")) return l.error();
@@ -130,7 +129,7 @@ FB_NOINLINE Status parse_pointer(Cursor& c, Type& ty) {
   return parse_type_in(c, ty.elems.emplace_back(), false);
 }
 
-FB_NOINLINE Status parse_for(Cursor& c, Type& ty, bool allow_plus) {
+Status parse_for(Cursor& c, Type& ty, bool allow_plus) {
   Cursor f = c.fork();
   FB_TRY(parse_bound_lifetimes(f));
   if (peek_fn_start(f)) {
@@ -143,7 +142,7 @@ FB_NOINLINE Status parse_for(Cursor& c, Type& ty, bool allow_plus) {
   return parse_bounds(c, true, allow_plus);
 }
 
-FB_NOINLINE Status parse_path_type(Cursor& c, Type& ty, bool allow_plus) {
+Status parse_path_type(Cursor& c, Type& ty, bool allow_plus) {
   const Token* begin = c.pos();
   FB_ASSIGN(Path p, parse_path(c, PathStyle::Type));
   FB_ASSIGN(ty, finish_path_type(c, begin, fb::move(p), allow_plus));

@@ -2,7 +2,7 @@
 // they combine. The first broken rule is the one reported.
 #pragma once
 
-#include "model/ast.h"
+#include "model/input.h"
 
 namespace fb::valid {
 

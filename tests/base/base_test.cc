@@ -7,7 +7,7 @@
 
 #include "base/arena.h"
 #include "base/bitset.h"
-#include "base/map.h"
+#include "base/borrowed_str_map.h"
 #include "base/opt.h"
 #include "base/result.h"
 #include "base/slice.h"
@@ -229,6 +229,16 @@ TEST(Asserts, CatchReadsPastTheEndAndIntoNothing) {
          v.push_back(1);
          (void)Slice<int>(v)[1];
        }},
+      {"Slice::front of an empty slice", [] { (void)Slice<int>().front(); }},
+      {"Slice::back of an empty slice", [] { (void)Slice<int>().back(); }},
+      {"Slice::drop_front of more than there is", [] {
+         const int one = 1;
+         (void)Slice<int>(one).drop_front(2);
+       }},
+      {"Slice::take of more than there is", [] {
+         const int one = 1;
+         (void)Slice<int>(one).take(2);
+       }},
       {"Bits::test of a number too large", [] { (void)Bits<70>().test(70); }},
       {"Opt without a value", [] { (void)*Opt<int>(); }},
       {"Result value of an error", [] { (void)*Result<int, String>(String("e")); }},
@@ -325,16 +335,16 @@ TEST(Bits, SetsOfSmallIntegers) {
   EXPECT_EQ(b.count(), 1u);
 }
 
-TEST(StrMap, FindsWhatWasInsertedFirst) {
+TEST(BorrowedStrMap, FindsWhatWasInsertedFirst) {
   std::vector<std::string> keys;
   for (int i = 0; i < 1000; ++i) keys.push_back("k" + std::to_string(i));
-  StrMap m;
+  BorrowedStrMap m;
   for (size_t i = 0; i < keys.size(); ++i) EXPECT_TRUE(m.insert(keys[i], static_cast<uint32_t>(i)));
   EXPECT_FALSE(m.insert("k5", 99));  // the first value stays
   EXPECT_EQ(m.size(), 1000u);
   for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(m.find(keys[i]), i);
-  EXPECT_EQ(m.find("k1000"), StrMap::kMissing);
-  EXPECT_EQ(m.find(""), StrMap::kMissing);
+  EXPECT_EQ(m.find("k1000"), BorrowedStrMap::kMissing);
+  EXPECT_EQ(m.find(""), BorrowedStrMap::kMissing);
   EXPECT_TRUE(m.insert("", 1));
   EXPECT_EQ(m.find(""), 1u);
 }
@@ -378,6 +388,17 @@ TEST(Slice, ViewsAWholeVecOrPartOfOne) {
   for (int x : mid) sum += x;
   EXPECT_EQ(sum, 3);
   EXPECT_TRUE(Slice<int>().empty());
+  // One element, and the parts of a run.
+  const int seven = 7;
+  Slice<int> one(seven);
+  EXPECT_EQ(one.size(), 1u);
+  EXPECT_EQ(one.data(), &seven);
+  EXPECT_EQ(all.drop_front().front(), 1);
+  EXPECT_EQ(all.drop_front(2).size(), 3u);
+  EXPECT_TRUE(all.drop_front(5).empty());
+  EXPECT_EQ(all.take(2).back(), 1);
+  EXPECT_TRUE(all.take(0).empty());
+  EXPECT_EQ(all.drop_front(1).take(2).data(), mid.data());
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "../../fuzz/fragments.h"
+#include "../fuzz/fragments.h"
 #include "core/context.h"
 #include "core/error.h"
 #include "emit/printer.h"
-#include "model/ast.h"
+#include "model/input.h"
 #include "parse/parse.h"
 #include "tokens/lexer.h"
 #include "valid/valid.h"

@@ -11,7 +11,7 @@
 
 #include "base/str.h"
 #include "base/string.h"
-#include "../../fuzz/fragments.h"
+#include "../fuzz/fragments.h"
 #include "emit/printer.h"
 #include "parse/parse.h"
 #include "tokens/lexer.h"

@@ -8,7 +8,7 @@
 
 namespace fb {
 
-class StrMap {
+class BorrowedStrMap {
  public:
   static constexpr uint32_t kMissing = 0xFFFF'FFFFu;
 

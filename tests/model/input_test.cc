@@ -1,4 +1,4 @@
-#include "model/ast.h"
+#include "model/input.h"
 
 #include <gtest/gtest.h>
 

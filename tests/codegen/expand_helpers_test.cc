@@ -4,7 +4,7 @@
 
 #include "codegen/shared.h"
 #include "codegen_test_util.h"
-#include "model/ast.h"
+#include "model/input.h"
 #include "model_fixture.h"
 #include "tokens/lexer.h"
 

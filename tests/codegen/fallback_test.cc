@@ -97,6 +97,21 @@ TEST(Fallback, ErrorThenBothPlaceholders) {
   }
 }
 
+// With the core-error option the placeholder names the core error trait,
+// as every impl of an accepted item does: a `#![no_std]` crate has no
+// `std` to name.
+TEST(Fallback, CoreErrorOptionNamesTheCoreTrait) {
+  auto p = parse("struct E<T> where T: Copy;");
+  core::Options options;
+  options.core_error = true;
+  core::Ctx ctx(options);
+  const std::string text(emit::print(fallback(ctx, p->node, core::Error{"boom", 0, 0})));
+  const std::string error_impl(emit::print(parse_tokens(
+      "impl<T> ::core::error::Error for E<T> where T: Copy, for<'workaround> E<T> : ::core::fmt::Debug, {}")));
+  EXPECT_NE(text.find(error_impl), std::string::npos) << text;
+  EXPECT_EQ(text.find("std"), std::string::npos) << text;
+}
+
 TEST(Fallback, SpansComeFromTheErrorAndTheItem) {
   auto p = parse("struct E<T> where T: Copy;");
   const Token* ident = p->node.ident;

@@ -13,14 +13,14 @@
 #include "core/context.h"
 #include "emit/printer.h"
 #include "format/trait.h"
-#include "model/ast.h"
+#include "model/input.h"
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
 
 using fb::format::explicit_named_args;
 using fb::format::fallback_explicit_named_args;
 using fb::format::FmtArguments;
-using fb::format::rewrite_field_shorthand;
+using fb::format::parse_token_expr;
 using fb::format::take_ident;
 using fb::format::take_int;
 using fb::format::Trait;
@@ -353,7 +353,7 @@ TEST(RewriteFieldShorthand, RewritesShorthandWhereAnExpressionBegins) {
     auto tokens = tokens::lex(tc.input, spans);
     ASSERT_TRUE(tokens.ok()) << tc.input;
     parse::Cursor c = parse::Cursor::over(*tokens);
-    auto out = rewrite_field_shorthand(ctx, c, tc.at_expr_start);
+    auto out = parse_token_expr(ctx, c, tc.at_expr_start);
     ASSERT_TRUE(out.ok()) << tc.input << ": " << std::string(out.error().message);
     EXPECT_TRUE(c.eof()) << tc.input;
     EXPECT_EQ(render(*out, spans, ctx), tc.expected) << tc.input;
@@ -372,7 +372,7 @@ TEST(RewriteFieldShorthand, InvisibleGroupIsCopiedAndEndsAnExpressionStart) {
   tokens::push_group(in, tokens::Delim::None, {lexed->data() + 1, lexed->data() + 3}, core::kCallSite);
   append(in, {lexed->data() + 3, lexed->data() + 5});
   parse::Cursor c = parse::Cursor::over(in);
-  auto out = rewrite_field_shorthand(ctx, c, false);
+  auto out = parse_token_expr(ctx, c, false);
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(render(*out, spans, ctx), ",@1 <@0 .@3 a@4 >@0 .@6 b@7");
 }
@@ -385,7 +385,7 @@ TEST(RewriteFieldShorthand, DeepNestingNeedsNoStack) {
   auto tokens = tokens::lex(src, spans);
   ASSERT_TRUE(tokens.ok());
   parse::Cursor c = parse::Cursor::over(*tokens);
-  auto out = rewrite_field_shorthand(ctx, c, false);
+  auto out = parse_token_expr(ctx, c, false);
   ASSERT_TRUE(out.ok());
   ASSERT_EQ(out->size(), tokens->size() - 1);  // only the `.` is gone
   EXPECT_EQ((*out)[1].len, static_cast<uint32_t>(kDepth));

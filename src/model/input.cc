@@ -1,4 +1,4 @@
-#include "model/ast.h"
+#include "model/input.h"
 
 #include "model/generics.h"
 
@@ -98,12 +98,12 @@ core::Result<Input> Input::from_syntax(core::Ctx& ctx, const parse::DeriveInput&
   Input input;
   switch (node.data) {
     case parse::DeriveInput::Data::Struct: {
-      set(input.kind, Input::Kind::Struct);
+      input.kind = Input::Kind::Struct;
       FB_ASSIGN(input.s, Struct::from_syntax(ctx, node));
       return input;
     }
     case parse::DeriveInput::Data::Enum: {
-      set(input.kind, Input::Kind::Enum);
+      input.kind = Input::Kind::Enum;
       FB_ASSIGN(input.e, Enum::from_syntax(ctx, node));
       return input;
     }
