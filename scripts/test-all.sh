@@ -270,7 +270,8 @@ expand_fails() {
 }
 
 # Each golden file's expansion (those in tests/golden/core_error with the
-# option of the core-error feature), then the tool's exit status on a clean
+# option of the core-error feature, those in tests/golden/no_provide as for
+# a compiler without the provide API), then the tool's exit status on a clean
 # file (0), on a union, which the derive refuses (1), and on what it cannot read
 # or a wrong command line (2, with a message and nothing on standard
 # output; for a wrong option the usage line and a pointer to --help, not
@@ -278,9 +279,12 @@ expand_fails() {
 expand_checks() {
   local tool=$build/flubbox-expand out=$build/golden.out
   local rs status bad=0 option
-  for rs in tests/golden/*.rs tests/golden/core_error/*.rs; do
+  for rs in tests/golden/*.rs tests/golden/core_error/*.rs tests/golden/no_provide/*.rs; do
     option=
-    case $rs in tests/golden/core_error/*) option=--core-error ;; esac
+    case $rs in
+      tests/golden/core_error/*) option=--core-error ;;
+      tests/golden/no_provide/*) option=--no-provide ;;
+    esac
     status=0
     "$tool" $option "$rs" >"$out" || status=$?
     if [ "$status" -ne 0 ]; then

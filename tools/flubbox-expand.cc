@@ -27,7 +27,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: flubbox-expand [--records] [--core-error] [FILE]\n"
+    "usage: flubbox-expand [--records] [--core-error] [--no-provide] [FILE]\n"
     "       flubbox-expand --help | --version\n"
     "\n"
     "Reads Rust source from FILE, or from standard input without FILE or with -\n"
@@ -85,7 +85,12 @@ constexpr const char* kHelp =
     "\n"
     "--core-error: expands as the macro does with the core-error feature of\n"
     "flubbox: the code names ::core::error::Error and ::core::error::Request, and\n"
-    "the backtrace type as flubbox::__private::Backtrace.\n";
+    "the backtrace type as flubbox::__private::Backtrace.\n"
+    "\n"
+    "--no-provide: expands as the macro does on a compiler without the unstable\n"
+    "provide API of std::error::Error (stable and beta Rust): no provide method,\n"
+    "the rest unchanged. Without it, the output is that of a compiler with the API\n"
+    "(nightly, or RUSTC_BOOTSTRAP=1).\n";
 
 // A wrong command line: what is wrong, the usage line (the help's first)
 // and where the rest is.
@@ -144,6 +149,10 @@ int main(int argc, char** argv) {
     }
     if (a == "--core-error") {
       options |= FB_OPTION_CORE_ERROR;
+      continue;
+    }
+    if (a == "--no-provide") {
+      options |= FB_OPTION_NO_PROVIDE;
       continue;
     }
     if (a.size() > 1 && a[0] == '-') return usage_error("unknown option " + std::string(a));

@@ -27,14 +27,21 @@ using tokens::TokenStream;
 using testing::canonical;
 
 const std::filesystem::path kGoldenDir = std::filesystem::path(FB_SOURCE_DIR) / "tests" / "golden";
-// Its fixtures are expanded with the option of the core-error feature.
-constexpr const char* kCoreErrorDir = "core_error";
+// The fixtures below these are expanded with an option: that of the
+// core-error feature, and that of a compiler without the provide API.
+struct OptionDir {
+  const char* name;
+  uint32_t option;
+};
+constexpr OptionDir kOptionDirs[] = {{"core_error", FB_OPTION_CORE_ERROR}, {"no_provide", FB_OPTION_NO_PROVIDE}};
 
-// The fixtures as paths below kGoldenDir without `.rs`: `NAME`, and
-// `core_error/NAME`.
+// The fixtures as paths below kGoldenDir without `.rs`: `NAME`,
+// `core_error/NAME` and `no_provide/NAME`.
 std::vector<std::string> fixture_names() {
   std::vector<std::string> names;
-  for (const char* sub : {"", kCoreErrorDir}) {
+  std::vector<std::string> subs = {""};
+  for (const OptionDir& d : kOptionDirs) subs.push_back(d.name);
+  for (const std::string& sub : subs) {
     const std::filesystem::path dir = kGoldenDir / sub;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       if (entry.path().extension() != ".rs") continue;
@@ -72,9 +79,11 @@ class Golden : public ::testing::TestWithParam<std::string> {};
 TEST_P(Golden, MatchesExpandedFixture) {
   const std::filesystem::path rs = kGoldenDir / (GetParam() + ".rs");
   const std::filesystem::path expanded = kGoldenDir / (GetParam() + ".expanded");
-  const bool core_error = GetParam().rfind(std::string(kCoreErrorDir) + "/", 0) == 0;
-  tool::Expansion actual =
-      tool::expand_source(rs.string(), fixtures::read_file(rs), core_error ? uint32_t{FB_OPTION_CORE_ERROR} : 0u);
+  uint32_t options = 0;
+  for (const OptionDir& d : kOptionDirs) {
+    if (GetParam().rfind(std::string(d.name) + "/", 0) == 0) options = d.option;
+  }
+  tool::Expansion actual = tool::expand_source(rs.string(), fixtures::read_file(rs), options);
   ASSERT_EQ(actual.status, 0) << actual.diagnostics;
 
   const char* update = std::getenv("UPDATE_GOLDEN");
