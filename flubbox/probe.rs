@@ -1,4 +1,5 @@
-// Compiled by build.rs to see whether this crate may use what
+// Compiled by the build scripts of this crate and of flubbox-derive (see
+// provide_probe.rs) to see whether this crate may use what
 // `__private::FlubboxProvide` uses of the unstable `provide` API. No
 // `std`: the crate may be built for a target without it.
 #![no_std]
