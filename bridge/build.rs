@@ -24,8 +24,8 @@
 //!
 //! Beside the engine's units, it asks the compiler whether the unstable
 //! `provide` API of `std::error::Error` is open to the build, as the
-//! runtime's build script does and with the same code
-//! (`flubbox/provide_probe.rs`), and sets `cfg(flubbox_no_provide)` where
+//! runtime's build script does and with the same code (`provide_probe.rs`,
+//! of which the runtime has a copy), and sets `cfg(flubbox_no_provide)` where
 //! no crate can have it: the generated code then has no `provide()`.
 //!
 //! Every clean build compiles this script before anything of the engine can
@@ -37,8 +37,7 @@
 // only other hosts need (see toolchain.rs).
 #![allow(unexpected_cfgs)]
 
-// Shared with the runtime's build script, so that both decide alike.
-#[path = "../flubbox/provide_probe.rs"]
+// The runtime's build script has the same file, so that both decide alike.
 mod provide_probe;
 mod toolchain;
 
@@ -81,7 +80,7 @@ fn main() {
 
     // Whether the generated code may have `provide`: asked while the
     // engine compiles.
-    let probe = provide_probe::start("flubbox/probe.rs", &var_os);
+    let probe = provide_probe::start(&var_os);
     let flags = build.flags("CXXFLAGS", &sys);
     let engine = Engine {
         build: &build,
@@ -195,8 +194,7 @@ fn main() {
 /// API, which the macro then leaves out.
 fn provide_cfg(provide: provide_probe::Provide, said: &mut String) {
     said.push_str(
-        "cargo:rerun-if-changed=flubbox/probe.rs\n\
-         cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP\n\
+        "cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP\n\
          cargo::rustc-check-cfg=cfg(flubbox_no_provide)\n",
     );
     if let provide_probe::Provide::Nowhere = provide {

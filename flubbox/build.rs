@@ -1,6 +1,6 @@
 //! Probes whether the compiler accepts the unstable generic member access
 //! of `std::error::Error` (`provide` and `std::error::Request`) in this
-//! crate (`provide_probe.rs`, which the derive's build script shares), and
+//! crate (`provide_probe.rs`, the same file as the derive's build script's), and
 //! sets `cfg(error_generic_member_access)` when it does: on a nightly
 //! compiler, or on any compiler when `RUSTC_BOOTSTRAP` allows unstable
 //! features.
@@ -25,13 +25,11 @@ fn main() {
     println!(
         "cargo:rerun-if-changed=build.rs\n\
          cargo:rerun-if-changed=provide_probe.rs\n\
-         cargo:rerun-if-changed=probe.rs\n\
          cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP\n\
          cargo::rustc-check-cfg=cfg(error_generic_member_access)\n\
          cargo::rustc-check-cfg=cfg(flubbox_provide_unavailable)"
     );
-    // Cargo runs build scripts in their package's directory.
-    match provide_probe::finish(provide_probe::start("probe.rs", &var)) {
+    match provide_probe::finish(provide_probe::start(&var)) {
         Provide::Here => println!("cargo:rustc-cfg=error_generic_member_access"),
         Provide::Elsewhere => println!("cargo:rustc-cfg=flubbox_provide_unavailable"),
         Provide::Nowhere => {}

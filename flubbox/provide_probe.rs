@@ -1,12 +1,13 @@
 //! Whether the unstable generic member access of `core::error::Error`
 //! (`provide` and `Request`) is open to the build: the one question that
 //! the build scripts of both crates ask, so that they answer it alike.
-//! `flubbox`'s (`build.rs` beside this file) turns on the real forwarding
-//! of `provide`; `flubbox-derive`'s (`bridge/build.rs`, which includes this
-//! file by its path, and packages it) leaves `provide` out of the generated
-//! code where no crate of the build can have it.
+//! `flubbox`'s (`flubbox/build.rs`) turns on the real forwarding of
+//! `provide`; `flubbox-derive`'s (`bridge/build.rs`) leaves `provide` out
+//! of the generated code where no crate of the build can have it. Each
+//! package holds this file, `flubbox/provide_probe.rs` and
+//! `bridge/provide_probe.rs`, the same bytes (the tests check it).
 //!
-//! The compiler is asked to compile `probe.rs` to metadata only, with the
+//! The compiler is asked to compile `PROBE` to metadata only, with the
 //! flags and the target of the crate's own compile, named as `flubbox`, so
 //! that it succeeds exactly when the runtime may enable the feature: on a
 //! nightly compiler, or on any compiler when `RUSTC_BOOTSTRAP` allows
@@ -20,7 +21,16 @@
 //! matches (no `?`, closure or range iterator).
 
 use std::ffi::OsString;
+use std::path::Path;
 use std::process::{Child, Command, Stdio};
+
+/// What `__private::FlubboxProvide` uses of the API. No `std`: the crate
+/// may be built for a target without it.
+const PROBE: &str = "#![no_std]\n\
+    #![feature(error_generic_member_access)]\n\
+    pub fn forward<'a>(error: &'a dyn core::error::Error, request: &mut core::error::Request<'a>) {\n\
+    \x20   error.provide(request);\n\
+    }\n";
 
 /// Where the build has the API.
 pub enum Provide {
@@ -44,11 +54,11 @@ pub struct Probe {
     bootstrap: Option<OsString>,
 }
 
-/// Starts the compiler on the probe source `source` (a path from the
-/// script's working directory), as the variables `var` gives describe the
-/// build: `RUSTC`, `CARGO_ENCODED_RUSTFLAGS`, `TARGET`, `OUT_DIR` and
-/// `RUSTC_BOOTSTRAP`, which the compiler is given as set there.
-pub fn start(source: &str, var: &dyn Fn(&str) -> Option<OsString>) -> Probe {
+/// Writes the probe into `OUT_DIR` and starts the compiler on it, as the
+/// variables `var` gives describe the build: `RUSTC`,
+/// `CARGO_ENCODED_RUSTFLAGS`, `TARGET`, `OUT_DIR` and `RUSTC_BOOTSTRAP`,
+/// which the compiler is given as set there.
+pub fn start(var: &dyn Fn(&str) -> Option<OsString>) -> Probe {
     let bootstrap = var("RUSTC_BOOTSTRAP");
     let (Some(out_dir), Some(target)) = (var("OUT_DIR"), var("TARGET")) else {
         return Probe {
@@ -56,6 +66,13 @@ pub fn start(source: &str, var: &dyn Fn(&str) -> Option<OsString>) -> Probe {
             bootstrap,
         };
     };
+    let source = Path::new(&out_dir).join("probe.rs");
+    if std::fs::write(&source, PROBE).is_err() {
+        return Probe {
+            child: None,
+            bootstrap,
+        };
+    }
     let mut cmd = match var("RUSTC") {
         Some(rustc) => Command::new(rustc),
         None => Command::new("rustc"),
@@ -93,7 +110,7 @@ pub fn start(source: &str, var: &dyn Fn(&str) -> Option<OsString>) -> Probe {
         .arg(&target)
         .arg("--out-dir")
         .arg(&out_dir)
-        .arg(source)
+        .arg(&source)
         .stdin(Stdio::null())
         .stdout(Stdio::null())
         .stderr(Stdio::piped());

@@ -461,6 +461,13 @@ packages() {
       fi
     done
   done
+  # The probe of the provide API, in both build scripts' packages.
+  if cmp bridge/provide_probe.rs flubbox/provide_probe.rs; then
+    echo "ok: flubbox/provide_probe.rs equals bridge/provide_probe.rs"
+  else
+    echo "FAILED: flubbox/provide_probe.rs differs from bridge/provide_probe.rs"
+    bad=1
+  fi
   return "$bad"
 }
 

@@ -1,11 +1,11 @@
 //! Whether the `provide` API is open, as the build scripts of `flubbox` and
-//! `flubbox-derive` both decide it (with one module, included here as they
-//! include it), under every compiler and setting that changes the answer.
+//! `flubbox-derive` both decide it (with one module, of which each package
+//! has a copy), under every compiler and setting that changes the answer.
 //! The runtime enables the API where it is open to it, and makes forwarding
 //! a compile error where only other crates may have it; the derive leaves
 //! `provide()` out where no crate has it, and only there.
 
-#[path = "../../../flubbox/provide_probe.rs"]
+#[path = "../../../bridge/provide_probe.rs"]
 mod provide_probe;
 
 use provide_probe::Provide;
@@ -44,6 +44,14 @@ fn name(p: &Provide) -> &'static str {
 }
 
 #[test]
+fn both_packages_hold_the_same_probe() {
+    let root = Path::new(env!("CARGO_MANIFEST_DIR")).join("../..");
+    let derive = std::fs::read(root.join("bridge/provide_probe.rs")).unwrap();
+    let runtime = std::fs::read(root.join("flubbox/provide_probe.rs")).unwrap();
+    assert!(derive == runtime, "flubbox/provide_probe.rs differs from bridge/provide_probe.rs");
+}
+
+#[test]
 fn the_answer_in_every_case() {
     // (channel, RUSTC_BOOTSTRAP, RUSTFLAGS, the answer)
     let cases: &[(&str, Option<&str>, &str, Provide)] = &[
@@ -65,7 +73,6 @@ fn the_answer_in_every_case() {
     ];
     let out_dir = PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("provide-decision");
     std::fs::create_dir_all(&out_dir).unwrap();
-    let probe_file = Path::new(env!("CARGO_MANIFEST_DIR")).join("../../flubbox/probe.rs");
     let target = Command::new(env!("FLUBBOX_E2E_RUSTC")).arg("-vV").output().unwrap();
     let target = String::from_utf8(target.stdout).unwrap();
     let host = target.lines().find_map(|l| l.strip_prefix("host: ")).unwrap().to_owned();
@@ -88,7 +95,7 @@ fn the_answer_in_every_case() {
                 _ => None,
             }
         };
-        let got = provide_probe::finish(provide_probe::start(probe_file.to_str().unwrap(), &var));
+        let got = provide_probe::finish(provide_probe::start(&var));
         if name(&got) != name(want) {
             wrong.push(format!(
                 "{channel}, RUSTC_BOOTSTRAP={bootstrap:?}, RUSTFLAGS={flags:?}: {}, expected {}",
