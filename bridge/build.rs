@@ -80,7 +80,7 @@ fn main() {
 
     // Whether the generated code may have `provide`: asked while the
     // engine compiles.
-    let probe = provide_probe::start(&var_os);
+    let probe = provide_probe::start();
     let flags = build.flags("CXXFLAGS", &sys);
     let engine = Engine {
         build: &build,
@@ -289,11 +289,6 @@ fn msvc_compiler(_host: &str, _said: &str, _lib: &mut Option<Tool>) -> Tool {
 /// The variable `name`, when it is set (and Unicode).
 fn var(name: &str) -> Option<String> {
     std::env::var(name).ok()
-}
-
-/// The variable `name`, when it is set.
-fn var_os(name: &str) -> Option<std::ffi::OsString> {
-    std::env::var_os(name)
 }
 
 /// The variable `name`, or nothing.

@@ -19,7 +19,6 @@
 mod provide_probe;
 
 use provide_probe::Provide;
-use std::ffi::OsString;
 
 fn main() {
     println!(
@@ -29,13 +28,9 @@ fn main() {
          cargo::rustc-check-cfg=cfg(error_generic_member_access)\n\
          cargo::rustc-check-cfg=cfg(flubbox_provide_unavailable)"
     );
-    match provide_probe::finish(provide_probe::start(&var)) {
+    match provide_probe::finish(provide_probe::start()) {
         Provide::Here => println!("cargo:rustc-cfg=error_generic_member_access"),
         Provide::Elsewhere => println!("cargo:rustc-cfg=flubbox_provide_unavailable"),
         Provide::Nowhere => {}
     }
-}
-
-fn var(name: &str) -> Option<OsString> {
-    std::env::var_os(name)
 }

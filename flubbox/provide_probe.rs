@@ -20,8 +20,8 @@
 //! child process and the few calls of std it needs, in plain loops and
 //! matches (no `?`, closure or range iterator).
 
+use std::env::var_os;
 use std::ffi::OsString;
-use std::path::Path;
 use std::process::{Child, Command, Stdio};
 
 /// What `__private::FlubboxProvide` uses of the API. No `std`: the crate
@@ -54,32 +54,33 @@ pub struct Probe {
     bootstrap: Option<OsString>,
 }
 
-/// Writes the probe into `OUT_DIR` and starts the compiler on it, as the
-/// variables `var` gives describe the build: `RUSTC`,
-/// `CARGO_ENCODED_RUSTFLAGS`, `TARGET`, `OUT_DIR` and `RUSTC_BOOTSTRAP`,
-/// which the compiler is given as set there.
-pub fn start(var: &dyn Fn(&str) -> Option<OsString>) -> Probe {
-    let bootstrap = var("RUSTC_BOOTSTRAP");
-    let (Some(out_dir), Some(target)) = (var("OUT_DIR"), var("TARGET")) else {
+/// Writes the probe into `OUT_DIR` and starts the compiler on it, as
+/// Cargo's variables describe the build: `RUSTC`,
+/// `CARGO_ENCODED_RUSTFLAGS`, `TARGET` and `OUT_DIR`; the compiler inherits
+/// `RUSTC_BOOTSTRAP`.
+pub fn start() -> Probe {
+    let bootstrap = var_os("RUSTC_BOOTSTRAP");
+    let (Some(out_dir), Some(target)) = (var_os("OUT_DIR"), var_os("TARGET")) else {
         return Probe {
             child: None,
             bootstrap,
         };
     };
-    let source = Path::new(&out_dir).join("probe.rs");
+    let mut source = out_dir.clone();
+    source.push("/probe.rs");
     if std::fs::write(&source, PROBE).is_err() {
         return Probe {
             child: None,
             bootstrap,
         };
     }
-    let mut cmd = match var("RUSTC") {
+    let mut cmd = match var_os("RUSTC") {
         Some(rustc) => Command::new(rustc),
         None => Command::new("rustc"),
     };
     // The flags of the real compile, `-Z allow-features` for one, in
     // Cargo's encoding: separated by 0x1f.
-    if let Some(flags) = var("CARGO_ENCODED_RUSTFLAGS") {
+    if let Some(flags) = var_os("CARGO_ENCODED_RUSTFLAGS") {
         if let Some(flags) = flags.to_str() {
             let b = flags.as_bytes();
             let mut start = 0;
@@ -95,10 +96,6 @@ pub fn start(var: &dyn Fn(&str) -> Option<OsString>) -> Probe {
             }
         }
     }
-    match &bootstrap {
-        Some(v) => cmd.env("RUSTC_BOOTSTRAP", v),
-        None => cmd.env_remove("RUSTC_BOOTSTRAP"),
-    };
     // Named as the runtime, so that `RUSTC_BOOTSTRAP=flubbox` lets it in.
     // Lints capped: a `-D warnings` in the flags must not fail it.
     cmd.arg("--edition=2021")

@@ -9,7 +9,6 @@
 mod provide_probe;
 
 use provide_probe::Provide;
-use std::ffi::OsString;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
@@ -77,25 +76,26 @@ fn the_answer_in_every_case() {
     let target = String::from_utf8(target.stdout).unwrap();
     let host = target.lines().find_map(|l| l.strip_prefix("host: ")).unwrap().to_owned();
 
+    // The probe reads Cargo's variables, and its compiler inherits
+    // RUSTC_BOOTSTRAP: set here as Cargo sets them for a build script, one
+    // case after another (no other test of this file starts a program).
+    std::env::set_var("TARGET", &host);
+    std::env::set_var("OUT_DIR", &out_dir);
     let mut wrong = Vec::new();
     for &(channel, bootstrap, flags, ref want) in cases {
         let Some(rustc) = compiler(channel) else {
             eprintln!("skipped: no {channel} compiler (rustup toolchain {channel})");
             continue;
         };
-        // What Cargo gives a build script: the flags separated by 0x1f.
+        std::env::set_var("RUSTC", &rustc);
+        match bootstrap {
+            Some(v) => std::env::set_var("RUSTC_BOOTSTRAP", v),
+            None => std::env::remove_var("RUSTC_BOOTSTRAP"),
+        }
+        // Separated by 0x1f.
         let encoded = flags.split(' ').filter(|f| !f.is_empty()).collect::<Vec<_>>().join("\x1f");
-        let var = |key: &str| -> Option<OsString> {
-            match key {
-                "RUSTC" => Some(rustc.clone().into()),
-                "RUSTC_BOOTSTRAP" => bootstrap.map(OsString::from),
-                "CARGO_ENCODED_RUSTFLAGS" => Some(encoded.clone().into()),
-                "TARGET" => Some(host.clone().into()),
-                "OUT_DIR" => Some(out_dir.clone().into()),
-                _ => None,
-            }
-        };
-        let got = provide_probe::finish(provide_probe::start(&var));
+        std::env::set_var("CARGO_ENCODED_RUSTFLAGS", encoded);
+        let got = provide_probe::finish(provide_probe::start());
         if name(&got) != name(want) {
             wrong.push(format!(
                 "{channel}, RUSTC_BOOTSTRAP={bootstrap:?}, RUSTFLAGS={flags:?}: {}, expected {}",
