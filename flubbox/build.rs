@@ -1,9 +1,9 @@
 //! Probes whether the compiler accepts the unstable generic member access
 //! of `std::error::Error` (`provide` and `std::error::Request`) in this
-//! crate (`provide_probe.rs`, the same file as the derive's build script's), and
-//! sets `cfg(error_generic_member_access)` when it does: on a nightly
-//! compiler, or on any compiler when `RUSTC_BOOTSTRAP` allows unstable
-//! features.
+//! crate (`provide_probe.rs`, the same file as in the derive's build
+//! script), and sets `cfg(error_generic_member_access)` when it does: on a
+//! nightly compiler, or on any compiler when `RUSTC_BOOTSTRAP` allows
+//! unstable features.
 //!
 //! When it does not, but another crate of the build may still have the
 //! API (a compiler that allows unstable features but not this one, or
@@ -13,7 +13,7 @@
 //!
 //! Every clean build compiles this script, so it is kept to one child
 //! process and the few calls of std that it needs (see
-//! `provide_probe.rs`). Its compile takes about 180 million instructions
+//! `provide_probe.rs`). Its compile takes about 205 million instructions
 //! of rustc: `fn main() {}` 33 million, one `Command` made and dropped 125.
 
 mod provide_probe;
