@@ -1249,7 +1249,7 @@ analyzer_servers() {
 }
 
 analyzer_checks() {
-  local tc srv dir lib f bad=0
+  local tc srv dir lib f option bad=0
   cargo build --offline -p flubbox-analyzer
   while read -r tc srv; do
     echo "toolchain $tc: $srv"
@@ -1268,7 +1268,13 @@ analyzer_checks() {
       bad=1
       continue
     fi
-    target/debug/flubbox-analyzer "$srv" "$lib" "$build/flubbox-expand" \
+    # Built where no crate can have the provide API, the derive leaves it out.
+    option=
+    if grep -qx 'cargo:rustc-cfg=flubbox_no_provide' \
+      "$(ls -t "$dir"/debug/build/flubbox-derive-*/output | head -n 1)"; then
+      option=--no-provide
+    fi
+    target/debug/flubbox-analyzer "$srv" "$lib" "$build/flubbox-expand" $option \
       tests/analyzer/items.rs tests/golden/*.rs examples/demo/src/main.rs || bad=1
   done < <(analyzer_servers)
   return "$bad"

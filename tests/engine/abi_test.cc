@@ -430,8 +430,8 @@ TEST(Abi, NoProvideLeavesOutOnlyTheProvideMethod) {
   const char* items[] = {
       "#[error(\"x {backtrace:?}\")] struct S { #[from] source: Inner, backtrace: Backtrace }",
       "struct T(#[from] #[backtrace] Inner);",
-      "enum E { #[error(\"a\")] A { #[from] source: Inner, #[backtrace] trace: Option<Backtrace> },"
-      " #[error(\"b\")] B(#[source] #[backtrace] Inner), #[error(\"c\")] C }",
+      ("enum E { #[error(\"a\")] A { #[from] source: Inner, #[backtrace] trace: Option<Backtrace> },"
+       " #[error(\"b\")] B(#[source] #[backtrace] Inner), #[error(\"c\")] C }"),
   };
   for (const char* item : items) {
     for (uint32_t core : {0u, uint32_t{FB_OPTION_CORE_ERROR}}) {
