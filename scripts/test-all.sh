@@ -1008,7 +1008,8 @@ SH
   # with a limit of processes (those nobody has, its shell, the script and
   # one more), so that the first compiler starts (and keeps running) and
   # the second cannot. The build ends at once, with the reason (not
-  # "missing").
+  # "missing"). The probe of the provide API, started before the units,
+  # gets a RUSTC that does not exist, so that it holds no process.
   cp "$build/loud-bin/loud-c++" "$build/loud-bin/slow-c++"
   sed -i 's/^exec c++/sleep 30; exec c++/' "$build/loud-bin/slow-c++"
   chmod 755 "$build/loud-bin" "$build/loud-bin/slow-c++"
@@ -1021,7 +1022,7 @@ SH
   t0=$(date +%s)
   status=0
   timeout 300 setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c \
-    "ulimit -u $limit; $(declare -f run_script); root=\$1; KEEP_OUT=1 run_script \"\$2\" \"\$3\" \"\$4\" NUM_JOBS=2 CXX=\"\$5\"" _ \
+    "ulimit -u $limit; $(declare -f run_script); root=\$1; KEEP_OUT=1 run_script \"\$2\" \"\$3\" \"\$4\" NUM_JOBS=2 CXX=\"\$5\" RUSTC=/nonexistent/rustc" _ \
     "$root" "$script" "$out" "$host" "$(cd "$build/loud-bin" && pwd)/slow-c++" || status=$?
   took=$(($(date +%s) - t0))
   if [ "$status" -eq 124 ] || [ "$took" -ge 25 ]; then
