@@ -27,7 +27,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: flubbox-expand [--records] [--core-error] [--no-provide] [FILE]\n"
+    "usage: flubbox-expand [--records] [--core-error] [--no-provide] [--fragment-groups] [FILE]\n"
     "       flubbox-expand --help | --version\n"
     "\n"
     "Reads Rust source from FILE, or from standard input without FILE or with -\n"
@@ -90,7 +90,12 @@ constexpr const char* kHelp =
     "--no-provide: expands as the macro does on a compiler without the unstable\n"
     "provide API of std::error::Error (stable and beta Rust): no provide method,\n"
     "the rest unchanged. Without it, the output is that of a compiler with the API\n"
-    "(nightly, or RUSTC_BOOTSTRAP=1).\n";
+    "(nightly, or RUSTC_BOOTSTRAP=1).\n"
+    "\n"
+    "--fragment-groups: $(...) in the source stands for the invisible group in\n"
+    "which the compiler hands a macro's fragment over ($t:ty, $lt:lifetime, ...),\n"
+    "so that an item reads as a macro_rules! body writes it: struct S($(Option<E>));\n"
+    "Invisible groups print as their contents.\n";
 
 // A wrong command line: what is wrong, the usage line (the help's first)
 // and where the rest is.
@@ -131,7 +136,7 @@ bool stdin_is_terminal() {
 
 int main(int argc, char** argv) {
   std::string path;
-  bool records = false;
+  bool records = false, fragment_groups = false;
   uint32_t options = 0;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
@@ -153,6 +158,10 @@ int main(int argc, char** argv) {
     }
     if (a == "--no-provide") {
       options |= FB_OPTION_NO_PROVIDE;
+      continue;
+    }
+    if (a == "--fragment-groups") {
+      fragment_groups = true;
       continue;
     }
     if (a.size() > 1 && a[0] == '-') return usage_error("unknown option " + std::string(a));
@@ -188,7 +197,8 @@ int main(int argc, char** argv) {
     std::fclose(f);
   }
   fb::tool::Expansion e =
-      records ? fb::tool::expand_records(path, src, options) : fb::tool::expand_source(path, src, options);
+      records ? fb::tool::expand_records(path, src, options, fragment_groups)
+              : fb::tool::expand_source(path, src, options, fragment_groups);
   std::cout << e.text;
   std::cerr << e.diagnostics;
   return e.status;

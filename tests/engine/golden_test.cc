@@ -34,13 +34,18 @@ struct OptionDir {
   uint32_t option;
 };
 constexpr OptionDir kOptionDirs[] = {{"core_error", FB_OPTION_CORE_ERROR}, {"no_provide", FB_OPTION_NO_PROVIDE}};
+// Its fixtures write `$(...)` for a macro fragment's invisible group.
+constexpr const char* kFragmentsDir = "fragments";
+
+bool in_dir(const std::string& name, const char* dir) { return name.rfind(std::string(dir) + "/", 0) == 0; }
 
 // The fixtures as paths below kGoldenDir without `.rs`: `NAME`,
-// `core_error/NAME` and `no_provide/NAME`.
+// `core_error/NAME`, `no_provide/NAME` and `fragments/NAME`.
 std::vector<std::string> fixture_names() {
   std::vector<std::string> names;
   std::vector<std::string> subs = {""};
   for (const OptionDir& d : kOptionDirs) subs.push_back(d.name);
+  subs.push_back(kFragmentsDir);
   for (const std::string& sub : subs) {
     const std::filesystem::path dir = kGoldenDir / sub;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -81,9 +86,10 @@ TEST_P(Golden, MatchesExpandedFixture) {
   const std::filesystem::path expanded = kGoldenDir / (GetParam() + ".expanded");
   uint32_t options = 0;
   for (const OptionDir& d : kOptionDirs) {
-    if (GetParam().rfind(std::string(d.name) + "/", 0) == 0) options = d.option;
+    if (in_dir(GetParam(), d.name)) options = d.option;
   }
-  tool::Expansion actual = tool::expand_source(rs.string(), fixtures::read_file(rs), options);
+  tool::Expansion actual =
+      tool::expand_source(rs.string(), fixtures::read_file(rs), options, in_dir(GetParam(), kFragmentsDir));
   ASSERT_EQ(actual.status, 0) << actual.diagnostics;
 
   const char* update = std::getenv("UPDATE_GOLDEN");
