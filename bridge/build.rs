@@ -22,6 +22,12 @@
 //! in 1, 2, 4 or 8 units side by side (child processes, their output in
 //! files), by the jobs Cargo allows (clang++ in at most 4).
 //!
+//! Beside the engine's units, it asks the compiler whether the unstable
+//! `provide` API of `std::error::Error` is open to the build, as the
+//! runtime's build script does and with the same code (`provide_probe.rs`,
+//! of which the runtime has a copy), and sets `cfg(flubbox_no_provide)` where
+//! no crate can have it: the generated code then has no `provide()`.
+//!
 //! Every clean build compiles this script before anything of the engine can
 //! start, so, like `toolchain.rs`, it keeps to few non-generic functions:
 //! what it tells Cargo is collected in one `String` and printed once, and
@@ -31,6 +37,8 @@
 // only other hosts need (see toolchain.rs).
 #![allow(unexpected_cfgs)]
 
+// The runtime's build script has the same file, so that both decide alike.
+mod provide_probe;
 mod toolchain;
 
 use std::fs::File;
@@ -70,6 +78,9 @@ fn main() {
         say(&mut said, "rerun-if-env-changed=", name);
     }
 
+    // Whether the generated code may have `provide`: asked while the
+    // engine compiles.
+    let probe = provide_probe::start();
     let flags = build.flags("CXXFLAGS", &sys);
     let engine = Engine {
         build: &build,
@@ -170,12 +181,25 @@ fn main() {
         }
     }
 
+    provide_cfg(provide_probe::finish(probe), &mut said);
     say(&mut said, "rustc-link-search=native=", &out_dir);
     said.push_str("cargo:rustc-link-lib=static=flubbox_engine\n");
     if let Some(stdlib) = build.lookup("CXXSTDLIB", &sys) {
         say(&mut said, "rustc-link-lib=", toolchain::trim(&stdlib.value));
     }
     print!("{said}");
+}
+
+/// `cfg(flubbox_no_provide)` where no crate of the build has the `provide`
+/// API, which the macro then leaves out.
+fn provide_cfg(provide: provide_probe::Provide, said: &mut String) {
+    said.push_str(
+        "cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP\n\
+         cargo::rustc-check-cfg=cfg(flubbox_no_provide)\n",
+    );
+    if let provide_probe::Provide::Nowhere = provide {
+        said.push_str("cargo:rustc-cfg=flubbox_no_provide\n");
+    }
 }
 
 /// The variables the build is made from: these in each of their forms

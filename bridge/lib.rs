@@ -26,8 +26,16 @@ static ENGINE: flubbox_codec::Engine =
 // every derive of the build, as Cargo unifies features: the generated code
 // then names `::core::error::Error`, which crates with and without `std`
 // both accept.
-const OPTIONS: u32 = if cfg!(feature = "core-error") {
+//
+// Where no crate of the build has the unstable `provide` API (a stable or
+// beta compiler; the build script asks it as the runtime's does), the
+// generated code leaves out `provide()`, which could not compile there.
+const OPTIONS: u32 = (if cfg!(feature = "core-error") {
     flubbox_codec::FB_OPTION_CORE_ERROR
+} else {
+    0
+}) | if cfg!(flubbox_no_provide) {
+    flubbox_codec::FB_OPTION_NO_PROVIDE
 } else {
     0
 };

@@ -285,7 +285,8 @@ expand_fails() {
 }
 
 # Each golden file's expansion (those in tests/golden/core_error with the
-# option of the core-error feature, those in tests/golden/fragments with
+# option of the core-error feature, those in tests/golden/no_provide as for
+# a compiler without the provide API, those in tests/golden/fragments with
 # `$(...)` read as a macro fragment's invisible group), then the tool's exit status on a clean
 # file (0), on a union, which the derive refuses (1), and on what it cannot read
 # or a wrong command line (2, with a message and nothing on standard
@@ -294,10 +295,11 @@ expand_fails() {
 expand_checks() {
   local tool=$build/flubbox-expand out=$build/golden.out
   local rs status bad=0 option
-  for rs in tests/golden/*.rs tests/golden/core_error/*.rs tests/golden/fragments/*.rs; do
+  for rs in tests/golden/*.rs tests/golden/core_error/*.rs tests/golden/no_provide/*.rs tests/golden/fragments/*.rs; do
     option=
     case $rs in
       tests/golden/core_error/*) option=--core-error ;;
+      tests/golden/no_provide/*) option=--no-provide ;;
       tests/golden/fragments/*) option=--fragment-groups ;;
     esac
     status=0
@@ -512,6 +514,13 @@ packages() {
       fi
     done
   done
+  # The probe of the provide API, in both build scripts' packages.
+  if cmp bridge/provide_probe.rs flubbox/provide_probe.rs; then
+    echo "ok: flubbox/provide_probe.rs equals bridge/provide_probe.rs"
+  else
+    echo "FAILED: flubbox/provide_probe.rs differs from bridge/provide_probe.rs"
+    bad=1
+  fi
   return "$bad"
 }
 
@@ -1052,7 +1061,8 @@ SH
   # with a limit of processes (those nobody has, its shell, the script and
   # one more), so that the first compiler starts (and keeps running) and
   # the second cannot. The build ends at once, with the reason (not
-  # "missing").
+  # "missing"). The probe of the provide API, started before the units,
+  # gets a RUSTC that does not exist, so that it holds no process.
   cp "$build/loud-bin/loud-c++" "$build/loud-bin/slow-c++"
   sed -i 's/^exec c++/sleep 30; exec c++/' "$build/loud-bin/slow-c++"
   chmod 755 "$build/loud-bin" "$build/loud-bin/slow-c++"
@@ -1065,7 +1075,7 @@ SH
   t0=$(date +%s)
   status=0
   timeout 300 setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c \
-    "ulimit -u $limit; $(declare -f run_script); root=\$1; KEEP_OUT=1 run_script \"\$2\" \"\$3\" \"\$4\" NUM_JOBS=2 CXX=\"\$5\"" _ \
+    "ulimit -u $limit; $(declare -f run_script); root=\$1; KEEP_OUT=1 run_script \"\$2\" \"\$3\" \"\$4\" NUM_JOBS=2 CXX=\"\$5\" RUSTC=/nonexistent/rustc" _ \
     "$root" "$script" "$out" "$host" "$(cd "$build/loud-bin" && pwd)/slow-c++" || status=$?
   took=$(($(date +%s) - t0))
   if [ "$status" -eq 124 ] || [ "$took" -ge 25 ]; then
@@ -1293,7 +1303,7 @@ analyzer_servers() {
 }
 
 analyzer_checks() {
-  local tc srv dir lib f bad=0
+  local tc srv dir lib f option bad=0
   cargo build --offline -p flubbox-analyzer
   while read -r tc srv; do
     echo "toolchain $tc: $srv"
@@ -1312,7 +1322,13 @@ analyzer_checks() {
       bad=1
       continue
     fi
-    target/debug/flubbox-analyzer "$srv" "$lib" "$build/flubbox-expand" \
+    # Built where no crate can have the provide API, the derive leaves it out.
+    option=
+    if grep -qx 'cargo:rustc-cfg=flubbox_no_provide' \
+      "$(ls -t "$dir"/debug/build/flubbox-derive-*/output | head -n 1)"; then
+      option=--no-provide
+    fi
+    target/debug/flubbox-analyzer "$srv" "$lib" "$build/flubbox-expand" $option \
       tests/analyzer/items.rs tests/golden/*.rs examples/demo/src/main.rs || bad=1
   done < <(analyzer_servers)
   return "$bad"

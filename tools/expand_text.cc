@@ -189,7 +189,7 @@ Expansion expand_source(const std::string& file, std::string_view src, uint32_t 
     const Range derive = range_of(spans, nullptr, found.path_first->span, found.path_last->span);
     const TokenStream item = item_tokens(found);
     fb::core::Options engine_options;
-    engine_options.core_error = (options & FB_OPTION_CORE_ERROR) != 0;
+    fb::abi::decode_options(options, engine_options);
     fb::core::Ctx ctx(engine_options);
     TokenStream out = fb::driver::derive_error(ctx, item);
     if (ctx.failed()) {

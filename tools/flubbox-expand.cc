@@ -27,7 +27,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: flubbox-expand [--records] [--core-error] [--fragment-groups] [FILE]\n"
+    "usage: flubbox-expand [--records] [--core-error] [--no-provide] [--fragment-groups] [FILE]\n"
     "       flubbox-expand --help | --version\n"
     "\n"
     "Reads Rust source from FILE, or from standard input without FILE or with -\n"
@@ -86,6 +86,11 @@ constexpr const char* kHelp =
     "--core-error: expands as the macro does with the core-error feature of\n"
     "flubbox: the code names ::core::error::Error and ::core::error::Request, and\n"
     "the backtrace type as flubbox::__private::Backtrace.\n"
+    "\n"
+    "--no-provide: expands as the macro does on a compiler without the unstable\n"
+    "provide API of std::error::Error (stable and beta Rust): no provide method,\n"
+    "the rest unchanged. Without it, the output is that of a compiler with the API\n"
+    "(nightly, or RUSTC_BOOTSTRAP=1).\n"
     "\n"
     "--fragment-groups: $(...) in the source stands for the invisible group in\n"
     "which the compiler hands a macro's fragment over ($t:ty, $lt:lifetime, ...),\n"
@@ -149,6 +154,10 @@ int main(int argc, char** argv) {
     }
     if (a == "--core-error") {
       options |= FB_OPTION_CORE_ERROR;
+      continue;
+    }
+    if (a == "--no-provide") {
+      options |= FB_OPTION_NO_PROVIDE;
       continue;
     }
     if (a == "--fragment-groups") {

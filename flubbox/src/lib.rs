@@ -39,11 +39,13 @@
 //!
 //! Three things to know first:
 //!
-//! - **A `std::backtrace::Backtrace` field needs a nightly compiler.** The
-//!   derive offers it through `Error::provide`, which is the unstable
-//!   `error_generic_member_access` feature. On stable Rust such a field
-//!   fails to build with "use of unstable library feature
-//!   `error_generic_member_access`". Everything else works on stable.
+//! - **Backtrace fields work on stable Rust.** `From` captures a
+//!   `std::backtrace::Backtrace` field and `{backtrace}` shows it. What
+//!   nightly adds is `Error::provide` (the unstable
+//!   `error_generic_member_access` feature), through which
+//!   `request_ref::<Backtrace>()` and error reporters find the backtrace:
+//!   the derive writes it where the compiler has the feature, and the crate
+//!   then enables it with `#![feature(error_generic_member_access)]`.
 //! - **Depend on the crate as `flubbox`.** The generated code names
 //!   `flubbox::...`; under another name (`errs = { package = "flubbox" }`)
 //!   add `extern crate errs as flubbox;` to your crate root.
@@ -247,27 +249,18 @@
 /// | `#[error(transparent)]` | struct or variant with one field | `Display` and `source()` of that field |
 /// | `#[source]` | field | the field `source()` returns (also: a field named `source`) |
 /// | `#[from]` | field | `impl From<FieldType>`; the field is also the source |
-/// | `#[backtrace]` | field | offered by `provide()` (nightly only) |
+/// | `#[backtrace]` | field | the backtrace: captured by `From`, offered by `provide()` on nightly |
 ///
 /// # Pitfalls
 ///
-/// **A backtrace field needs a nightly compiler.** A field of type
+/// **On nightly, a backtrace field needs the feature enabled.** Where the
+/// compiler has the unstable `error_generic_member_access` feature (a
+/// nightly compiler, or `RUSTC_BOOTSTRAP=1`), a field of type
 /// `std::backtrace::Backtrace`, or one marked `#[backtrace]`, makes the
-/// derive write `Error::provide`, which is the unstable
-/// `error_generic_member_access` feature. On stable Rust the build fails
-/// with "use of unstable library feature `error_generic_member_access`".
-/// On nightly, enable the feature in your crate:
-/// `#![feature(error_generic_member_access)]`.
-///
-/// ```compile_fail,E0658
-/// use flubbox::Error;
-///
-/// #[derive(Error, Debug)]
-/// #[error("query failed")]
-/// pub struct QueryError {
-///     backtrace: std::backtrace::Backtrace,
-/// }
-/// ```
+/// derive write `Error::provide`, and the build fails with "use of unstable
+/// library feature `error_generic_member_access`" unless your crate
+/// enables it: `#![feature(error_generic_member_access)]`. On stable and
+/// beta the derive leaves `provide` out, and nothing is to be enabled.
 ///
 /// **The dependency must be called `flubbox`.** The generated code names
 /// `flubbox::__private::...`. Renaming the dependency in `Cargo.toml`
@@ -482,18 +475,24 @@
 /// # `#[backtrace]`: backtraces
 ///
 /// A field of type `std::backtrace::Backtrace` (any path ending in
-/// `Backtrace`), or any field marked `#[backtrace]`, is offered through
-/// `Error::provide`, which needs the unstable
-/// `error_generic_member_access` feature of a nightly compiler. With
-/// `#[backtrace]` on the source field, the source's own backtrace is
-/// forwarded instead. On nightly, the crate with the derive enables the
-/// feature with `#![feature(error_generic_member_access)]`; on stable it
-/// does not build (see the pitfalls above).
+/// `Backtrace`), or any field marked `#[backtrace]`, holds the error's
+/// backtrace. On every compiler, stable Rust included, the `From` impl of a
+/// `#[from]` field beside it captures one (`Backtrace::capture()`, which
+/// records frames as `RUST_BACKTRACE` or `RUST_LIB_BACKTRACE` ask; an
+/// `Option<Backtrace>` gets `Some`), and a message may show it with
+/// `{backtrace}`.
+///
+/// Nightly adds `Error::provide`, through which
+/// `std::error::request_ref::<Backtrace>()` and error reporters find the
+/// backtrace; with `#[backtrace]` on the source field, the source's own
+/// backtrace is offered instead. The derive writes it where the compiler
+/// has the unstable `error_generic_member_access` feature (nightly, or
+/// `RUSTC_BOOTSTRAP=1`), and the crate with the derive enables it with
+/// `#![feature(error_generic_member_access)]` (see the pitfalls above);
+/// elsewhere it leaves `provide` out.
 ///
 /// ```
 /// # #![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
-/// # #[cfg(error_generic_member_access)]
-/// # mod example {
 /// use flubbox::Error;
 /// use std::backtrace::Backtrace;
 ///
@@ -511,6 +510,20 @@
 ///     #[backtrace]
 ///     source: QueryError,
 /// }
+///
+/// fn query() -> Result<Vec<u8>, QueryError> {
+///     // `?` converts through `From`, which captures the backtrace.
+///     Ok(std::fs::read("/no/such/table")?)
+/// }
+///
+/// let e = query().unwrap_err();
+/// eprintln!("{e}\n{}", e.backtrace);
+/// # #[cfg(error_generic_member_access)]
+/// # {
+/// // On nightly, reporters find it through `provide`.
+/// assert!(std::error::request_ref::<Backtrace>(&e).is_some());
+/// let outer = Outer { source: e };
+/// assert!(std::error::request_ref::<Backtrace>(&outer).is_some());
 /// # }
 /// ```
 ///

@@ -96,9 +96,9 @@ mod text;
 /// the first `std::backtrace::Backtrace` that the error or one of its
 /// causes provides follows the causes, after a blank line and
 /// `Stack backtrace:`. Errors provide values through
-/// `Error::provide`, an unstable API that backtrace fields of the derive
-/// need, so on a stable compiler (or without the `std` feature) no
-/// backtrace is shown.
+/// `Error::provide`, an unstable API, which the derive writes for backtrace
+/// fields only where the compiler has it, so on a stable compiler (or
+/// without the `std` feature) no backtrace is shown.
 ///
 /// # What it holds
 ///

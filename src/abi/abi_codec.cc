@@ -327,4 +327,11 @@ bool encode(const core::Ctx& ctx, const TokenStream& s, const fb_input& in, fb_o
   return true;
 }
 
+bool decode_options(uint32_t bits, core::Options& out) {
+  if ((bits & ~static_cast<uint32_t>(FB_OPTION_CORE_ERROR | FB_OPTION_NO_PROVIDE)) != 0) return false;
+  out.core_error = (bits & FB_OPTION_CORE_ERROR) != 0;
+  out.provide = (bits & FB_OPTION_NO_PROVIDE) == 0;
+  return true;
+}
+
 }  // namespace fb::abi

@@ -25,6 +25,10 @@ bool decode(const fb_input& in, tokens::TokenStream& out, String& error);
 // (FB_CALLER_CHECKS_OUTPUT), as the macro's bridge does.
 bool encode(const core::Ctx& ctx, const tokens::TokenStream& s, const fb_input& in, fb_output& out, String& error);
 
+// The FB_OPTION_* bits `bits` as the expansion's options; false when a bit
+// is none of them.
+bool decode_options(uint32_t bits, core::Options& out);
+
 // The kind and suffix offset of a literal's source text; false when the
 // text is not shaped like a Rust literal.
 bool classify_literal(Str text, tokens::LitKind& kind, uint32_t& suffix);

@@ -66,11 +66,9 @@ int fb_derive_error_with(const fb_input* input, uint32_t options, fb_output* out
   *out = fb_output{};
   if (!input) {
     set_error(out, "internal error: no input");
-  } else if ((options & ~static_cast<uint32_t>(FB_OPTION_CORE_ERROR)) != 0) {
+  } else if (fb::core::Options o; !fb::abi::decode_options(options, o)) {
     set_error(out, "internal error: unknown options; rebuild flubbox-derive");
   } else {
-    fb::core::Options o;
-    o.core_error = (options & FB_OPTION_CORE_ERROR) != 0;
     expand(*input, o, out);
   }
   return out->error ? 1 : 0;

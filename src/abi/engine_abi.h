@@ -64,7 +64,7 @@ extern "C" {
 
 /* Bumped whenever the layout of the records below or the entry points
  * change. */
-#define FB_ABI_VERSION 5u
+#define FB_ABI_VERSION 6u
 
 enum { FB_IDENT = 0, FB_PUNCT = 1, FB_LITERAL = 2, FB_GROUP = 3 };
 enum { FB_PAREN = 0, FB_BRACE = 1, FB_BRACKET = 2, FB_NONE = 3 };
@@ -135,7 +135,10 @@ enum {
    * `::core::error::Request`, and the backtrace type through the runtime
    * crate (`flubbox::__private::Backtrace`), so that a `#![no_std]` crate
    * can use it. Without it they are named under `std`. */
-  FB_OPTION_CORE_ERROR = 1
+  FB_OPTION_CORE_ERROR = 1,
+  /* The compiler has no `provide` API (stable and beta Rust): the error
+   * impl gets no `provide` method, and everything else is as without it. */
+  FB_OPTION_NO_PROVIDE = 2
 };
 
 /* fb_derive_error with `options`, a combination of FB_OPTION_* values;

@@ -159,7 +159,7 @@ TokenStream impl_enum(core::Ctx& ctx, const Enum& input) {
     for (const Variant& v : input.variants) write_source_arm(methods, input, v, error_bounds);
     methods.set_span(kCallSite).code("} }");
   }
-  if (input.has_backtrace()) {
+  if (input.has_backtrace() && ctx.options().provide) {
     open_provide_fn(methods);
     methods.code("#[allow(deprecated)] match self {");
     for (const Variant& v : input.variants) write_provide_arm(methods, input, v, request);

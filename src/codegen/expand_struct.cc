@@ -98,7 +98,7 @@ TokenStream impl_struct(core::Ctx& ctx, const Struct& input) {
     open_source_fn(error_methods);
     error_methods.tokens(source_tokens).code("}");
   }
-  if (backtrace != nullptr) {
+  if (backtrace != nullptr && ctx.options().provide) {
     open_provide_fn(error_methods);
     error_methods.tokens(provide_body(ctx, source, *backtrace, request)).code("}");
   }

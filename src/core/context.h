@@ -27,6 +27,9 @@ struct Options {
   // the backtrace type through the runtime crate, so that a crate without
   // `std` can use the output; the default names them under `std`.
   bool core_error = false;
+  // Write `provide()` for a field that holds a backtrace; off for a
+  // compiler without that API, where nothing else of the output changes.
+  bool provide = true;
 };
 
 class Ctx {

@@ -359,23 +359,26 @@ std::string printed(const fb_output& out) {
   return std::string(emit::print(back));
 }
 
+// fb_derive_error_with on `src`: the status, and the output as text or
+// the internal error's message.
+int expand(const char* src, uint32_t options, std::string& text) {
+  Encoded e(lex_ok(src));
+  fb_input input = e.input();
+  fb_output out{};
+  const int status = fb_derive_error_with(&input, options, &out);
+  if (status == 0) {
+    text = printed(out);
+  } else {
+    text = std::string(out.error, out.error_len);
+  }
+  fb_output_free(&out);
+  return status;
+}
+
 // The options word: 0 is fb_derive_error itself, the core-error option
 // renames the error trait in generated and fallback impls alike, and a bit
 // the engine does not know is refused.
 TEST(Abi, OptionsOfDeriveErrorWith) {
-  auto expand = [](const char* src, uint32_t options, std::string& text) {
-    Encoded e(lex_ok(src));
-    fb_input input = e.input();
-    fb_output out{};
-    const int status = fb_derive_error_with(&input, options, &out);
-    if (status == 0) {
-      text = printed(out);
-    } else {
-      text = std::string(out.error, out.error_len);
-    }
-    fb_output_free(&out);
-    return status;
-  };
   const char* item = "#[error(\"x\")] struct S { source: Inner, backtrace: Backtrace }";
   const char* refused = "union U { a: u8 }";
   std::string plain, with_zero, core, fallback;
@@ -403,8 +406,48 @@ TEST(Abi, OptionsOfDeriveErrorWith) {
   EXPECT_EQ(fallback.find("std::"), std::string::npos) << fallback;
 
   std::string message;
-  EXPECT_EQ(expand(item, FB_OPTION_CORE_ERROR | 2u, message), 1);
+  EXPECT_EQ(expand(item, FB_OPTION_CORE_ERROR | 4u, message), 1);
   EXPECT_EQ(message, "internal error: unknown options; rebuild flubbox-derive");
+}
+
+// `text` without its `fn provide ... { ... }`.
+std::string without_provide(std::string text) {
+  const size_t start = text.find("fn provide");
+  if (start == std::string::npos) return text;
+  size_t end = text.find('{', start);
+  for (int depth = 0; end < text.size(); ++end) {
+    if (text[end] == '{') ++depth;
+    if (text[end] == '}' && --depth == 0) break;
+  }
+  return text.erase(start - 1, end + 2 - start);  // and the space before it
+}
+
+// For a compiler without the `provide` API, the option leaves out the
+// method, in structs and enums, with std and core paths alike; nothing
+// else changes: the From impl still captures the backtrace, and the
+// source and display are the same.
+TEST(Abi, NoProvideLeavesOutOnlyTheProvideMethod) {
+  const char* items[] = {
+      "#[error(\"x {backtrace:?}\")] struct S { #[from] source: Inner, backtrace: Backtrace }",
+      "struct T(#[from] #[backtrace] Inner);",
+      ("enum E { #[error(\"a\")] A { #[from] source: Inner, #[backtrace] trace: Option<Backtrace> },"
+       " #[error(\"b\")] B(#[source] #[backtrace] Inner), #[error(\"c\")] C }"),
+  };
+  for (const char* item : items) {
+    for (uint32_t core : {0u, uint32_t{FB_OPTION_CORE_ERROR}}) {
+      std::string with, without;
+      ASSERT_EQ(expand(item, core, with), 0) << item;
+      ASSERT_EQ(expand(item, core | FB_OPTION_NO_PROVIDE, without), 0) << item;
+      ASSERT_NE(with.find("fn provide"), std::string::npos) << with;
+      EXPECT_EQ(without.find("provide"), std::string::npos) << without;
+      EXPECT_EQ(without, without_provide(with)) << item;
+    }
+  }
+  std::string without;
+  ASSERT_EQ(expand(items[0], FB_OPTION_NO_PROVIDE, without), 0);
+  EXPECT_NE(without.find("backtrace : ::core::convert::From::from (std::backtrace::Backtrace::capture ())"),
+            std::string::npos)
+      << without;
 }
 
 TEST(Abi, DeepNestingIsAnErrorNotACrash) {

@@ -27,18 +27,26 @@ using tokens::TokenStream;
 using testing::canonical;
 
 const std::filesystem::path kGoldenDir = std::filesystem::path(FB_SOURCE_DIR) / "tests" / "golden";
-// Its fixtures are expanded with the option of the core-error feature.
-constexpr const char* kCoreErrorDir = "core_error";
+// The fixtures below these are expanded with an option: that of the
+// core-error feature, and that of a compiler without the provide API.
+struct OptionDir {
+  const char* name;
+  uint32_t option;
+};
+constexpr OptionDir kOptionDirs[] = {{"core_error", FB_OPTION_CORE_ERROR}, {"no_provide", FB_OPTION_NO_PROVIDE}};
 // Its fixtures write `$(...)` for a macro fragment's invisible group.
 constexpr const char* kFragmentsDir = "fragments";
 
 bool in_dir(const std::string& name, const char* dir) { return name.rfind(std::string(dir) + "/", 0) == 0; }
 
 // The fixtures as paths below kGoldenDir without `.rs`: `NAME`,
-// `core_error/NAME` and `fragments/NAME`.
+// `core_error/NAME`, `no_provide/NAME` and `fragments/NAME`.
 std::vector<std::string> fixture_names() {
   std::vector<std::string> names;
-  for (const char* sub : {"", kCoreErrorDir, kFragmentsDir}) {
+  std::vector<std::string> subs = {""};
+  for (const OptionDir& d : kOptionDirs) subs.push_back(d.name);
+  subs.push_back(kFragmentsDir);
+  for (const std::string& sub : subs) {
     const std::filesystem::path dir = kGoldenDir / sub;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       if (entry.path().extension() != ".rs") continue;
@@ -76,10 +84,12 @@ class Golden : public ::testing::TestWithParam<std::string> {};
 TEST_P(Golden, MatchesExpandedFixture) {
   const std::filesystem::path rs = kGoldenDir / (GetParam() + ".rs");
   const std::filesystem::path expanded = kGoldenDir / (GetParam() + ".expanded");
-  const bool core_error = in_dir(GetParam(), kCoreErrorDir);
-  tool::Expansion actual = tool::expand_source(rs.string(), fixtures::read_file(rs),
-                                               core_error ? uint32_t{FB_OPTION_CORE_ERROR} : 0u,
-                                               in_dir(GetParam(), kFragmentsDir));
+  uint32_t options = 0;
+  for (const OptionDir& d : kOptionDirs) {
+    if (in_dir(GetParam(), d.name)) options = d.option;
+  }
+  tool::Expansion actual =
+      tool::expand_source(rs.string(), fixtures::read_file(rs), options, in_dir(GetParam(), kFragmentsDir));
   ASSERT_EQ(actual.status, 0) << actual.diagnostics;
 
   const char* update = std::getenv("UPDATE_GOLDEN");

@@ -1,6 +1,7 @@
 //! Sets `cfg(error_generic_member_access)` when the compiler accepts the
 //! unstable `provide` API of `std::error::Error` (nightly, or any compiler
-//! with `RUSTC_BOOTSTRAP=1`), so that backtrace tests build only there.
+//! with `RUSTC_BOOTSTRAP=1`), so that backtrace tests build only there;
+//! names the compiler to the tests as `FLUBBOX_E2E_RUSTC`.
 
 use std::env;
 use std::fs;
@@ -17,7 +18,10 @@ fn main() {
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
     let file = out_dir.join("probe.rs");
     fs::write(&file, PROBE).expect("write the probe");
-    let ok = Command::new(env::var_os("RUSTC").unwrap_or_else(|| "rustc".into()))
+    let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
+    // The compiler of this build, for tests that start it themselves.
+    println!("cargo:rustc-env=FLUBBOX_E2E_RUSTC={}", rustc.to_string_lossy());
+    let ok = Command::new(&rustc)
         .args([
             "--edition=2021",
             "--crate-type=lib",

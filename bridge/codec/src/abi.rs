@@ -8,11 +8,15 @@
 use std::os::raw::c_int;
 use std::sync::atomic::{AtomicBool, Ordering};
 
-pub const FB_ABI_VERSION: u32 = 5;
+pub const FB_ABI_VERSION: u32 = 6;
 
 /// The option of `fb_derive_error_with` that makes the generated code name
 /// `::core::error::Error`, for crates without `std`.
 pub const FB_OPTION_CORE_ERROR: u32 = 1;
+
+/// The option of `fb_derive_error_with` for a compiler without the
+/// unstable `provide` API: the error impl gets no `provide` method.
+pub const FB_OPTION_NO_PROVIDE: u32 = 2;
 
 /// The span id of the macro's mixed site, which a derived span may resolve
 /// like.

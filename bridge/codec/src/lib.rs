@@ -12,7 +12,7 @@ extern crate proc_macro;
 
 mod abi;
 
-pub use abi::{Engine, FbInput, FbOutput, FB_OPTION_CORE_ERROR};
+pub use abi::{Engine, FbInput, FbOutput, FB_OPTION_CORE_ERROR, FB_OPTION_NO_PROVIDE};
 
 use abi::FbToken;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
@@ -20,7 +20,8 @@ use std::fmt::{self, Write as _};
 use std::str::FromStr as _;
 
 /// Expands `#[derive(Error)]` on `input` with `engine`, passing it
-/// `options` (0, or [`FB_OPTION_CORE_ERROR`]): the whole body of the macro.
+/// `options` (0, or [`FB_OPTION_CORE_ERROR`] and [`FB_OPTION_NO_PROVIDE`]
+/// or-ed together): the whole body of the macro.
 ///
 /// # Panics
 ///

@@ -4,7 +4,11 @@
 //! and checks that every expansion comes back, and as the same tokens as
 //! `flubbox-expand` prints for the item, whatever the spacing.
 //!
-//! usage: flubbox-analyzer SERVER DYLIB FLUBBOX-EXPAND FILE...
+//! usage: flubbox-analyzer SERVER DYLIB FLUBBOX-EXPAND [OPTION...] FILE...
+//!
+//! The OPTIONs (words that start with `--`) go to flubbox-expand, so that
+//! it expands as the library was built to: `--no-provide` for a library
+//! built where the compiler has no `provide` API.
 //!
 //! Each top-level struct, enum or union of a file whose `#[derive(...)]`
 //! names `Error` is one expansion (items nested in modules or bodies are
@@ -39,10 +43,14 @@ const PROTOCOL: u64 = 6;
 
 fn main() -> ExitCode {
     let args: Vec<String> = std::env::args().skip(1).collect();
-    let [server, dylib, expand, files @ ..] = args.as_slice() else {
-        eprintln!("usage: flubbox-analyzer SERVER DYLIB FLUBBOX-EXPAND FILE...");
+    let [server, dylib, tool, rest @ ..] = args.as_slice() else {
+        eprintln!("usage: flubbox-analyzer SERVER DYLIB FLUBBOX-EXPAND [OPTION...] FILE...");
         return ExitCode::from(2);
     };
+    // flubbox-expand and its options.
+    let options = rest.iter().take_while(|a| a.starts_with("--")).count();
+    let expand = [std::slice::from_ref(tool), &rest[..options]].concat();
+    let files = &rest[options..];
     let mut sources = Vec::new();
     for f in files {
         match std::fs::read_to_string(f) {
@@ -66,7 +74,7 @@ fn main() -> ExitCode {
     };
     match Server::start(server) {
         Ok(mut srv) => {
-            run.session(&mut srv, &dylib, expand, &sources);
+            run.session(&mut srv, &dylib, &expand, &sources);
             run.shutdown(srv);
         }
         Err(e) => run.fail(&format!("{server}: {e}")),
@@ -102,7 +110,7 @@ impl Run {
         }
     }
 
-    fn session(&mut self, srv: &mut Server, dylib: &str, expand: &str, sources: &[(&str, String)]) {
+    fn session(&mut self, srv: &mut Server, dylib: &str, expand: &[String], sources: &[(&str, String)]) {
         let version = srv.call(&obj(vec![("ApiVersionCheck", obj(vec![]))]));
         let version = version.and_then(|v| {
             reply_of(&v, "ApiVersionCheck").and_then(|v| {
@@ -520,10 +528,13 @@ struct Expected {
     error_at: Option<(usize, usize)>,
 }
 
-/// What flubbox-expand prints for the item, if it expands it (status 0) or
-/// reports its compile error (status 1).
-fn run_expand(tool: &str, text: &str) -> Result<Expected, String> {
+/// What flubbox-expand (`expand`: the tool and its options) prints for the
+/// item, if it expands it (status 0) or reports its compile error (status
+/// 1).
+fn run_expand(expand: &[String], text: &str) -> Result<Expected, String> {
+    let tool = &expand[0];
     let mut child = Command::new(tool)
+        .args(&expand[1..])
         .arg("-")
         .stdin(Stdio::piped())
         .stdout(Stdio::piped())

@@ -17,7 +17,10 @@
 //! (the text with its newlines as `\n`), in the compiler's order.
 //! `//@ flubbox-features: A,B` compiles it against `flubbox` built with
 //! those features instead of the default ones (`core-error` alone builds it
-//! without `std`).
+//! without `std`). A case whose `RUSTC_BOOTSTRAP` differs from the test's
+//! own is compiled against `flubbox` built with that value too, as a real
+//! build would be: the build scripts decide by it whether the `provide` API
+//! is open.
 
 use std::collections::BTreeMap;
 use std::env;
@@ -40,8 +43,8 @@ fn compile_fail_cases() {
     for name in &cases {
         let source = fs::read_to_string(ui.join(format!("{name}.rs"))).expect("read the case");
         if let Ok(d) = Directives::of(&source) {
-            libs.entry(d.features)
-                .or_insert_with_key(|f| build_flubbox(&root, f.as_deref(), &scratch));
+            libs.entry(d.build())
+                .or_insert_with_key(|b| build_flubbox(&root, b, &scratch));
         }
     }
     let update = env::var_os("UPDATE_EXPECTED").is_some_and(|v| !v.is_empty() && v != "0");
@@ -105,6 +108,14 @@ struct Lib {
     deps: Vec<PathBuf>,
 }
 
+/// How `flubbox` is built for a case: its features (`None` for the
+/// default ones), and a `RUSTC_BOOTSTRAP` other than the test's own.
+#[derive(PartialEq, Eq, PartialOrd, Ord)]
+struct Build {
+    features: Option<String>,
+    bootstrap: Option<String>,
+}
+
 /// What the `//@` lines at the top of a case ask for.
 struct Directives {
     env: Vec<(String, String)>,
@@ -140,11 +151,26 @@ impl Directives {
         }
         Ok(d)
     }
+
+    fn build(&self) -> Build {
+        let ours = env::var("RUSTC_BOOTSTRAP").ok();
+        let bootstrap = self
+            .env
+            .iter()
+            .find(|(k, _)| k == "RUSTC_BOOTSTRAP")
+            .map(|(_, v)| v.clone())
+            .filter(|v| Some(v) != ours.as_ref());
+        Build {
+            features: self.features.clone(),
+            bootstrap,
+        }
+    }
 }
 
 /// `flubbox` built with its default features, or with `features` alone,
 /// its library kept in `scratch`.
-fn build_flubbox(root: &Path, features: Option<&str>, scratch: &Path) -> Lib {
+fn build_flubbox(root: &Path, build: &Build, scratch: &Path) -> Lib {
+    let features = build.features.as_deref();
     let cargo = env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
     let mut cmd = Command::new(cargo);
     cmd.current_dir(root).args([
@@ -156,6 +182,12 @@ fn build_flubbox(root: &Path, features: Option<&str>, scratch: &Path) -> Lib {
     ]);
     if let Some(features) = features {
         cmd.args(["--no-default-features", "--features", features]);
+    }
+    // Its own target directory, where its macro and runtime do not
+    // replace those built without it.
+    if let Some(bootstrap) = &build.bootstrap {
+        cmd.env("RUSTC_BOOTSTRAP", bootstrap)
+            .env("CARGO_TARGET_DIR", scratch.join(format!("target-bootstrap-{bootstrap}")));
     }
     let out = cmd.output().expect("run cargo build");
     assert!(
@@ -194,8 +226,9 @@ fn build_flubbox(root: &Path, features: Option<&str>, scratch: &Path) -> Lib {
     // Cargo reports the library where it copies it out, the same file for
     // every set of features: the next build would replace it.
     let kept = scratch.join(format!(
-        "libflubbox-{}.rlib",
-        features.unwrap_or("default").replace(',', "-")
+        "libflubbox-{}{}.rlib",
+        features.unwrap_or("default").replace(',', "-"),
+        build.bootstrap.as_deref().map_or(String::new(), |b| format!("-bootstrap-{b}"))
     ));
     fs::create_dir_all(scratch).expect("create the scratch directory");
     fs::copy(&rlib, &kept).unwrap_or_else(|e| panic!("copy {}: {e}", rlib.display()));
@@ -206,7 +239,7 @@ fn run_case(
     root: &Path,
     ui: &Path,
     name: &str,
-    libs: &BTreeMap<Option<String>, Lib>,
+    libs: &BTreeMap<Build, Lib>,
     scratch: &Path,
     update: bool,
 ) -> Result<(), String> {
@@ -214,7 +247,7 @@ fn run_case(
     let source =
         fs::read_to_string(&source_path).map_err(|e| format!("cannot read the case: {e}"))?;
     let directives = Directives::of(&source)?;
-    let lib = &libs[&directives.features];
+    let lib = &libs[&directives.build()];
     let out_dir = scratch.join(name);
     fs::create_dir_all(&out_dir).map_err(|e| e.to_string())?;
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());

@@ -1,8 +1,10 @@
-// A backtrace field without the unstable `provide` API: each derive gives
-// the compiler's own "use of unstable library feature" error and nothing
-// that names the derive's support code, with or without a source whose
-// backtrace is forwarded. (The case enables no feature, so a compiler that
-// allows unstable features through RUSTC_BOOTSTRAP says the same.)
+//@ rustc-env: RUSTC_BOOTSTRAP=1
+// A backtrace field where the compiler has the unstable `provide` API but
+// the crate does not enable it: each derive gives the compiler's own "use
+// of unstable library feature" error and nothing that names the derive's
+// support code, with or without a source whose backtrace is forwarded. (On
+// a compiler without the API the derive writes no `provide`, and the same
+// types build: see tests/e2e/tests/backtrace_fields.rs.)
 use flubbox::Error;
 use std::backtrace::Backtrace;
 

@@ -1,0 +1,108 @@
+//! Whether the `provide` API is open, as the build scripts of `flubbox` and
+//! `flubbox-derive` both decide it (with one module, of which each package
+//! has a copy), under every compiler and setting that changes the answer.
+//! The runtime enables the API where it is open to it, and makes forwarding
+//! a compile error where only other crates may have it; the derive leaves
+//! `provide()` out where no crate has it, and only there.
+
+#[path = "../../../bridge/provide_probe.rs"]
+mod provide_probe;
+
+use provide_probe::Provide;
+use std::path::{Path, PathBuf};
+use std::process::Command;
+
+/// The compiler of `channel` ("stable" or "nightly"): this build's when it
+/// is of that channel, else rustup's toolchain, if there is one.
+fn compiler(channel: &str) -> Option<PathBuf> {
+    let ours = PathBuf::from(env!("FLUBBOX_E2E_RUSTC"));
+    if channel_of(&ours).as_deref() == Some(channel) {
+        return Some(ours);
+    }
+    let out = Command::new("rustup").args(["which", "--toolchain", channel, "rustc"]).output().ok()?;
+    let path = PathBuf::from(String::from_utf8(out.stdout).ok()?.trim());
+    (out.status.success() && channel_of(&path).as_deref() == Some(channel)).then_some(path)
+}
+
+/// "nightly" for a nightly or development compiler, else "stable" (beta
+/// and stable close unstable features alike).
+fn channel_of(rustc: &Path) -> Option<String> {
+    let out = Command::new(rustc).arg("-vV").env_remove("RUSTC_BOOTSTRAP").output().ok()?;
+    let text = String::from_utf8(out.stdout).ok()?;
+    let release = text.lines().find_map(|l| l.strip_prefix("release: "))?;
+    let nightly = release.contains("-nightly") || release.contains("-dev");
+    Some(if nightly { "nightly" } else { "stable" }.to_owned())
+}
+
+fn name(p: &Provide) -> &'static str {
+    match p {
+        Provide::Here => "open to flubbox",
+        Provide::Elsewhere => "open to other crates only",
+        Provide::Nowhere => "closed",
+    }
+}
+
+#[test]
+fn both_packages_hold_the_same_probe() {
+    let root = Path::new(env!("CARGO_MANIFEST_DIR")).join("../..");
+    let derive = std::fs::read(root.join("bridge/provide_probe.rs")).unwrap();
+    let runtime = std::fs::read(root.join("flubbox/provide_probe.rs")).unwrap();
+    assert!(derive == runtime, "flubbox/provide_probe.rs differs from bridge/provide_probe.rs");
+}
+
+#[test]
+fn the_answer_in_every_case() {
+    // (channel, RUSTC_BOOTSTRAP, RUSTFLAGS, the answer)
+    let cases: &[(&str, Option<&str>, &str, Provide)] = &[
+        ("stable", None, "", Provide::Nowhere),
+        ("stable", Some(""), "", Provide::Nowhere),
+        ("stable", Some("1"), "", Provide::Here),
+        ("stable", Some("-1"), "", Provide::Nowhere),
+        ("stable", Some("flubbox"), "", Provide::Here),
+        ("stable", Some("my_app"), "", Provide::Elsewhere),
+        ("stable", Some("my_app,flubbox"), "", Provide::Here),
+        ("stable", Some("1"), "-Zallow-features=", Provide::Elsewhere),
+        ("stable", Some("1"), "-Zallow-features=error_generic_member_access", Provide::Here),
+        ("stable", None, "-Dwarnings", Provide::Nowhere),
+        ("nightly", None, "", Provide::Here),
+        ("nightly", Some("-1"), "", Provide::Nowhere),
+        ("nightly", Some("my_app"), "", Provide::Here),
+        ("nightly", None, "-Zallow-features=", Provide::Elsewhere),
+        ("nightly", None, "-Dwarnings", Provide::Here),
+    ];
+    let out_dir = PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("provide-decision");
+    std::fs::create_dir_all(&out_dir).unwrap();
+    let target = Command::new(env!("FLUBBOX_E2E_RUSTC")).arg("-vV").output().unwrap();
+    let target = String::from_utf8(target.stdout).unwrap();
+    let host = target.lines().find_map(|l| l.strip_prefix("host: ")).unwrap().to_owned();
+
+    // The probe reads Cargo's variables, and its compiler inherits
+    // RUSTC_BOOTSTRAP: set here as Cargo sets them for a build script, one
+    // case after another (no other test of this file starts a program).
+    std::env::set_var("TARGET", &host);
+    std::env::set_var("OUT_DIR", &out_dir);
+    let mut wrong = Vec::new();
+    for &(channel, bootstrap, flags, ref want) in cases {
+        let Some(rustc) = compiler(channel) else {
+            eprintln!("skipped: no {channel} compiler (rustup toolchain {channel})");
+            continue;
+        };
+        std::env::set_var("RUSTC", &rustc);
+        match bootstrap {
+            Some(v) => std::env::set_var("RUSTC_BOOTSTRAP", v),
+            None => std::env::remove_var("RUSTC_BOOTSTRAP"),
+        }
+        // Separated by 0x1f.
+        let encoded = flags.split(' ').filter(|f| !f.is_empty()).collect::<Vec<_>>().join("\x1f");
+        std::env::set_var("CARGO_ENCODED_RUSTFLAGS", encoded);
+        let got = provide_probe::finish(provide_probe::start());
+        if name(&got) != name(want) {
+            wrong.push(format!(
+                "{channel}, RUSTC_BOOTSTRAP={bootstrap:?}, RUSTFLAGS={flags:?}: {}, expected {}",
+                name(&got),
+                name(want)
+            ));
+        }
+    }
+    assert!(wrong.is_empty(), "wrong answers:\n{}", wrong.join("\n"));
+}
