@@ -1,8 +1,14 @@
-//! The tests of `toolchain.rs` (the `build_commands` test target), in a
-//! file of their own so that the build script, which does not compile
+//! The tests of the build's modules (the `build_commands` test target), in
+//! a file of their own so that the build script, which does not compile
 //! them, does not parse them either.
 
-use super::*;
+use super::archive::*;
+use super::args::*;
+use super::env::*;
+use super::msvc::*;
+use super::object::*;
+use super::text::*;
+use super::tool::*;
 use std::collections::HashMap;
 use std::path::PathBuf;
 

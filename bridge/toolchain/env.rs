@@ -1,0 +1,163 @@
+//! What the build is made from: Cargo's description of the build and the
+//! variables Rust users already set for C and C++ builds, read as the `cc`
+//! crate reads them, through `System`.
+
+#[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
+use super::text::{arch, contains};
+use super::text::{concat, trim};
+
+/// The variables that set the tools and flags, each in all of its forms
+/// (`Build::var_names`),
+pub const TOOL_VARS: &[&str] = &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"];
+
+/// and the other variables the build is made from.
+pub const OTHER_VARS: &[&str] = &[
+    "CRATE_CC_NO_DEFAULTS",
+    "RUSTC_WRAPPER",
+    "MACOSX_DEPLOYMENT_TARGET",
+    "VCINSTALLDIR",
+    "VSCMD_ARG_TGT_ARCH",
+    "VCToolsVersion",
+];
+
+/// What the build script reads of the machine: variables, files and the
+/// output of a program (these two for the MSVC lookup only). The build
+/// script's implementation is the real one; tests give a made-up machine.
+pub trait System {
+    /// The variable `name`, when it is set (and Unicode).
+    fn var(&self, name: &str) -> Option<String>;
+    fn is_file(&self, path: &str) -> bool;
+    /// The file's text, when it can be read (and is UTF-8).
+    #[cfg(any(windows, test, flubbox_every_host))]
+    fn read(&self, path: &str) -> Option<String>;
+    /// What `program` with `args` prints on stdout, when it succeeds.
+    #[cfg(any(windows, test, flubbox_every_host))]
+    fn run(&self, program: &str, args: &[&str]) -> Option<String>;
+}
+
+/// What Cargo says of the build.
+pub struct Build {
+    pub target: String,
+    pub host: String,
+    /// `CARGO_CFG_TARGET_ENV` is `msvc`.
+    pub msvc: bool,
+    /// `CARGO_CFG_TARGET_OS` is `windows`.
+    pub windows: bool,
+    /// `CARGO_CFG_TARGET_FEATURE` holds `crt-static`.
+    pub crt_static: bool,
+    /// `OPT_LEVEL`.
+    pub opt_level: String,
+    /// `CRATE_CC_NO_DEFAULTS` is set: only the flags that the engine needs
+    /// to compile and link, none of the optimisation, code model and target
+    /// flags the build would choose.
+    pub no_defaults: bool,
+    /// The macOS version the objects are made for (Apple hosts): what
+    /// rustc links the macro for.
+    #[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
+    pub macos_min: String,
+}
+
+/// A variable that is set, and its value.
+pub struct Setting {
+    pub name: String,
+    pub value: String,
+}
+
+impl Build {
+    /// The variables that set the tool `base` (`CXX`, `CXXFLAGS`, `AR`, ...),
+    /// the first set one winning: `CXX_<target>`, `CXX_<target with
+    /// underscores>`, `HOST_CXX` (`TARGET_CXX` when cross-compiling), `CXX`.
+    pub fn var_names(&self, base: &str) -> [String; 4] {
+        let kind = if self.target == self.host {
+            "HOST_"
+        } else {
+            "TARGET_"
+        };
+        let mut underscored = concat(&[base, "_"]);
+        for c in self.target.chars() {
+            underscored.push(if c == '-' { '_' } else { c });
+        }
+        [
+            concat(&[base, "_", &self.target]),
+            underscored,
+            concat(&[kind, base]),
+            base.to_owned(),
+        ]
+    }
+
+    /// The first of `var_names(base)` that is set and not blank.
+    pub fn lookup(&self, base: &str, sys: &dyn System) -> Option<Setting> {
+        for name in &self.var_names(base) {
+            if let Some(value) = sys.var(name) {
+                if !trim(&value).is_empty() {
+                    let name = name.clone();
+                    return Some(Setting { name, value });
+                }
+            }
+        }
+        None
+    }
+
+    /// The flags of every one of `var_names(base)` that is set, as the
+    /// `cc` crate combines them: the least specific first (`CXXFLAGS`,
+    /// `HOST_CXXFLAGS`, then the target's two), so that a later flag wins.
+    /// The setting's name lists the variables, for messages.
+    pub fn flags(&self, base: &str, sys: &dyn System) -> Option<Setting> {
+        let names = self.var_names(base);
+        let mut found: Option<Setting> = None;
+        let mut at = names.len();
+        while at > 0 {
+            at -= 1;
+            let value = match sys.var(&names[at]) {
+                Some(value) if !trim(&value).is_empty() => value,
+                _ => continue,
+            };
+            match &mut found {
+                None => {
+                    found = Some(Setting {
+                        name: names[at].clone(),
+                        value,
+                    })
+                }
+                Some(all) => {
+                    all.name.push_str(" and ");
+                    all.name.push_str(&names[at]);
+                    all.value.push(' ');
+                    all.value.push_str(&value);
+                }
+            }
+        }
+        found
+    }
+
+    /// The name of the archive the target's linker looks for.
+    pub fn archive_name(&self) -> &'static str {
+        if self.msvc {
+            "flubbox_engine.lib"
+        } else {
+            "libflubbox_engine.a"
+        }
+    }
+
+    #[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
+    pub fn apple(&self) -> bool {
+        contains(&self.target, "-apple-")
+    }
+}
+
+/// The macOS version rustc links for: `MACOSX_DEPLOYMENT_TARGET`, else its
+/// default for the architecture (11.0 for Apple silicon, 10.12 before).
+#[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
+pub fn macos_min(target: &str, deployment_target: Option<&str>) -> String {
+    if let Some(version) = deployment_target {
+        if !trim(version).is_empty() {
+            return trim(version).to_owned();
+        }
+    }
+    if arch(target) == "aarch64" {
+        "11.0"
+    } else {
+        "10.12"
+    }
+    .to_owned()
+}
