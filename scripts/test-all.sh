@@ -614,6 +614,36 @@ launcher_checks() {
   fi
 }
 
+# CRATE_CC_NO_DEFAULTS=1: only the flags the engine needs, -fPIC among them,
+# so that the macro still links (the user crate builds and runs); "0" counts
+# as unset (the build script run as Cargo runs it keeps -O0).
+no_defaults_checks() {
+  port_setup
+  local calls=$port/bin/ccache.calls script out=$port/no-defaults-0 bad=0
+  no_cxx_env CRATE_CC_NO_DEFAULTS=1 CXX="$port/bin/ccache c++" user_build no-defaults ||
+    { cat "$port/no-defaults.log"; return 1; }
+  user_runs "CRATE_CC_NO_DEFAULTS=1" "$port/target-no-defaults/debug/portability-user" || bad=1
+  if grep -q -- '-c bridge/engine.cc' "$calls" && ! grep -q -- ' -O0 ' "$calls" && grep -q -- ' -fPIC ' "$calls"; then
+    echo "ok: CRATE_CC_NO_DEFAULTS=1: -fPIC and no optimisation level"
+  else
+    echo "FAILED: CRATE_CC_NO_DEFAULTS=1: the command lines were: $(cat "$calls")"
+    bad=1
+  fi
+  script=$(build_script)
+  : >"$calls"
+  if ! run_script "$script" "$out" "$(host_triple)" CRATE_CC_NO_DEFAULTS=0 CXX="$port/bin/ccache c++"; then
+    cat "$out.err"
+    echo "FAILED: CRATE_CC_NO_DEFAULTS=0: the build script failed (above)"
+    bad=1
+  elif grep -q -- ' -fPIC -O0 ' "$calls"; then
+    echo "ok: CRATE_CC_NO_DEFAULTS=0 counts as unset"
+  else
+    echo "FAILED: CRATE_CC_NO_DEFAULTS=0: the defaults were left out: $(cat "$calls")"
+    bad=1
+  fi
+  return "$bad"
+}
+
 # With no compiler set: clang++ when it builds the engine, else c++ with
 # one warning (a clang++ that fails stands first on the PATH).
 default_compiler_checks() {
@@ -1345,6 +1375,7 @@ fi
 run_step "Portability: cross build with HOST_CXX, CXX_<host>" count_portability cross_checks
 run_step "Portability: CXX through a launcher" count_portability launcher_checks
 run_step "Portability: default clang++, c++ fallback" count_portability default_compiler_checks
+run_step "Portability: CRATE_CC_NO_DEFAULTS builds and links" count_portability no_defaults_checks
 run_step "Portability: build script reruns on source edits" count_portability rerun_checks
 if command -v clang-cl-14 >/dev/null 2>&1; then
   run_step "Portability: end-to-end tests with CXX=clang-cl" count_cargo clang_cl_e2e

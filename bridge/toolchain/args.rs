@@ -5,7 +5,7 @@
 use super::env::Build;
 #[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
 use super::text::arch;
-use super::text::{concat, contains, copy, decimal, push_all, push_words, trim};
+use super::text::{concat, contains, copy, decimal, push_all, push_copies, trim};
 use super::tool::Tool;
 
 /// The file that includes the engine's sources, relative to the package.
@@ -82,7 +82,7 @@ pub fn parts_mask(unit: u32, units: u32) -> u32 {
 pub fn compile_args(
     cxx: &Tool,
     build: &Build,
-    flags: &str,
+    flags: &[String],
     src: &str,
     parts: u32,
     object: &str,
@@ -123,14 +123,18 @@ pub fn compile_args(
                 &mut args,
                 &["/Zl", "/clang:-std=c++17", "/clang:-fvisibility=hidden"],
             );
-            if defaults {
+            // Code that a shared library can hold, with or without the
+            // defaults (see below).
+            if defaults || !build.windows {
                 args.push("/clang:-fPIC".to_owned());
+            }
+            if defaults {
                 args.push(concat(&["/clang:", gnu_opt]));
             }
         }
         args.push(concat(&["/I", src]));
         args.push(concat(&["/DFB_PARTS=", &parts]));
-        push_words(&mut args, flags);
+        push_copies(&mut args, flags);
         // cl.exe's whole-program optimisation makes objects only its own
         // linker reads; clang-cl takes clang's flag (and would warn about
         // the unused /GL-).
@@ -161,14 +165,19 @@ pub fn compile_args(
                 }
                 args.push(concat(&["-mmacosx-version-min=", &build.macos_min]));
             }
-            if !build.windows {
-                args.push("-fPIC".to_owned());
-            }
+        }
+        // The macro is a shared library: without -fPIC (which on Windows all
+        // code is) its thread-local and global accesses cannot be linked
+        // into one, so it stays with CRATE_CC_NO_DEFAULTS too.
+        if !build.windows {
+            args.push("-fPIC".to_owned());
+        }
+        if defaults {
             args.push(gnu_opt.to_owned());
         }
         args.push(concat(&["-I", src]));
         args.push(concat(&["-DFB_PARTS=", &parts]));
-        push_words(&mut args, flags);
+        push_copies(&mut args, flags);
         push_all(&mut args, &["-fno-lto", "-c", ENGINE, "-o", object]);
     }
     args

@@ -4,7 +4,7 @@
 
 #[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
 use super::text::{arch, contains};
-use super::text::{concat, trim};
+use super::text::{concat, is_one_of, push_words, trim};
 
 /// The variables that set the tools and flags, each in all of its forms
 /// (`Build::var_names`),
@@ -13,9 +13,12 @@ pub const TOOL_VARS: &[&str] = &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"];
 /// and the other variables the build is made from.
 pub const OTHER_VARS: &[&str] = &[
     "CRATE_CC_NO_DEFAULTS",
+    "CC_SHELL_ESCAPED_FLAGS",
     "RUSTC_WRAPPER",
     "MACOSX_DEPLOYMENT_TARGET",
+    "SDKROOT",
     "VCINSTALLDIR",
+    "VSINSTALLDIR",
     "VSCMD_ARG_TGT_ARCH",
     "VCToolsVersion",
 ];
@@ -47,10 +50,13 @@ pub struct Build {
     pub crt_static: bool,
     /// `OPT_LEVEL`.
     pub opt_level: String,
-    /// `CRATE_CC_NO_DEFAULTS` is set: only the flags that the engine needs
-    /// to compile and link, none of the optimisation, code model and target
-    /// flags the build would choose.
+    /// `CRATE_CC_NO_DEFAULTS` is set (see `is_set`): only the flags that
+    /// the engine needs to compile and link into the macro, none of the
+    /// optimisation, C runtime and target flags the build would choose.
     pub no_defaults: bool,
+    /// `CC_SHELL_ESCAPED_FLAGS` is set: the flags' variables are split as a
+    /// shell splits words, with quotes and backslashes, not at every space.
+    pub shell_escaped: bool,
     /// The macOS version the objects are made for (Apple hosts): what
     /// rustc links the macro for.
     #[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
@@ -61,6 +67,23 @@ pub struct Build {
 pub struct Setting {
     pub name: String,
     pub value: String,
+}
+
+/// The flags of the variables that are set: their names (for messages),
+/// their values one after another, and the flags as words.
+pub struct Flags {
+    pub names: String,
+    pub value: String,
+    pub words: Vec<String>,
+}
+
+/// Whether a switch such as `CRATE_CC_NO_DEFAULTS` is on, as the `cc` crate
+/// reads one: set, and neither empty nor `0`, `false` or `no`.
+pub fn is_set(value: Option<&str>) -> bool {
+    match value {
+        Some(value) => !is_one_of(value, &["", "0", "false", "no"]),
+        None => false,
+    }
 }
 
 impl Build {
@@ -100,11 +123,15 @@ impl Build {
 
     /// The flags of every one of `var_names(base)` that is set, as the
     /// `cc` crate combines them: the least specific first (`CXXFLAGS`,
-    /// `HOST_CXXFLAGS`, then the target's two), so that a later flag wins.
-    /// The setting's name lists the variables, for messages.
-    pub fn flags(&self, base: &str, sys: &dyn System) -> Option<Setting> {
+    /// `HOST_CXXFLAGS`, then the target's two), so that a later flag wins;
+    /// each variable split into words on its own.
+    pub fn flags(&self, base: &str, sys: &dyn System) -> Option<Flags> {
         let names = self.var_names(base);
-        let mut found: Option<Setting> = None;
+        let mut flags = Flags {
+            names: String::new(),
+            value: String::new(),
+            words: Vec::new(),
+        };
         let mut at = names.len();
         while at > 0 {
             at -= 1;
@@ -112,22 +139,22 @@ impl Build {
                 Some(value) if !trim(&value).is_empty() => value,
                 _ => continue,
             };
-            match &mut found {
-                None => {
-                    found = Some(Setting {
-                        name: names[at].clone(),
-                        value,
-                    })
-                }
-                Some(all) => {
-                    all.name.push_str(" and ");
-                    all.name.push_str(&names[at]);
-                    all.value.push(' ');
-                    all.value.push_str(&value);
-                }
+            if !flags.names.is_empty() {
+                flags.names.push_str(" and ");
+                flags.value.push(' ');
+            }
+            flags.names.push_str(&names[at]);
+            flags.value.push_str(&value);
+            if self.shell_escaped {
+                push_shell_words(&mut flags.words, &value);
+            } else {
+                push_words(&mut flags.words, &value);
             }
         }
-        found
+        if flags.names.is_empty() {
+            return None;
+        }
+        Some(flags)
     }
 
     /// The name of the archive the target's linker looks for.
@@ -160,4 +187,65 @@ pub fn macos_min(target: &str, deployment_target: Option<&str>) -> String {
         "10.12"
     }
     .to_owned()
+}
+
+/// Appends the words of `text` to `out` as a POSIX shell splits them (as
+/// the `cc` crate does with `CC_SHELL_ESCAPED_FLAGS`): single quotes keep
+/// everything up to the next one; double quotes keep everything but the
+/// escapes of `"`, `\`, `$` and `` ` ``; outside quotes a backslash keeps
+/// the character after it; a backslash before a line break joins the
+/// lines; a `#` that starts a word starts a comment to the end of the line.
+/// A quote left open ends with the text.
+pub fn push_shell_words(out: &mut Vec<String>, text: &str) {
+    let mut word = String::new();
+    // Whether a word has started (`''` is a word, and empty).
+    let mut in_word = false;
+    // The open quote, or ' ' outside quotes.
+    let mut quote = ' ';
+    let mut escaped = false;
+    let mut comment = false;
+    for c in text.chars() {
+        if comment {
+            comment = c != '\n';
+        } else if escaped {
+            escaped = false;
+            if c == '\n' {
+                continue;
+            }
+            if quote == '"' && !matches!(c, '"' | '\\' | '$' | '`') {
+                word.push('\\');
+            }
+            word.push(c);
+        } else if quote == '\'' {
+            if c == '\'' {
+                quote = ' ';
+            } else {
+                word.push(c);
+            }
+        } else if quote == '"' {
+            match c {
+                '"' => quote = ' ',
+                '\\' => escaped = true,
+                _ => word.push(c),
+            }
+        } else if c == ' ' || c == '\t' || c == '\n' {
+            if in_word {
+                out.push(word);
+                word = String::new();
+                in_word = false;
+            }
+        } else if c == '#' && !in_word {
+            comment = true;
+        } else {
+            in_word = true;
+            match c {
+                '\\' => escaped = true,
+                '\'' | '"' => quote = c,
+                _ => word.push(c),
+            }
+        }
+    }
+    if in_word {
+        out.push(word);
+    }
 }

@@ -5,10 +5,10 @@
 
 use super::archive::{archive_args, default_archiver};
 use super::args::{compile_args, parts_mask, unit_count, ENGINE};
-use super::env::{Build, Setting, System, OTHER_VARS, TOOL_VARS};
+use super::env::{is_set, Build, Flags, Setting, System, OTHER_VARS, TOOL_VARS};
 use super::object::check_object;
-use super::text::{concat, contains, decimal, next_line, trim};
-use super::tool::Tool;
+use super::text::{concat, contains, copy, decimal, next_line, trim};
+use super::tool::{default_compilers, Tool};
 use std::fs::File;
 use std::io::ErrorKind;
 use std::process::{exit, Child, Command, Stdio};
@@ -41,7 +41,8 @@ impl Cargo {
                 ",crt-static,",
             ),
             opt_level: cfg("OPT_LEVEL"),
-            no_defaults: var("CRATE_CC_NO_DEFAULTS").is_some(),
+            no_defaults: is_set(var("CRATE_CC_NO_DEFAULTS").as_deref()),
+            shell_escaped: var("CC_SHELL_ESCAPED_FLAGS").is_some(),
             #[cfg(any(target_vendor = "apple", flubbox_every_host))]
             macos_min: super::env::macos_min(&target, var("MACOSX_DEPLOYMENT_TARGET").as_deref()),
             target,
@@ -82,27 +83,24 @@ impl Cargo {
             root: &self.root,
             out_dir: &self.out_dir,
             flags: match &flags {
-                Some(flags) => flags.value.clone(),
-                None => String::new(),
+                Some(flags) => copy(&flags.words),
+                None => Vec::new(),
             },
             jobs: var("NUM_JOBS"),
         };
-        // clang++ compiles the engine in about half of g++'s time; when it is
-        // missing or cannot build the engine (say, without a C++ library's
-        // headers), `c++` does.
+        // With no CXX, the host's compilers in turn (see `default_compilers`):
+        // the next when one is missing or cannot build the engine.
         let wrapper = var("RUSTC_WRAPPER");
-        let mut fallback = false;
         let mut msvc_lib = None;
         let chosen = build.lookup("CXX", &sys);
+        let defaults = match &chosen {
+            None if !build.msvc => default_compilers(build),
+            _ => &[],
+        };
         let mut cxx = match &chosen {
             Some(cxx) => Tool::parse(&cxx.value, &sys),
             None if build.msvc => msvc_compiler(&build.host, said, &mut msvc_lib),
-            // A clang++ on Windows may well make objects for MSVC.
-            None if build.windows => Tool::new("c++"),
-            None => {
-                fallback = true;
-                Tool::new("clang++")
-            }
+            None => Tool::new(defaults[0]),
         }
         .through_cache(wrapper.as_deref());
         let origin = Origin {
@@ -110,31 +108,36 @@ impl Cargo {
             flags: &flags,
         };
         let mut compiled = engine.compile(&cxx, &origin, said);
-        if fallback {
-            if let Err(failure) = &compiled {
-                if matches!(failure.kind, Kind::Failed) {
-                    let mut first = "";
-                    let mut rest = failure.message.as_str();
-                    while !rest.is_empty() {
-                        let (line, after) = next_line(rest);
-                        if contains(line, "error") {
-                            first = line;
-                            break;
-                        }
-                        rest = after;
+        let mut next = 1;
+        while next < defaults.len() {
+            let failure = match &compiled {
+                Err(failure) if !matches!(failure.kind, Kind::Fatal) => failure,
+                _ => break,
+            };
+            if matches!(failure.kind, Kind::Failed) {
+                let mut first = "";
+                let mut rest = failure.message.as_str();
+                while !rest.is_empty() {
+                    let (line, after) = next_line(rest);
+                    if contains(line, "error") {
+                        first = line;
+                        break;
                     }
-                    let text = concat(&[
-                        "clang++ cannot build the engine, so c++ builds it instead (",
-                        first,
-                        ")",
-                    ]);
-                    say(said, "warning=", &text);
+                    rest = after;
                 }
-                if !matches!(failure.kind, Kind::Fatal) {
-                    cxx = Tool::new("c++").through_cache(wrapper.as_deref());
-                    compiled = engine.compile(&cxx, &origin, said);
-                }
+                let text = concat(&[
+                    defaults[next - 1],
+                    " cannot build the engine, so ",
+                    defaults[next],
+                    " builds it instead (",
+                    first,
+                    ")",
+                ]);
+                say(said, "warning=", &text);
             }
+            cxx = Tool::new(defaults[next]).through_cache(wrapper.as_deref());
+            compiled = engine.compile(&cxx, &origin, said);
+            next += 1;
         }
         match compiled {
             Ok(objects) => Compiled {
@@ -362,7 +365,7 @@ struct Engine<'a> {
     root: &'a str,
     src: String,
     out_dir: &'a str,
-    flags: String,
+    flags: Vec<String>,
     jobs: Option<String>,
 }
 
@@ -370,7 +373,7 @@ struct Engine<'a> {
 /// them, for the message about objects that are not for the host.
 struct Origin<'a> {
     compiler: &'a Option<Setting>,
-    flags: &'a Option<Setting>,
+    flags: &'a Option<Flags>,
 }
 
 enum Kind {
@@ -441,7 +444,7 @@ impl Engine<'_> {
         match origin.flags {
             Some(set) => text.push_str(&concat(&[
                 " with the flags of ",
-                &set.name,
+                &set.names,
                 " (`",
                 trim(&set.value),
                 "`)",

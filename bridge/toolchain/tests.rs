@@ -56,12 +56,19 @@ fn build(target: &str) -> Build {
         crt_static: false,
         opt_level: "0".to_owned(),
         no_defaults: false,
+        shell_escaped: false,
         macos_min: macos_min(target, None),
     }
 }
 
 fn words(args: &[String]) -> String {
     args.join(" ")
+}
+
+fn split(flags: &str) -> Vec<String> {
+    let mut out = Vec::new();
+    push_words(&mut out, flags);
+    out
 }
 
 #[test]
@@ -112,8 +119,9 @@ fn the_first_set_variable_wins() {
     ]);
     let flags = build(linux).flags("CXXFLAGS", &vars).expect("flags");
     assert_eq!(flags.value, "-g -O1 -Wall -O3");
+    assert_eq!(flags.words, ["-g", "-O1", "-Wall", "-O3"]);
     assert_eq!(
-        flags.name,
+        flags.names,
         "CXXFLAGS and CXXFLAGS_x86_64_unknown_linux_gnu and CXXFLAGS_x86_64-unknown-linux-gnu"
     );
     assert!(build(linux).flags("CXXFLAGS", &Fake::default()).is_none());
@@ -128,6 +136,45 @@ fn the_first_set_variable_wins() {
             "AR"
         ]
     );
+}
+
+#[test]
+fn switches_and_shell_escaped_flags() {
+    for (value, on) in [
+        (None, false),
+        (Some(""), false),
+        (Some("0"), false),
+        (Some("false"), false),
+        (Some("no"), false),
+        (Some("1"), true),
+        (Some("yes"), true),
+        (Some("true"), true),
+    ] {
+        assert_eq!(is_set(value), on, "{value:?}");
+    }
+    let cases: &[(&str, &[&str])] = &[
+        ("", &[]),
+        (" -O1\t-g ", &["-O1", "-g"]),
+        (r#"-DNAME="a b" -I'/my dir'"#, &["-DNAME=a b", "-I/my dir"]),
+        (r"-I/my\ dir -DQ=\'", &["-I/my dir", "-DQ='"]),
+        // Inside double quotes only \", \\, \$ and \` are escapes.
+        (r#""-DA=\"x\" \n \\""#, &[r#"-DA="x" \n \"#]),
+        ("'' -g", &["", "-g"]),
+        ("-g # a comment\n-O1 a#b", &["-g", "-O1", "a#b"]),
+        ("-I'open", &["-Iopen"]),
+        ("a\\\nb", &["ab"]),
+    ];
+    for (text, want) in cases {
+        let mut got = Vec::new();
+        push_shell_words(&mut got, text);
+        assert_eq!(got, *want, "{text:?}");
+    }
+    // Each variable on its own: a quote left open does not reach the next.
+    let mut b = build("x86_64-unknown-linux-gnu");
+    b.shell_escaped = true;
+    let vars = Fake::with(&[("CXXFLAGS", "-DA='1 2"), ("HOST_CXXFLAGS", "'-g'")]);
+    let flags = b.flags("CXXFLAGS", &vars).expect("flags");
+    assert_eq!(flags.words, ["-DA=1 2", "-g"]);
 }
 
 #[test]
@@ -220,13 +267,21 @@ fn compiler_command_lines() {
             "g++-14",
             &format!("{gnu_tail} -mmacosx-version-min=11.0 -fPIC -O0 -I/p/src -DFB_PARTS=3 {gnu_end}"),
         ),
-        // CRATE_CC_NO_DEFAULTS: what the engine needs, and the user's flags.
+        // CRATE_CC_NO_DEFAULTS: what the engine needs (-fPIC, for the
+        // macro is a shared library), and the user's flags.
         (
             "g++",
             &bare,
             "-O3",
             "g++",
-            &format!("{gnu_tail} -I/p/src -DFB_PARTS=3 -O3 {gnu_end}"),
+            &format!("{gnu_tail} -fPIC -I/p/src -DFB_PARTS=3 -O3 {gnu_end}"),
+        ),
+        (
+            "clang-cl",
+            &bare,
+            "",
+            "clang-cl",
+            &format!("{cl_flags} /Zl /clang:-std=c++17 /clang:-fvisibility=hidden /clang:-fPIC /I/p/src /DFB_PARTS=3 -fno-lto /c bridge/engine.cc /Fo/o/e_0.o"),
         ),
         (
             "cl",
@@ -256,7 +311,7 @@ fn compiler_command_lines() {
         let tool = Tool::parse(cxx, &no_file);
         assert_eq!(tool.program, *program, "{cxx}");
         assert_eq!(
-            words(&compile_args(&tool, build, flags, src, 3, obj)),
+            words(&compile_args(&tool, build, &split(flags), src, 3, obj)),
             *args,
             "{cxx}"
         );
@@ -317,7 +372,7 @@ fn optimisation_levels() {
     for (level, gnu, cl) in cases {
         b.opt_level = level.to_owned();
         for (cxx, want) in [("g++", gnu), ("cl", cl)] {
-            let args = words(&compile_args(&Tool::new(cxx), &b, "", "s", 1, "o"));
+            let args = words(&compile_args(&Tool::new(cxx), &b, &[], "s", 1, "o"));
             assert!(
                 args.split(' ').any(|a| a == want),
                 "{cxx} at {level}: {args}"

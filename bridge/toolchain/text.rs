@@ -188,11 +188,16 @@ pub fn push_all(args: &mut Vec<String>, items: &[&str]) {
     }
 }
 
+/// Appends a copy of each of `words` to `args`.
+pub fn push_copies(args: &mut Vec<String>, words: &[String]) {
+    for word in words {
+        args.push(word.clone());
+    }
+}
+
 /// A copy of `words` (without the generic `Vec::clone`).
 pub fn copy(words: &[String]) -> Vec<String> {
     let mut out = Vec::new();
-    for word in words {
-        out.push(word.clone());
-    }
+    push_copies(&mut out, words);
     out
 }

@@ -109,3 +109,18 @@ impl Tool {
         true
     }
 }
+
+/// The compilers tried in turn when no variable names one, for a target
+/// that is not MSVC's: `c++` on Windows (a clang++ there may well make
+/// objects for MSVC); elsewhere `clang++` (about half of g++'s compile time)
+/// when it is there and builds the engine, else `c++`, and on illumos and
+/// Solaris, whose GCC packages need not install a `c++`, `g++` after it.
+pub fn default_compilers(build: &Build) -> &'static [&'static str] {
+    if build.windows {
+        &["c++"]
+    } else if contains(&build.host, "-illumos") || contains(&build.host, "-solaris") {
+        &["clang++", "c++", "g++"]
+    } else {
+        &["clang++", "c++"]
+    }
+}
