@@ -23,8 +23,9 @@ pub const OTHER_VARS: &[&str] = &[
     "VCToolsVersion",
 ];
 
-/// What the build script reads of the machine: variables, files and the
-/// output of a program (these two for the MSVC lookup only). The build
+/// What the build script reads of the machine: variables, files, folders
+/// and the output of a program (all but the first two for the MSVC lookup
+/// only). The build
 /// script's implementation is the real one; tests give a made-up machine.
 pub trait System {
     /// The variable `name`, when it is set (and Unicode).
@@ -33,6 +34,9 @@ pub trait System {
     /// The file's text, when it can be read (and is UTF-8).
     #[cfg(any(windows, test, flubbox_every_host))]
     fn read(&self, path: &str) -> Option<String>;
+    /// The names in the folder `dir` (none when it cannot be read).
+    #[cfg(any(windows, test, flubbox_every_host))]
+    fn list(&self, dir: &str) -> Vec<String>;
     /// What `program` with `args` prints on stdout, when it succeeds.
     #[cfg(any(windows, test, flubbox_every_host))]
     fn run(&self, program: &str, args: &[&str]) -> Option<String>;

@@ -1,24 +1,51 @@
 //! Where Visual Studio keeps cl.exe and lib.exe, for a build with no `CXX`
-//! on an MSVC host.
+//! on an MSVC host, found as the `cc` crate (and so rustc, for its linker)
+//! finds them, so that any terminal builds the macro:
+//!
+//! 1. A Developer prompt for the host (`VCINSTALLDIR`, with
+//!    `VSCMD_ARG_TGT_ARCH` the host's architecture or unset): the cl.exe of
+//!    `PATH`. With none there, the prompt's variables are stale, and the
+//!    lookup goes on.
+//! 2. The prompt's own installation (`VSINSTALLDIR`), with the tools'
+//!    version it chose (`VCToolsVersion`), for a prompt of any architecture.
+//! 3. Every installation, the latest first: as `vswhere.exe` (at its fixed
+//!    place under `%ProgramFiles(x86)%`) lists them, Previews included;
+//!    without it, as the installer's records of its instances
+//!    (`%ProgramData%\Microsoft\VisualStudio\Packages\_Instances\<id>\
+//!    state.json`) name them. The first whose tools for the host are all
+//!    there is taken.
+//! 4. Outside a prompt, a cl.exe on `PATH`.
+//!
+//! In an installation, the default tools' version is in
+//! `VC\Auxiliary\Build\Microsoft.VCToolsVersion.default.txt` (else in the
+//! newest `Microsoft.VCToolsVersion.v14x.default.txt`, when only an older
+//! toolset is installed), and the tools in
+//! `VC\Tools\MSVC\<version>\bin\Host<host>\<arch>`: on an arm64 host the
+//! native folder, then those of x64 and x86, which run emulated (before
+//! Visual Studio 2022 17.4 there is no other). The message when nothing is
+//! found names every place looked at.
+//!
+//! Only a Windows host looks, so `PATH` is a `;` list whatever `sep` (the
+//! file system's separator) is: the tests run it on Linux with `/`.
 
 use super::env::System;
-use super::text::{arch, concat, first_line, trim};
+use super::text::{arch, concat, find, first_line, next_line, strip_prefix, trim};
 
 /// The tools of a Visual Studio installation for the host.
 pub struct Msvc {
     pub cl: String,
     pub lib: String,
-    /// The `PATH` to run them with: their folder first.
+    /// The `PATH` to run them with: their folders first.
     pub path: String,
 }
 
 /// Where cl.exe is, for a build with no `CXX` on an MSVC host.
 pub enum MsvcLookup {
-    /// cl.exe of `PATH`: a Developer prompt for the host, or no
-    /// installation found but a cl.exe on `PATH`.
-    FromPath,
+    /// The cl.exe of `PATH` (the path of it): that of a Developer prompt
+    /// for the host, or, with no installation found, any.
+    FromPath(String),
     Found(Msvc),
-    /// Nothing usable: what to do about it.
+    /// Nothing usable: what was looked at, and what to do about it.
     Missing(String),
 }
 
@@ -34,146 +61,410 @@ fn msvc_arch(host: &str) -> &'static str {
     }
 }
 
-/// Finds cl.exe and lib.exe for `host` as the `cc` crate and rustc find
-/// MSVC's tools outside a Developer prompt: a prompt for the host's
-/// architecture (`VCINSTALLDIR`, `VSCMD_ARG_TGT_ARCH`) keeps `PATH`;
-/// otherwise `vswhere.exe`, at its fixed place, names the latest
-/// installation with the C++ tools, whose default tools version (or
-/// `VCToolsVersion`) gives the folder `VC\Tools\MSVC\<version>\bin\
-/// Host<arch>\<arch>`. Then a cl.exe on `PATH`. `sep` is the file system's
-/// separator (`\` on Windows).
+/// The folders `Host<name>` whose tools run on a host of `arch`, in the
+/// order they are tried.
+fn host_dirs(arch: &str) -> &'static [&'static str] {
+    match arch {
+        "arm64" => &["arm64", "x64", "x86"],
+        "x64" => &["x64"],
+        "x86" => &["x86"],
+        _ => &["arm"],
+    }
+}
+
+/// Finds cl.exe and lib.exe for `host` (see the module's comment). `sep` is
+/// the file system's separator (`\` on Windows).
 pub fn find_msvc(host: &str, sep: &str, sys: &dyn System) -> MsvcLookup {
     let arch = msvc_arch(host);
-    let prompt = match sys.var("VCINSTALLDIR") {
-        Some(dir) if !trim(&dir).is_empty() => sys.var("VSCMD_ARG_TGT_ARCH").unwrap_or_default(),
+    // Every place looked at, for the message.
+    let mut looked = String::new();
+    let in_prompt = is_set(sys.var("VCINSTALLDIR"));
+    let prompt_arch = match sys.var("VSCMD_ARG_TGT_ARCH") {
+        Some(value) if in_prompt => trim(&value).to_ascii_lowercase(),
         _ => String::new(),
     };
-    if !prompt.is_empty() && trim(&prompt).to_ascii_lowercase() == arch {
-        return MsvcLookup::FromPath;
-    }
-    let mut why = if prompt.is_empty() {
-        String::new()
-    } else {
-        concat(&[
-            "this is a Developer prompt for ",
-            trim(&prompt),
-            " (VSCMD_ARG_TGT_ARCH), whose cl.exe makes code for that architecture, but the macro runs on this ",
-            arch,
-            " host: open the prompt for ",
-            arch,
-            ", or an ordinary terminal; ",
-        ])
-    };
-    match vs_tools(arch, sep, sys) {
-        Ok(msvc) => return MsvcLookup::Found(msvc),
-        Err(reason) => why.push_str(&reason),
-    }
-    if prompt.is_empty() {
-        let list = if sep == "\\" { b';' } else { b':' };
-        let path = sys.var("PATH").unwrap_or_default();
-        let mut rest = path.as_str();
-        while !rest.is_empty() {
-            let bytes = rest.as_bytes();
-            let mut end = 0;
-            while end < bytes.len() && bytes[end] != list {
-                end += 1;
-            }
-            let dir = trim(&rest[..end]);
-            if !dir.is_empty() && sys.is_file(&concat(&[dir, sep, "cl.exe"])) {
-                return MsvcLookup::FromPath;
-            }
-            rest = rest.get(end + 1..).unwrap_or("");
+    let other_arch = !prompt_arch.is_empty() && prompt_arch != arch;
+    if in_prompt && !other_arch {
+        if let Some(cl) = on_path(sep, sys) {
+            return MsvcLookup::FromPath(cl);
         }
+        note(
+            &mut looked,
+            "the Developer prompt's variables (VCINSTALLDIR) are set, but no cl.exe is on PATH",
+        );
+    }
+    if other_arch {
+        note(
+            &mut looked,
+            &concat(&[
+                "this is a Developer prompt for ",
+                &prompt_arch,
+                " (VSCMD_ARG_TGT_ARCH), whose cl.exe makes code for that architecture, but the macro runs on this ",
+                arch,
+                " host: open the prompt for ",
+                arch,
+                ", or an ordinary terminal",
+            ]),
+        );
+    }
+    if arch.is_empty() {
+        note(
+            &mut looked,
+            "Visual Studio has no tools that run on this host",
+        );
+    } else {
+        if let Some(install) = sys.var("VSINSTALLDIR") {
+            if !trim(&install).is_empty() {
+                let version = sys.var("VCToolsVersion");
+                match tools(&install, version.as_deref(), arch, sep, sys) {
+                    Ok(msvc) => return MsvcLookup::Found(msvc),
+                    Err(why) => note(
+                        &mut looked,
+                        &concat(&[
+                            "the Developer prompt's installation ",
+                            trim(&install),
+                            ": ",
+                            &why,
+                        ]),
+                    ),
+                }
+            }
+        }
+        for install in &installations(sep, sys, &mut looked) {
+            match tools(install, None, arch, sep, sys) {
+                Ok(msvc) => return MsvcLookup::Found(msvc),
+                Err(why) => note(
+                    &mut looked,
+                    &concat(&["the installation ", install, ": ", &why]),
+                ),
+            }
+        }
+    }
+    if !in_prompt {
+        if let Some(cl) = on_path(sep, sys) {
+            return MsvcLookup::FromPath(cl);
+        }
+        note(&mut looked, "no cl.exe on PATH");
     }
     MsvcLookup::Missing(concat(&[
         "no MSVC C++ compiler (cl.exe) for ",
         arch,
         " found: ",
-        &why,
+        &looked,
         ". Install Visual Studio Build Tools with the \"Desktop development with C++\" workload \
          (then any terminal builds the macro), or build with LLVM: set CXX=clang-cl and AR=llvm-lib",
     ]))
 }
 
-/// cl.exe and lib.exe of the latest Visual Studio with the C++ tools for
-/// `arch`, or why there are none.
-fn vs_tools(arch: &str, sep: &str, sys: &dyn System) -> Result<Msvc, String> {
-    if arch.is_empty() {
-        return Err("Visual Studio has no tools that run on this host".to_owned());
+/// Whether a variable is set to something.
+fn is_set(value: Option<String>) -> bool {
+    match value {
+        Some(value) => !trim(&value).is_empty(),
+        None => false,
     }
-    let programs = match sys.var("ProgramFiles(x86)") {
-        Some(dir) if !trim(&dir).is_empty() => dir,
-        _ => match sys.var("ProgramFiles") {
-            Some(dir) if !trim(&dir).is_empty() => dir,
-            _ => return Err("neither %ProgramFiles(x86)% nor %ProgramFiles% is set".to_owned()),
-        },
-    };
-    let installer = concat(&[&programs, sep, "Microsoft Visual Studio", sep, "Installer"]);
-    let vswhere = concat(&[&installer, sep, "vswhere.exe"]);
-    if !sys.is_file(&vswhere) {
-        return Err(concat(&["no Visual Studio installer (no ", &vswhere, ")"]));
+}
+
+/// Adds `what` to the places looked at.
+fn note(looked: &mut String, what: &str) {
+    if !looked.is_empty() {
+        looked.push_str("; ");
     }
-    let component = match arch {
-        "arm64" => "Microsoft.VisualStudio.Component.VC.Tools.ARM64",
-        "arm" => "Microsoft.VisualStudio.Component.VC.Tools.ARM",
-        _ => "Microsoft.VisualStudio.Component.VC.Tools.x86.x64",
-    };
-    let args = [
-        "-latest",
-        "-products",
-        "*",
-        "-requires",
-        component,
-        "-property",
-        "installationPath",
-        "-nologo",
-    ];
-    let out = match sys.run(&vswhere, &args) {
-        Some(out) => out,
-        None => return Err(concat(&[&vswhere, " failed"])),
-    };
-    let install = first_line(&out);
-    if install.is_empty() {
-        return Err(concat(&[
-            "vswhere.exe knows no installation of Visual Studio with the C++ tools for ",
-            arch,
-            " (",
-            component,
-            ")",
-        ]));
+    looked.push_str(what);
+}
+
+/// `dir` and `parts`, joined by `sep` (a separator that `dir` ends with
+/// is not doubled).
+fn join(dir: &str, parts: &[&str], sep: &str) -> String {
+    let mut path = String::from(trim(dir));
+    while matches!(path.as_bytes().last(), Some(b'\\' | b'/')) {
+        path.pop();
     }
-    let vc = concat(&[install, sep, "VC"]);
-    let version = match sys.var("VCToolsVersion") {
-        Some(v) if !trim(&v).is_empty() => trim(&v).to_owned(),
-        _ => {
-            let file = concat(&[
-                &vc,
-                sep,
-                "Auxiliary",
-                sep,
-                "Build",
-                sep,
-                "Microsoft.VCToolsVersion.default.txt",
-            ]);
-            match sys.read(&file) {
-                Some(text) if !first_line(&text).is_empty() => first_line(&text).to_owned(),
-                _ => return Err(concat(&["the C++ tools' version file is missing: ", &file])),
+    for part in parts {
+        path.push_str(sep);
+        path.push_str(part);
+    }
+    path
+}
+
+/// The cl.exe of the first folder of `PATH` that has one.
+fn on_path(sep: &str, sys: &dyn System) -> Option<String> {
+    let path = sys.var("PATH").unwrap_or_default();
+    let mut rest = path.as_str();
+    while !rest.is_empty() {
+        let bytes = rest.as_bytes();
+        let mut end = 0;
+        while end < bytes.len() && bytes[end] != b';' {
+            end += 1;
+        }
+        let dir = trim(&rest[..end]);
+        if !dir.is_empty() {
+            let cl = join(dir, &["cl.exe"], sep);
+            if sys.is_file(&cl) {
+                return Some(cl);
             }
         }
-    };
-    let host_dir = concat(&["Host", arch]);
-    let bin = concat(&[
-        &vc, sep, "Tools", sep, "MSVC", sep, &version, sep, "bin", sep, &host_dir, sep, arch,
-    ]);
-    let cl = concat(&[&bin, sep, "cl.exe"]);
-    if !sys.is_file(&cl) {
-        return Err(concat(&["the C++ tools ", &version, " have no ", &cl]));
+        rest = rest.get(end + 1..).unwrap_or("");
     }
-    let list = if sep == "\\" { ";" } else { ":" };
-    let path = sys.var("PATH").unwrap_or_default();
-    Ok(Msvc {
-        lib: concat(&[&bin, sep, "lib.exe"]),
-        path: concat(&[&bin, list, &path]),
-        cl,
-    })
+    None
+}
+
+/// The installations of Visual Studio, the latest first: as vswhere.exe
+/// lists them, else as the installer's records of its instances.
+fn installations(sep: &str, sys: &dyn System, looked: &mut String) -> Vec<String> {
+    let mut found = Vec::new();
+    let programs = match sys.var("ProgramFiles(x86)") {
+        Some(dir) if !trim(&dir).is_empty() => Some(dir),
+        _ => match sys.var("ProgramFiles") {
+            Some(dir) if !trim(&dir).is_empty() => Some(dir),
+            _ => None,
+        },
+    };
+    if let Some(programs) = programs {
+        let vswhere = join(
+            &programs,
+            &["Microsoft Visual Studio", "Installer", "vswhere.exe"],
+            sep,
+        );
+        if sys.is_file(&vswhere) {
+            // Every product (Build Tools too), Previews too, newest first,
+            // the paths in UTF-8 rather than the console's code page. No
+            // -requires: the toolset of an older version is another
+            // component, and the tools are looked for below all the same.
+            let args = [
+                "-products",
+                "*",
+                "-prerelease",
+                "-sort",
+                "-utf8",
+                "-property",
+                "installationPath",
+                "-nologo",
+            ];
+            match sys.run(&vswhere, &args) {
+                Some(out) => {
+                    let mut rest = out.as_str();
+                    while !rest.is_empty() {
+                        let (line, after) = next_line(rest);
+                        if !trim(line).is_empty() {
+                            found.push(trim(line).to_owned());
+                        }
+                        rest = after;
+                    }
+                    if found.is_empty() {
+                        note(
+                            looked,
+                            &concat(&[&vswhere, " knows no installation of Visual Studio"]),
+                        );
+                    }
+                    return found;
+                }
+                None => note(looked, &concat(&[&vswhere, " failed"])),
+            }
+        } else {
+            note(
+                looked,
+                &concat(&["no Visual Studio installer (no ", &vswhere, ")"]),
+            );
+        }
+    } else {
+        note(
+            looked,
+            "neither %ProgramFiles(x86)% nor %ProgramFiles% is set",
+        );
+    }
+    let data = match sys.var("ProgramData") {
+        Some(dir) if !trim(&dir).is_empty() => dir,
+        _ => {
+            note(looked, "%ProgramData% is not set");
+            return found;
+        }
+    };
+    let records = join(
+        &data,
+        &["Microsoft", "VisualStudio", "Packages", "_Instances"],
+        sep,
+    );
+    // Each instance's path, and its version as numbers to sort by.
+    let mut versions: Vec<[u32; 4]> = Vec::new();
+    for id in &sys.list(&records) {
+        let text = match sys.read(&join(&records, &[id, "state.json"], sep)) {
+            Some(text) => text,
+            None => continue,
+        };
+        let path = match json_string(&text, "installationPath") {
+            Some(path) if !trim(&path).is_empty() => path,
+            _ => continue,
+        };
+        let version =
+            version_numbers(&json_string(&text, "installationVersion").unwrap_or_default());
+        let mut at = found.len();
+        while at > 0 && versions[at - 1] < version {
+            at -= 1;
+        }
+        found.insert(at, path);
+        versions.insert(at, version);
+    }
+    if found.is_empty() {
+        note(
+            looked,
+            &concat(&["no record of an installation in ", &records]),
+        );
+    }
+    found
+}
+
+/// The first four numbers of a version such as `17.9.34607.119`.
+fn version_numbers(text: &str) -> [u32; 4] {
+    let mut numbers = [0u32; 4];
+    let mut at = 0;
+    for b in text.bytes() {
+        if b == b'.' {
+            at += 1;
+            if at == numbers.len() {
+                break;
+            }
+        } else if b.is_ascii_digit() {
+            numbers[at] = numbers[at]
+                .saturating_mul(10)
+                .saturating_add(u32::from(b - b'0'));
+        }
+    }
+    numbers
+}
+
+/// The string value of the first member `key` of the JSON text, with its
+/// escapes read.
+fn json_string(text: &str, key: &str) -> Option<String> {
+    let quoted = concat(&["\"", key, "\""]);
+    let bytes = text.as_bytes();
+    let mut at = find(bytes, quoted.as_bytes())? + quoted.len();
+    while at < bytes.len() && matches!(bytes[at], b' ' | b'\t' | b'\r' | b'\n' | b':') {
+        at += 1;
+    }
+    if bytes.get(at) != Some(&b'"') {
+        return None;
+    }
+    let mut value = String::new();
+    let mut chars = text[at + 1..].chars();
+    // A high surrogate waiting for its low half.
+    let mut high = 0;
+    loop {
+        let c = chars.next()?;
+        if c == '"' {
+            return Some(value);
+        }
+        if c != '\\' {
+            value.push(c);
+            continue;
+        }
+        let unit = match chars.next()? {
+            'u' => {
+                let mut unit = 0;
+                for _ in 0..4 {
+                    unit = unit * 16 + chars.next()?.to_digit(16)?;
+                }
+                unit
+            }
+            'n' => 10,
+            't' => 9,
+            'r' => 13,
+            'b' => 8,
+            'f' => 12,
+            other => u32::from(other),
+        };
+        if unit & 0xfc00 == 0xd800 {
+            high = unit;
+            continue;
+        }
+        let code = if unit & 0xfc00 == 0xdc00 && high != 0 {
+            0x10000 + ((high - 0xd800) << 10) + (unit - 0xdc00)
+        } else {
+            unit
+        };
+        high = 0;
+        value.push(char::from_u32(code).unwrap_or('\u{fffd}'));
+    }
+}
+
+/// cl.exe and lib.exe for `arch` in the installation at `install`, of the
+/// tools' `version` (else the installation's default), or why not.
+// Without `?`, whose generic code would be compiled into the script.
+#[allow(clippy::question_mark)]
+fn tools(
+    install: &str,
+    version: Option<&str>,
+    arch: &str,
+    sep: &str,
+    sys: &dyn System,
+) -> Result<Msvc, String> {
+    let vc = join(install, &["VC"], sep);
+    let version = match version {
+        Some(v) if !trim(v).is_empty() => trim(v).to_owned(),
+        _ => match default_version(&vc, sep, sys) {
+            Ok(v) => v,
+            Err(why) => return Err(why),
+        },
+    };
+    let msvc = join(&vc, &["Tools", "MSVC", &version, "bin"], sep);
+    let mut missing = String::new();
+    for host in host_dirs(arch) {
+        let host_dir = concat(&["Host", host]);
+        let bin = join(&msvc, &[&host_dir, arch], sep);
+        let cl = join(&bin, &["cl.exe"], sep);
+        let lib = join(&bin, &["lib.exe"], sep);
+        let absent = if !sys.is_file(&cl) {
+            cl
+        } else if !sys.is_file(&lib) {
+            lib
+        } else {
+            // A compiler hosted on another architecture also needs the
+            // DLLs of its host's own folder.
+            let mut path = bin.clone();
+            if *host != arch {
+                path.push(';');
+                path.push_str(&join(&msvc, &[&host_dir, host], sep));
+            }
+            path.push(';');
+            path.push_str(&sys.var("PATH").unwrap_or_default());
+            return Ok(Msvc { cl, lib, path });
+        };
+        missing.push_str(if missing.is_empty() { "no " } else { ", no " });
+        missing.push_str(&absent);
+    }
+    Err(concat(&["the C++ tools ", &version, " have ", &missing]))
+}
+
+/// The version of the C++ tools that an installation's `VC` folder names
+/// as its default: that of the current toolset, else the newest of the
+/// older toolsets' files (`Microsoft.VCToolsVersion.v142.default.txt`).
+fn default_version(vc: &str, sep: &str, sys: &dyn System) -> Result<String, String> {
+    let build = join(vc, &["Auxiliary", "Build"], sep);
+    let default = join(&build, &["Microsoft.VCToolsVersion.default.txt"], sep);
+    let mut file = default.clone();
+    if !sys.is_file(&file) {
+        let mut newest = String::new();
+        for name in &sys.list(&build) {
+            let toolset = match strip_prefix(name, "Microsoft.VCToolsVersion.v") {
+                Some(rest) => rest.as_bytes(),
+                None => continue,
+            };
+            let suffix = b".default.txt";
+            let ends =
+                toolset.len() >= suffix.len() && toolset[toolset.len() - suffix.len()..] == *suffix;
+            if ends && *name > newest {
+                newest = name.clone();
+            }
+        }
+        if !newest.is_empty() {
+            file = join(&build, &[&newest], sep);
+        }
+    }
+    match sys.read(&file) {
+        Some(text) if !first_line(&text).is_empty() => Ok(first_line(&text).to_owned()),
+        _ => Err(concat(&[
+            "the C++ tools' version file is missing: ",
+            &default,
+            " (nor is there a Microsoft.VCToolsVersion.v14x.default.txt beside it)",
+        ])),
+    }
 }

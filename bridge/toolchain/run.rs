@@ -218,6 +218,23 @@ impl System for RealSystem {
     }
 
     #[cfg(any(windows, flubbox_every_host))]
+    fn list(&self, dir: &str) -> Vec<String> {
+        let mut names = Vec::new();
+        if let Ok(entries) = std::fs::read_dir(dir) {
+            for entry in entries {
+                let name = match entry {
+                    Ok(entry) => entry.file_name(),
+                    Err(_) => continue,
+                };
+                if let Ok(name) = name.into_string() {
+                    names.push(name);
+                }
+            }
+        }
+        names
+    }
+
+    #[cfg(any(windows, flubbox_every_host))]
     fn run(&self, program: &str, args: &[&str]) -> Option<String> {
         let mut words = Vec::new();
         for arg in args {
@@ -243,13 +260,13 @@ impl System for RealSystem {
 }
 
 /// cl.exe for a build with no `CXX` on an MSVC host: that of a Developer
-/// prompt, else that of the latest Visual Studio with the C++ tools, whose
-/// lib.exe goes to `lib`; else the build ends with what to install.
+/// prompt, else that of a Visual Studio installation, whose lib.exe goes to
+/// `lib` (see `msvc.rs`); else the build ends with what to install.
 #[cfg(any(windows, flubbox_every_host))]
 fn msvc_compiler(host: &str, said: &str, lib: &mut Option<Tool>) -> Tool {
     use super::msvc::{find_msvc, MsvcLookup};
     match find_msvc(host, std::path::MAIN_SEPARATOR_STR, &RealSystem) {
-        MsvcLookup::FromPath => Tool::new("cl.exe"),
+        MsvcLookup::FromPath(cl) => Tool::new(&cl),
         MsvcLookup::Found(found) => {
             let mut cl = Tool::new(&found.cl);
             cl.path = Some(found.path.clone());
