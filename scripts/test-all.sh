@@ -835,6 +835,7 @@ run_script() {
     *-windows-gnu) os=windows env=gnu ;;
     *-apple-darwin) os=macos ;;
     *-freebsd) os=freebsd ;;
+    *-illumos) os=illumos ;;
     *-linux-gnu) os=linux env=gnu ;;
     *-linux-musl) os=linux env=musl ;;
     *) os=linux ;;
@@ -1274,6 +1275,49 @@ every_host_checks() {
       echo "ok: $host with ${cxx%% *} $flags: $(ls "$out"/flubbox_engine_*.o* | wc -l) $format objects; undefined:" $undefined
     fi
   done
+  # illumos with no CXX and only g++ on PATH (no clang++, no c++): g++.
+  local only=$dir/gxx-only
+  mkdir -p "$only"
+  cat >"$only/g++" <<SH
+#!/bin/sh
+echo "\$*" >>"$only/g++.calls"
+PATH=$PATH exec $(command -v g++) "\$@"
+SH
+  chmod +x "$only/g++"
+  ln -s "$(command -v ar)" "$only/ar"
+  if ! run_script "$script" "$dir/illumos" x86_64-unknown-illumos PATH="$only" NUM_JOBS=2 CXXFLAGS=-Werror; then
+    cat "$dir/illumos.err"
+    echo "FAILED: illumos with only g++ (above)"
+    bad=1
+  elif [ "$(grep -c -- '-c bridge/engine.cc' "$only/g++.calls")" -eq 2 ]; then
+    echo "ok: x86_64-unknown-illumos, no CXX, only g++ on PATH: g++ built the engine"
+  else
+    echo "FAILED: illumos with only g++: g++ did not build the 2 units: $(cat "$only/g++.calls")"
+    bad=1
+  fi
+  # An Apple host in an Xcode build for iOS: its SDKROOT (an iPhoneOS SDK,
+  # which clang warns about when it builds for macOS) is kept from the
+  # compiler. With CRATE_CC_NO_DEFAULTS, IPHONEOS_DEPLOYMENT_TARGET makes
+  # clang build for the iOS Simulator: the object check refuses it, naming
+  # the variable.
+  local mac=x86_64-apple-darwin sdk=$dir/sdk/iPhoneOS17.0.sdk clang="clang++ --target=x86_64-apple-darwin -stdlib=libc++"
+  mkdir -p "$sdk"
+  echo '{"CanonicalName": "iphoneos17.0", "Version": "17.0"}' >"$sdk/SDKSettings.json"
+  if run_script "$script" "$dir/ios-sdk" $mac NUM_JOBS=2 CXX="$clang" CXXFLAGS=-Werror AR=llvm-ar-14 SDKROOT="$sdk"; then
+    echo "ok: $mac with SDKROOT=.../iPhoneOS17.0.sdk: built for macOS, the SDK kept from clang"
+  else
+    cat "$dir/ios-sdk.err"
+    echo "FAILED: $mac with an iPhoneOS SDKROOT (above)"
+    bad=1
+  fi
+  if run_script "$script" "$dir/ios-target" $mac NUM_JOBS=2 CXX="$clang" AR=llvm-ar-14 CRATE_CC_NO_DEFAULTS=1 \
+    IPHONEOS_DEPLOYMENT_TARGET=14.0; then
+    echo "FAILED: $mac with CRATE_CC_NO_DEFAULTS and IPHONEOS_DEPLOYMENT_TARGET: the build script succeeded"
+    bad=1
+  else
+    expect_failure "$mac, CRATE_CC_NO_DEFAULTS=1 IPHONEOS_DEPLOYMENT_TARGET=14.0" "$dir/ios-target.err" \
+      "is a Mach-O object for the iOS Simulator, not for macOS" "from IPHONEOS_DEPLOYMENT_TARGET (\`14.0\`)" || bad=1
+  fi
   return "$bad"
 }
 

@@ -16,6 +16,10 @@ pub const OTHER_VARS: &[&str] = &[
     "CC_SHELL_ESCAPED_FLAGS",
     "RUSTC_WRAPPER",
     "MACOSX_DEPLOYMENT_TARGET",
+    "IPHONEOS_DEPLOYMENT_TARGET",
+    "TVOS_DEPLOYMENT_TARGET",
+    "WATCHOS_DEPLOYMENT_TARGET",
+    "XROS_DEPLOYMENT_TARGET",
     "SDKROOT",
     "VCINSTALLDIR",
     "VSINSTALLDIR",
@@ -252,4 +256,49 @@ pub fn push_shell_words(out: &mut Vec<String>, text: &str) {
     if in_word {
         out.push(word);
     }
+}
+
+/// The variables with which Apple's compilers choose another platform than
+/// macOS when no `-mmacosx-version-min` is given (`CRATE_CC_NO_DEFAULTS`).
+#[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
+pub const OTHER_PLATFORM_VARS: &[&str] = &[
+    "IPHONEOS_DEPLOYMENT_TARGET",
+    "TVOS_DEPLOYMENT_TARGET",
+    "WATCHOS_DEPLOYMENT_TARGET",
+    "XROS_DEPLOYMENT_TARGET",
+];
+
+/// Whether `SDKROOT` names the SDK of another platform than macOS (an
+/// Xcode build for iOS sets it for the whole build, the macro's included),
+/// by a path (`.../iPhoneOS17.0.sdk`) or a name (`iphoneos`). The macro is
+/// built for macOS, so such an SDK is kept from its compiler.
+#[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
+pub fn foreign_sdk(sdkroot: Option<&str>) -> bool {
+    let path = trim(sdkroot.unwrap_or(""));
+    let bytes = path.as_bytes();
+    let mut end = bytes.len();
+    while end > 0 && bytes[end - 1] == b'/' {
+        end -= 1;
+    }
+    let mut start = end;
+    while start > 0 && bytes[start - 1] != b'/' {
+        start -= 1;
+    }
+    let name = path[start..end].to_ascii_lowercase();
+    for platform in [
+        "iphoneos",
+        "iphonesimulator",
+        "appletvos",
+        "appletvsimulator",
+        "watchos",
+        "watchsimulator",
+        "xros",
+        "xrsimulator",
+        "driverkit",
+    ] {
+        if contains(&name, platform) {
+            return true;
+        }
+    }
+    false
 }

@@ -241,3 +241,71 @@ pub fn check_object(bytes: &[u8], host: &str) -> Result<(), String> {
         " host",
     ]))
 }
+
+/// Whether a Mach-O object for an Apple host (the host's slice of a
+/// universal one) is for macOS, as its `LC_BUILD_VERSION` or
+/// `LC_VERSION_MIN_*` command says; else which platform it is for. A
+/// compiler picks iOS or another platform from its deployment target
+/// variables when no `-mmacosx-version-min` says otherwise, and its object
+/// has the host's format and CPU all the same. An object that names no
+/// platform passes.
+#[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
+pub fn check_platform(bytes: &[u8], host: &str) -> Result<(), String> {
+    if !contains(host, "-apple-") {
+        return Ok(());
+    }
+    let mut at = 0;
+    if le32(bytes, 0) == 0xbeba_feca {
+        let want = machine_number(arch(host), "Mach-O");
+        let mut i = 0;
+        while i < be32(bytes, 4) && i < 8 {
+            let entry = 8 + 20 * i as usize;
+            if be32(bytes, entry) == want {
+                at = be32(bytes, entry + 8) as usize;
+            }
+            i += 1;
+        }
+    }
+    let commands = match le32(bytes, at) {
+        0xfeed_facf => at + 32,
+        0xfeed_face => at + 28,
+        _ => return Ok(()),
+    };
+    let mut cmd = commands;
+    let mut left = le32(bytes, at + 16);
+    let platform = loop {
+        if left == 0 || cmd >= bytes.len() {
+            return Ok(());
+        }
+        match le32(bytes, cmd) {
+            0x32 => break le32(bytes, cmd + 8),
+            0x24 => break 1,
+            0x25 => break 2,
+            0x2f => break 3,
+            0x30 => break 4,
+            _ => {}
+        }
+        let size = le32(bytes, cmd + 4) as usize;
+        if size < 8 {
+            return Ok(());
+        }
+        cmd += size;
+        left -= 1;
+    };
+    let name = match platform {
+        1 => return Ok(()),
+        2 => "iOS",
+        3 => "tvOS",
+        4 => "watchOS",
+        5 => "bridgeOS",
+        6 => "Mac Catalyst",
+        7 => "the iOS Simulator",
+        8 => "the tvOS Simulator",
+        9 => "the watchOS Simulator",
+        10 => "DriverKit",
+        11 => "visionOS",
+        12 => "the visionOS Simulator",
+        _ => "another of Apple's platforms",
+    };
+    Err(concat(&["a Mach-O object for ", name, ", not for macOS"]))
+}

@@ -103,6 +103,8 @@ impl Cargo {
             None => Tool::new(defaults[0]),
         }
         .through_cache(wrapper.as_deref());
+        let hide = hidden_vars(build);
+        cxx.hide = hide;
         let origin = Origin {
             compiler: &chosen,
             flags: &flags,
@@ -136,6 +138,7 @@ impl Cargo {
                 say(said, "warning=", &text);
             }
             cxx = Tool::new(defaults[next]).through_cache(wrapper.as_deref());
+            cxx.hide = hide;
             compiled = engine.compile(&cxx, &origin, said);
             next += 1;
         }
@@ -287,6 +290,17 @@ fn msvc_compiler(_host: &str, _said: &str, _lib: &mut Option<Tool>) -> Tool {
     Tool::new("cl.exe")
 }
 
+/// The variables the compiler runs without: on an Apple host, an
+/// `SDKROOT` of another platform's SDK.
+fn hidden_vars(build: &Build) -> &'static [&'static str] {
+    #[cfg(any(target_vendor = "apple", flubbox_every_host))]
+    if build.apple() && super::env::foreign_sdk(var("SDKROOT").as_deref()) {
+        return &["SDKROOT"];
+    }
+    let _ = build;
+    &[]
+}
+
 /// The variable `name`, when it is set (and Unicode).
 fn var(name: &str) -> Option<String> {
     std::env::var(name).ok()
@@ -345,6 +359,9 @@ fn start(
     }
     if let Some(path) = &tool.path {
         cmd.env("PATH", path.as_str());
+    }
+    for name in tool.hide {
+        cmd.env_remove(name);
     }
     cmd.current_dir(dir).stdout(out).stderr(err).spawn()
 }
@@ -436,15 +453,48 @@ impl Engine<'_> {
             if let Err(what) = check_object(&bytes, &self.build.host) {
                 return Err(Failure {
                     kind: Kind::Fatal,
-                    message: self.not_native(object, &what, cxx, origin),
+                    message: self.not_native(object, &what, cxx, origin, ""),
+                });
+            }
+            #[cfg(any(target_vendor = "apple", flubbox_every_host))]
+            if let Err(what) = super::object::check_platform(&bytes, &self.build.host) {
+                let mut remedy = String::new();
+                for name in super::env::OTHER_PLATFORM_VARS {
+                    if let Some(value) = var(name) {
+                        remedy = concat(&[
+                            ". The compiler takes the platform from ",
+                            name,
+                            " (`",
+                            &value,
+                            "`) when it is not told macOS's version (CRATE_CC_NO_DEFAULTS leaves that out): unset it for this build",
+                        ]);
+                        break;
+                    }
+                }
+                if remedy.is_empty() {
+                    remedy
+                        .push_str(". Set HOST_CXXFLAGS to build for macOS (-mmacosx-version-min)");
+                }
+                let message = self.not_native(object, &what, cxx, origin, &remedy);
+                return Err(Failure {
+                    kind: Kind::Fatal,
+                    message,
                 });
             }
         }
         Ok(objects)
     }
 
-    /// The message about an object that is not native code for the host.
-    fn not_native(&self, object: &str, what: &str, cxx: &Tool, origin: &Origin) -> String {
+    /// The message about an object that is not native code for the host,
+    /// with `remedy` (else how to set a compiler for the host).
+    fn not_native(
+        &self,
+        object: &str,
+        what: &str,
+        cxx: &Tool,
+        origin: &Origin,
+        remedy: &str,
+    ) -> String {
         let mut text = concat(&[
             "the engine's object ",
             object,
@@ -467,6 +517,10 @@ impl Engine<'_> {
                 "`)",
             ])),
             None => text.push_str(" with no flags of CXXFLAGS"),
+        }
+        if !remedy.is_empty() {
+            text.push_str(remedy);
+            return text;
         }
         text.push_str(&concat(&[
             ". Set HOST_CXX and HOST_CXXFLAGS to a compiler and flags for this host (",

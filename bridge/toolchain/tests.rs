@@ -855,6 +855,71 @@ fn macho(cputype: u32) -> Vec<u8> {
     b
 }
 
+/// A 64-bit Mach-O object for x86-64 whose one load command is `cmd`,
+/// with `platform` where LC_BUILD_VERSION has it.
+fn macho_with(cmd: u32, platform: u32) -> Vec<u8> {
+    let mut b = macho(0x0100_0007);
+    b[16..20].copy_from_slice(&1u32.to_le_bytes());
+    b.truncate(32);
+    for word in [cmd, 24, platform, 0, 0, 0] {
+        b.extend(word.to_le_bytes());
+    }
+    b
+}
+
+#[test]
+fn apple_objects_are_for_macos() {
+    let mac = "x86_64-apple-darwin";
+    // A universal object whose x86-64 slice, at 64, is for iOS.
+    let mut fat = vec![0xca, 0xfe, 0xba, 0xbe, 0, 0, 0, 1];
+    fat.extend(0x0100_0007u32.to_be_bytes());
+    fat.extend([0, 0, 0, 3, 0, 0, 0, 64]);
+    fat.resize(64, 0);
+    fat.extend(macho_with(0x32, 2));
+    let cases: &[(&[u8], &str, Option<&str>)] = &[
+        (&macho_with(0x32, 1), mac, None),
+        (&macho_with(0x24, 0), mac, None),
+        (&macho(0x0100_0007), mac, None),
+        (
+            &macho_with(0x32, 7),
+            mac,
+            Some("a Mach-O object for the iOS Simulator, not for macOS"),
+        ),
+        (
+            &macho_with(0x32, 6),
+            mac,
+            Some("a Mach-O object for Mac Catalyst, not for macOS"),
+        ),
+        (
+            &macho_with(0x25, 0),
+            mac,
+            Some("a Mach-O object for iOS, not for macOS"),
+        ),
+        (&fat, mac, Some("a Mach-O object for iOS, not for macOS")),
+        // A load command too short to step over: what follows is not read.
+        (&macho_with(0x19, 2)[..36], mac, None),
+        (&macho_with(0x32, 2), "x86_64-unknown-linux-gnu", None),
+    ];
+    for (bytes, host, want) in cases {
+        assert_eq!(
+            check_platform(bytes, host).err().as_deref(),
+            *want,
+            "{want:?}"
+        );
+    }
+    for (sdkroot, foreign) in [
+        (None, false),
+        (Some("/Applications/Xcode.app/Contents/Developer/Platforms/iPhoneOS.platform/Developer/SDKs/iPhoneOS17.0.sdk"), true),
+        (Some("/Library/Developer/CommandLineTools/SDKs/MacOSX14.sdk/"), false),
+        (Some("iphonesimulator"), true),
+        (Some("/sdks/AppleTVOS.sdk/"), true),
+        (Some("macosx"), false),
+        (Some("/opt/sdk"), false),
+    ] {
+        assert_eq!(foreign_sdk(sdkroot), foreign, "{sdkroot:?}");
+    }
+}
+
 #[test]
 fn objects_are_native_code_for_the_host() {
     let linux = "x86_64-unknown-linux-gnu";
