@@ -680,11 +680,16 @@ default_compiler_checks() {
 
 # The build script runs again when a source of the engine changes, and only
 # then: the packaged crate, built on its own (with the packaged
-# flubbox-codec beside it), after each edit.
+# flubbox-codec beside it), after each edit. Packaged and built with a
+# CARGO_HOME of its own, as `packages` does: a user's may replace crates-io
+# with a directory (vendored and offline setups), which `cargo package`
+# refuses.
 rerun_checks() {
-  rm -rf "$port/package" "$port/target-package/package"
-  mkdir -p "$port/package"
-  CARGO_TARGET_DIR=$port/target-package cargo package --offline --allow-dirty --no-verify \
+  rm -rf "$port/package" "$port/target-package/package" "$port/cargo-home"
+  mkdir -p "$port/package" "$port/cargo-home"
+  local home
+  home=$(cd "$port/cargo-home" && pwd)
+  CARGO_HOME=$home CARGO_TARGET_DIR=$port/target-package cargo package --offline --allow-dirty --no-verify \
     -p flubbox-codec -p flubbox-derive
   local crate
   for crate in "$port"/target-package/package/*.crate; do tar -xzf "$crate" -C "$port/package"; done
@@ -693,7 +698,7 @@ rerun_checks() {
   codec=$(echo "$port"/package/flubbox-codec-*)
   printf '[workspace]\n\n[patch.crates-io]\nflubbox-codec = { path = "../%s" }\n' "${codec##*/}" >>"$pkg/Cargo.toml"
   local log=$port/rerun.log edit bad=0
-  build_pkg() { CARGO_TARGET_DIR=$port/target-rerun no_cxx_env cargo build --offline -v --manifest-path "$pkg/Cargo.toml" >"$log" 2>&1; }
+  build_pkg() { CARGO_HOME=$home CARGO_TARGET_DIR=$port/target-rerun no_cxx_env cargo build --offline -v --manifest-path "$pkg/Cargo.toml" >"$log" 2>&1; }
   build_pkg || { cat "$log"; return 1; }
   # EDIT:EXPECTED, EXPECTED being rerun or fresh.
   for edit in -:fresh src/parse/cursor.cc:rerun src/base/vec.h:rerun bridge/engine.cc:rerun README.md:fresh; do
