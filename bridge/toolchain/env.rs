@@ -208,48 +208,44 @@ pub fn push_shell_words(out: &mut Vec<String>, text: &str) {
     let mut word = String::new();
     // Whether a word has started (`''` is a word, and empty).
     let mut in_word = false;
-    // The open quote, or ' ' outside quotes.
+    // The open quote, '#' in a comment, or ' ' outside both.
     let mut quote = ' ';
-    let mut escaped = false;
-    let mut comment = false;
-    for c in text.chars() {
-        if comment {
-            comment = c != '\n';
-        } else if escaped {
-            escaped = false;
-            if c == '\n' {
-                continue;
+    let mut chars = text.chars();
+    while let Some(c) = chars.next() {
+        match (quote, c) {
+            ('\'', '\'') | ('"', '"') => quote = ' ',
+            ('\'', _) => word.push(c),
+            ('#', _) => {
+                if c == '\n' {
+                    quote = ' ';
+                }
             }
-            if quote == '"' && !matches!(c, '"' | '\\' | '$' | '`') {
-                word.push('\\');
+            (_, '\\') => match chars.next() {
+                Some('\n') | None => {}
+                Some(next) => {
+                    if quote == '"' && !matches!(next, '"' | '\\' | '$' | '`') {
+                        word.push('\\');
+                    }
+                    word.push(next);
+                    in_word = true;
+                }
+            },
+            ('"', _) => word.push(c),
+            (_, ' ' | '\t' | '\n') => {
+                if in_word {
+                    out.push(word);
+                    word = String::new();
+                    in_word = false;
+                }
             }
-            word.push(c);
-        } else if quote == '\'' {
-            if c == '\'' {
-                quote = ' ';
-            } else {
+            (_, '#') if !in_word => quote = '#',
+            (_, '\'' | '"') => {
+                quote = c;
+                in_word = true;
+            }
+            _ => {
                 word.push(c);
-            }
-        } else if quote == '"' {
-            match c {
-                '"' => quote = ' ',
-                '\\' => escaped = true,
-                _ => word.push(c),
-            }
-        } else if c == ' ' || c == '\t' || c == '\n' {
-            if in_word {
-                out.push(word);
-                word = String::new();
-                in_word = false;
-            }
-        } else if c == '#' && !in_word {
-            comment = true;
-        } else {
-            in_word = true;
-            match c {
-                '\\' => escaped = true,
-                '\'' | '"' => quote = c,
-                _ => word.push(c),
+                in_word = true;
             }
         }
     }

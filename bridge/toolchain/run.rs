@@ -47,6 +47,12 @@ impl Cargo {
             macos_min: super::env::macos_min(&target, var("MACOSX_DEPLOYMENT_TARGET").as_deref()),
             target,
         };
+        // An Apple host in a build for iOS (Xcode's) has SDKROOT name the
+        // iPhoneOS SDK, which the macro, built for macOS, is kept from.
+        #[cfg(any(target_vendor = "apple", flubbox_every_host))]
+        if build.apple() && super::env::foreign_sdk(var("SDKROOT").as_deref()) {
+            std::env::remove_var("SDKROOT");
+        }
         Cargo {
             root: required("CARGO_MANIFEST_DIR"),
             out_dir: required("OUT_DIR"),
@@ -103,8 +109,6 @@ impl Cargo {
             None => Tool::new(defaults[0]),
         }
         .through_cache(wrapper.as_deref());
-        let hide = hidden_vars(build);
-        cxx.hide = hide;
         let origin = Origin {
             compiler: &chosen,
             flags: &flags,
@@ -138,7 +142,6 @@ impl Cargo {
                 say(said, "warning=", &text);
             }
             cxx = Tool::new(defaults[next]).through_cache(wrapper.as_deref());
-            cxx.hide = hide;
             compiled = engine.compile(&cxx, &origin, said);
             next += 1;
         }
@@ -164,20 +167,13 @@ impl Cargo {
             None => default_archiver(build, &engine.cxx, engine.msvc_lib, &sys),
         };
         let args = archive_args(&ar, &archive, &engine.objects);
-        let archived = match start(&ar, &args, &self.root, Stdio::piped(), Stdio::piped()) {
-            Ok(child) => child.wait_with_output(),
-            Err(e) => Err(e),
+        let log = join(&self.out_dir, "flubbox_engine_archive.log");
+        let (out, err) = match log_file(&log) {
+            Ok(streams) => streams,
+            Err(message) => fail(said, &message),
         };
-        match archived {
-            Ok(out) if out.status.success() => {}
-            Ok(out) => {
-                let mut text = shown(&self.root, &ar.program, &args);
-                text.push_str(&String::from_utf8_lossy(&out.stdout));
-                text.push_str(&String::from_utf8_lossy(&out.stderr));
-                let status = out.status.to_string();
-                let head = concat(&["the archiver `", &ar.program, "` failed (", &status, "):\n"]);
-                fail(said, &concat(&[&head, &text]));
-            }
+        let mut child = match start(&ar, &args, &self.root, out, err) {
+            Ok(child) => child,
             Err(e) => {
                 let e = e.to_string();
                 let text = concat(&[
@@ -189,6 +185,12 @@ impl Cargo {
                 ]);
                 fail(said, &text);
             }
+        };
+        let (ok, status, text) = finish(&mut child, &log);
+        if !ok {
+            let command = shown(&self.root, &ar.program, &args);
+            let head = concat(&["the archiver `", &ar.program, "` failed (", &status, "):\n"]);
+            fail(said, &concat(&[&head, &command, &text]));
         }
     }
 
@@ -290,17 +292,6 @@ fn msvc_compiler(_host: &str, _said: &str, _lib: &mut Option<Tool>) -> Tool {
     Tool::new("cl.exe")
 }
 
-/// The variables the compiler runs without: on an Apple host, an
-/// `SDKROOT` of another platform's SDK.
-fn hidden_vars(build: &Build) -> &'static [&'static str] {
-    #[cfg(any(target_vendor = "apple", flubbox_every_host))]
-    if build.apple() && super::env::foreign_sdk(var("SDKROOT").as_deref()) {
-        return &["SDKROOT"];
-    }
-    let _ = build;
-    &[]
-}
-
 /// The variable `name`, when it is set (and Unicode).
 fn var(name: &str) -> Option<String> {
     std::env::var(name).ok()
@@ -360,10 +351,35 @@ fn start(
     if let Some(path) = &tool.path {
         cmd.env("PATH", path.as_str());
     }
-    for name in tool.hide {
-        cmd.env_remove(name);
-    }
     cmd.current_dir(dir).stdout(out).stderr(err).spawn()
+}
+
+/// The output streams of a program, both to the file `log`; else what
+/// keeps it from being written.
+fn log_file(log: &str) -> Result<(Stdio, Stdio), String> {
+    let opened = match File::create(log) {
+        Ok(out) => match out.try_clone() {
+            Ok(err) => return Ok((Stdio::from(out), Stdio::from(err))),
+            Err(e) => e,
+        },
+        Err(e) => e,
+    };
+    let e = opened.to_string();
+    Err(concat(&["cannot write ", log, ": ", &e]))
+}
+
+/// Waits for a program that `start` ran with its output in `log`: whether
+/// it succeeded, its exit status, and what it wrote.
+fn finish(child: &mut Child, log: &str) -> (bool, String, String) {
+    let (ok, status) = match child.wait() {
+        Ok(status) => (status.success(), status.to_string()),
+        Err(e) => (false, e.to_string()),
+    };
+    let text = match std::fs::read(log) {
+        Ok(bytes) => String::from_utf8_lossy(&bytes).into_owned(),
+        Err(e) => e.to_string(),
+    };
+    (ok, status, text)
 }
 
 /// Ends the compilers that were started: killed, waited for.
@@ -563,14 +579,7 @@ impl Engine<'_> {
         let mut warnings = String::new();
         let mut failure = String::new();
         for unit in 0..logs.len() {
-            let (ok, status) = match running[unit].wait() {
-                Ok(status) => (status.success(), status.to_string()),
-                Err(e) => (false, e.to_string()),
-            };
-            let text = match std::fs::read(logs[unit].as_str()) {
-                Ok(bytes) => String::from_utf8_lossy(&bytes).into_owned(),
-                Err(e) => e.to_string(),
-            };
+            let (ok, status, text) = finish(&mut running[unit], &logs[unit]);
             let mut lines = String::new();
             let mut rest = text.as_str();
             while !rest.is_empty() {
@@ -620,20 +629,14 @@ impl Engine<'_> {
         unit: u32,
         units: u32,
     ) -> Result<Child, Failure> {
-        let out = match File::create(log) {
-            Ok(file) => file,
-            Err(e) => {
-                let e = e.to_string();
-                let message = concat(&["cannot write ", log, ": ", &e]);
+        let started = match log_file(log) {
+            Ok((out, err)) => start(cxx, args, self.root, out, err),
+            Err(message) => {
                 return Err(Failure {
                     kind: Kind::Fatal,
                     message,
-                });
+                })
             }
-        };
-        let started = match out.try_clone() {
-            Ok(err) => start(cxx, args, self.root, Stdio::from(out), Stdio::from(err)),
-            Err(e) => Err(e),
         };
         match started {
             Ok(child) => Ok(child),

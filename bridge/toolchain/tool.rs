@@ -32,8 +32,6 @@ pub struct Tool {
     /// The `PATH` it runs with, when not the build script's own (the tools'
     /// folder of Visual Studio first).
     pub path: Option<String>,
-    /// Variables of the build script's environment that it runs without.
-    pub hide: &'static [&'static str],
 }
 
 impl Tool {
@@ -55,7 +53,6 @@ impl Tool {
             program: program.to_owned(),
             args: Vec::new(),
             path: None,
-            hide: &[],
         }
     }
 
@@ -76,7 +73,6 @@ impl Tool {
             program: wrapper.to_owned(),
             args,
             path: self.path,
-            hide: self.hide,
         }
     }
 
