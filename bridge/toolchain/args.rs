@@ -5,7 +5,7 @@
 use super::env::Build;
 #[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
 use super::text::arch;
-use super::text::{concat, contains, copy, decimal, push_all, push_copies, trim};
+use super::text::{concat, contains, copy, push_all, push_copies, trim};
 use super::tool::Tool;
 
 /// The file that includes the engine's sources, relative to the package.
@@ -88,7 +88,7 @@ pub fn compile_args(
     object: &str,
 ) -> Vec<String> {
     let mut args = copy(&cxx.args);
-    let parts = decimal(parts);
+    let parts = parts.to_string();
     let defaults = !build.no_defaults;
     // Cargo's level for the build script: a proc macro follows the profile's
     // build-override settings (opt-level 0 by default, in release too),

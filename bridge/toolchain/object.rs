@@ -1,7 +1,7 @@
 //! What the compiler made: whether an object is native code for the host,
 //! read from the first bytes of its ELF, COFF or Mach-O header.
 
-use super::text::{arch, concat, contains, decimal, find, strip_prefix};
+use super::text::{arch, concat, contains, find, strip_prefix};
 
 /// An architecture the objects are checked for: that of target triples
 /// that start with one of `prefixes`, with its machine numbers in ELF,
@@ -227,7 +227,7 @@ pub fn check_object(bytes: &[u8], host: &str) -> Result<(), String> {
     let known = match known {
         Some(name) => name,
         None => {
-            number = concat(&["machine ", &decimal(machine)]);
+            number = concat(&["machine ", &machine.to_string()]);
             &number
         }
     };

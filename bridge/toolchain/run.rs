@@ -7,7 +7,7 @@ use super::archive::{archive_args, default_archiver};
 use super::args::{compile_args, parts_mask, unit_count, ENGINE};
 use super::env::{is_set, Build, Flags, Setting, System, OTHER_VARS, TOOL_VARS};
 use super::object::check_object;
-use super::text::{concat, contains, copy, decimal, next_line, trim};
+use super::text::{concat, contains, next_line, trim};
 use super::tool::{default_compilers, Tool};
 use std::fs::File;
 use std::io::ErrorKind;
@@ -89,8 +89,8 @@ impl Cargo {
             root: &self.root,
             out_dir: &self.out_dir,
             flags: match &flags {
-                Some(flags) => copy(&flags.words),
-                None => Vec::new(),
+                Some(flags) => &flags.words,
+                None => &[],
             },
             jobs: var("NUM_JOBS"),
         };
@@ -415,7 +415,7 @@ struct Engine<'a> {
     root: &'a str,
     src: String,
     out_dir: &'a str,
-    flags: Vec<String>,
+    flags: &'a [String],
     jobs: Option<String>,
 }
 
@@ -560,11 +560,11 @@ impl Engine<'_> {
         let mut commands = Vec::new();
         let mut logs = Vec::new();
         for unit in 0..units {
-            let name = concat(&["flubbox_engine_", &decimal(unit)]);
+            let name = concat(&["flubbox_engine_", &unit.to_string()]);
             let object = join(self.out_dir, &concat(&[&name, ext]));
             let log = join(self.out_dir, &concat(&[&name, ".log"]));
             let parts = parts_mask(unit, units);
-            let args = compile_args(cxx, self.build, &self.flags, &self.src, parts, &object);
+            let args = compile_args(cxx, self.build, self.flags, &self.src, parts, &object);
             match self.start_unit(cxx, &args, &log, unit, units) {
                 Ok(child) => running.push(child),
                 Err(failure) => {
@@ -656,9 +656,9 @@ impl Engine<'_> {
                         "cannot start the C++ compiler `",
                         &cxx.program,
                         "` for unit ",
-                        &decimal(unit + 1),
+                        &(unit + 1).to_string(),
                         " of ",
-                        &decimal(units),
+                        &units.to_string(),
                         " of the engine: ",
                         &e,
                     ])

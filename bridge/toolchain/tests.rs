@@ -507,15 +507,6 @@ fn units_split_the_eight_parts() {
 
 #[test]
 fn text_helpers() {
-    for (n, want) in [
-        (0, "0"),
-        (7, "7"),
-        (10, "10"),
-        (240, "240"),
-        (u32::MAX, "4294967295"),
-    ] {
-        assert_eq!(decimal(n), want);
-    }
     for (text, want) in [
         ("", ""),
         (" \t\n", ""),

@@ -162,25 +162,6 @@ pub fn strip_prefix<'a>(text: &'a str, prefix: &str) -> Option<&'a str> {
     }
 }
 
-/// `n` in decimal.
-pub fn decimal(mut n: u32) -> String {
-    let mut digits = [0u8; 10];
-    let mut at = digits.len();
-    loop {
-        at -= 1;
-        digits[at] = b'0' + (n % 10) as u8;
-        n /= 10;
-        if n == 0 {
-            break;
-        }
-    }
-    let mut out = String::new();
-    for &d in &digits[at..] {
-        out.push(char::from(d));
-    }
-    out
-}
-
 /// Appends each of `items` to `args`.
 pub fn push_all(args: &mut Vec<String>, items: &[&str]) {
     for item in items {
