@@ -930,12 +930,14 @@ SH
   chmod +x "$installer/vswhere.exe"
 }
 
-# lookup_case WHAT HOST CL PATH MAGIC NAME=VALUE...: the build script, run
+# lookup_case WHAT HOST BIN PATH MAGIC NAME=VALUE...: the build script, run
 # for HOST with no CXX, an empty INCLUDE and the NAME=VALUEs (PATH=$empty
-# unless they set it), compiles the engine with the cl.exe CL, whose PATH
-# is PATH, into objects whose first two bytes are MAGIC.
+# unless they set it), compiles the engine with BIN/cl.exe, whose PATH is
+# PATH ("BIN;$empty" when PATH is -), into objects whose first two bytes are
+# MAGIC.
 lookup_case() {
-  local what=$1 host=$2 cl=$3 path=$4 want=$5
+  local what=$1 host=$2 cl=$3/cl.exe path=$4 want=$5
+  if [ "$path" = - ]; then path="$3;$empty"; fi
   shift 5
   : >"$fake/cl.calls"
   if ! run_script "$script" "$out" "$host" PATH="$empty" NUM_JOBS=2 INCLUDE= "$@"; then
@@ -980,8 +982,7 @@ msvc_lookup_checks() {
   local r=$fake/common
   fake_vs "$r/$vs22" 14.38.33130 default Hostx64/x64
   fake_vswhere "$r" "$r/$vs22"
-  lookup_case "VS 2022, x64" $x64 "$r/$vs22/$bin22/Hostx64/x64/cl.exe" "$r/$vs22/$bin22/Hostx64/x64;$empty" 6486 \
-    "ProgramFiles(x86)=$r"
+  lookup_case "VS 2022, x64" $x64 "$r/$vs22/$bin22/Hostx64/x64" - 6486 "ProgramFiles(x86)=$r"
   lld-link-14 /dll /noentry /nodefaultlib /force:unresolved /out:"$out/engine.dll" \
     /export:fb_abi_version /export:fb_derive_error /export:fb_output_free \
     "$out/flubbox_engine.lib" >"$out/link.out" 2>&1 || { cat "$out/link.out"; return 1; }
@@ -991,15 +992,15 @@ msvc_lookup_checks() {
   fi
   echo "ok: lld-link links the installation's archive into a DLL that exports the entry points"
   # Stale prompt variables (no cl.exe on PATH): the lookup goes on.
-  lookup_case "stale Developer prompt variables" $x64 "$r/$vs22/$bin22/Hostx64/x64/cl.exe" "$r/$vs22/$bin22/Hostx64/x64;$empty" \
-    6486 "ProgramFiles(x86)=$r" 'VCINSTALLDIR=C:\VS\VC\' VSCMD_ARG_TGT_ARCH=x64
+  lookup_case "stale Developer prompt variables" $x64 "$r/$vs22/$bin22/Hostx64/x64" - 6486 "ProgramFiles(x86)=$r" \
+    'VCINSTALLDIR=C:\VS\VC\' VSCMD_ARG_TGT_ARCH=x64
 
   # An arm64 host with VS 2019: only the x64 and x86 compilers for arm64;
   # the x64 one runs, with its own host's folder on PATH.
   r=$fake/arm64
   fake_vs "$r/$vs19" 14.29.30133 default Hostx86/arm64 Hostx64/arm64
   fake_vswhere "$r" "$r/$vs19"
-  lookup_case "arm64 host, VS 2019" $arm64 "$r/$vs19/$bin19/Hostx64/arm64/cl.exe" \
+  lookup_case "arm64 host, VS 2019" $arm64 "$r/$vs19/$bin19/Hostx64/arm64" \
     "$r/$vs19/$bin19/Hostx64/arm64;$r/$vs19/$bin19/Hostx64/x64;$empty" 64aa "ProgramFiles(x86)=$r"
 
   # An x86 prompt of VS 2019 while vswhere's latest is VS 2022: the
@@ -1008,40 +1009,37 @@ msvc_lookup_checks() {
   fake_vs "$r/$vs22" 14.38.33130 default Hostx64/x64
   fake_vs "$r/$vs19" 14.29.30133 default Hostx64/x64 Hostx86/x86
   fake_vswhere "$r" "$r/$vs22" "$r/$vs19"
-  lookup_case "an x86 prompt of VS 2019, VS 2022 installed" $x64 "$r/$vs19/$bin19/Hostx64/x64/cl.exe" \
-    "$r/$vs19/$bin19/Hostx64/x64;$empty" 6486 "ProgramFiles(x86)=$r" 'VCINSTALLDIR=C:\VS19\VC\' \
-    VSCMD_ARG_TGT_ARCH=x86 "VSINSTALLDIR=$r/$vs19/" VCToolsVersion=14.29.30133
+  lookup_case "an x86 prompt of VS 2019, VS 2022 installed" $x64 "$r/$vs19/$bin19/Hostx64/x64" - 6486 \
+    "ProgramFiles(x86)=$r" 'VCINSTALLDIR=C:\VS19\VC\' VSCMD_ARG_TGT_ARCH=x86 "VSINSTALLDIR=$r/$vs19/" \
+    VCToolsVersion=14.29.30133
 
   # The latest installation partial (no cl.exe), an older one complete.
   r=$fake/partial
   fake_vs "$r/$vs22" 14.38.33130 default
   fake_vs "$r/$vs19" 14.29.30133 default Hostx64/x64
   fake_vswhere "$r" "$r/$vs22" "$r/$vs19"
-  lookup_case "the latest installation partial" $x64 "$r/$vs19/$bin19/Hostx64/x64/cl.exe" \
-    "$r/$vs19/$bin19/Hostx64/x64;$empty" 6486 "ProgramFiles(x86)=$r"
+  lookup_case "the latest installation partial" $x64 "$r/$vs19/$bin19/Hostx64/x64" - 6486 "ProgramFiles(x86)=$r"
 
   # A Preview alone, which vswhere.exe lists only with -prerelease.
   r=$fake/preview
   local pre="Microsoft Visual Studio/2022/Preview"
   fake_vs "$r/$pre" 14.40.33521 default Hostx64/x64
   fake_vswhere "$r" "preview:$r/$pre"
-  lookup_case "a Preview alone" $x64 "$r/$pre/VC/Tools/MSVC/14.40.33521/bin/Hostx64/x64/cl.exe" \
-    "$r/$pre/VC/Tools/MSVC/14.40.33521/bin/Hostx64/x64;$empty" 6486 "ProgramFiles(x86)=$r"
+  lookup_case "a Preview alone" $x64 "$r/$pre/VC/Tools/MSVC/14.40.33521/bin/Hostx64/x64" - 6486 \
+    "ProgramFiles(x86)=$r"
 
   # VS 2022 with the v142 toolset alone.
   r=$fake/v142
   fake_vs "$r/$vs22" 14.29.30133 v142.default Hostx64/x64
   fake_vswhere "$r" "$r/$vs22"
-  lookup_case "VS 2022 with the v142 toolset alone" $x64 "$r/$vs22/$bin19/Hostx64/x64/cl.exe" \
-    "$r/$vs22/$bin19/Hostx64/x64;$empty" 6486 "ProgramFiles(x86)=$r"
+  lookup_case "VS 2022 with the v142 toolset alone" $x64 "$r/$vs22/$bin19/Hostx64/x64" - 6486 "ProgramFiles(x86)=$r"
 
   # An installation under a path that is not ASCII.
   r=$fake/unicode
   local home="Users/Jürgen/VS 2022"
   fake_vs "$r/$home" 14.38.33130 default Hostx64/x64
   fake_vswhere "$r" "$r/$home"
-  lookup_case "a path that is not ASCII" $x64 "$r/$home/$bin22/Hostx64/x64/cl.exe" \
-    "$r/$home/$bin22/Hostx64/x64;$empty" 6486 "ProgramFiles(x86)=$r"
+  lookup_case "a path that is not ASCII" $x64 "$r/$home/$bin22/Hostx64/x64" - 6486 "ProgramFiles(x86)=$r"
 
   # No vswhere.exe: the installer's records of its instances, the newest
   # first (one of them without its tools), escapes in their JSON.
@@ -1053,13 +1051,13 @@ msvc_lookup_checks() {
   printf '{\n  "installationPath": "%s",\n  "installationVersion": "17.9.34607.119",\n  "selectedPackages": [{"id": "Microsoft.VisualStudio.Workload.VCTools"}]\n}\n' \
     "$(sed 's|/|\\/|g' <<<"$r/$vs22")" >"$instances/0a1b2c3d/state.json"
   printf '{"installationVersion": "16.11.34601.136", "installationPath" : "%s"}' "$r/$vs19" >"$instances/9f8e7d6c/state.json"
-  lookup_case "no vswhere.exe, the instances' records" $x64 "$r/$vs19/$bin19/Hostx64/x64/cl.exe" \
-    "$r/$vs19/$bin19/Hostx64/x64;$empty" 6486 "ProgramFiles(x86)=$r/pf" "ProgramData=$r/data"
+  lookup_case "no vswhere.exe, the instances' records" $x64 "$r/$vs19/$bin19/Hostx64/x64" - 6486 \
+    "ProgramFiles(x86)=$r/pf" "ProgramData=$r/data"
 
   # A Developer prompt for the host: the cl.exe of its PATH, a list of
   # Windows, with `;`.
   local bin=$fake/common/$vs22/$bin22/Hostx64/x64
-  lookup_case "a Developer prompt for x64, PATH with ;" $x64 "$bin/cl.exe" "$empty;$bin" 6486 PATH="$empty;$bin" \
+  lookup_case "a Developer prompt for x64, PATH with ;" $x64 "$bin" "$empty;$bin" 6486 PATH="$empty;$bin" \
     'VCINSTALLDIR=C:\VS\VC\' VSCMD_ARG_TGT_ARCH=x64 "ProgramFiles(x86)=$empty"
 
   # No installation: every place looked at, what to install, and the
