@@ -36,8 +36,7 @@ fn main() {
     let cargo = Cargo::read();
     // What Cargo is told, printed at the end (or before the error).
     let mut said = cargo.rerun_lines();
-    let engine = cargo.compile_engine(&mut said);
-    cargo.archive(engine, &said);
+    cargo.build_engine(&mut said);
     cargo.link_lines(&mut said);
     print!("{said}");
 }

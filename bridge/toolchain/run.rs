@@ -20,14 +20,6 @@ pub struct Cargo {
     build: Build,
 }
 
-/// The engine as compiled: its objects, by which compiler, and the lib.exe
-/// that a Visual Studio installation gave beside it.
-pub struct Compiled {
-    cxx: Tool,
-    msvc_lib: Option<Tool>,
-    objects: Vec<String>,
-}
-
 impl Cargo {
     /// Reads the variables Cargo sets for a build script.
     pub fn read() -> Cargo {
@@ -78,8 +70,9 @@ impl Cargo {
     }
 
     /// Compiles the engine with the compiler the variables name, else the
-    /// host's default; ends the build script when no compiler builds it.
-    pub fn compile_engine(&self, said: &mut String) -> Compiled {
+    /// host's default, and archives it; ends the build script when no
+    /// compiler builds it or the archiver fails.
+    pub fn build_engine(&self, said: &mut String) {
         let build = &self.build;
         let sys = RealSystem;
         let flags = build.flags("CXXFLAGS", &sys);
@@ -145,28 +138,26 @@ impl Cargo {
             compiled = engine.compile(&cxx, &origin, said);
             next += 1;
         }
-        match compiled {
-            Ok(objects) => Compiled {
-                cxx,
-                msvc_lib,
-                objects,
-            },
+        let objects = match compiled {
+            Ok(objects) => objects,
             Err(failure) => fail(said, &failure.message),
-        }
+        };
+        self.archive(&cxx, msvc_lib, &objects, said);
     }
 
-    /// Puts the objects into the archive the macro links; ends the build
-    /// script when the archiver fails.
-    pub fn archive(&self, engine: Compiled, said: &str) {
+    /// Puts the objects that `cxx` compiled into the archive the macro
+    /// links, with the archiver the variables name, else the target's
+    /// (`msvc_lib`, when Visual Studio's installation gave one).
+    fn archive(&self, cxx: &Tool, msvc_lib: Option<Tool>, objects: &[String], said: &str) {
         let sys = RealSystem;
         let build = &self.build;
         let archive = join(&self.out_dir, build.archive_name());
         let _ = std::fs::remove_file(&archive);
         let ar = match build.lookup("AR", &sys) {
             Some(ar) => Tool::parse(&ar.value, &sys),
-            None => default_archiver(build, &engine.cxx, engine.msvc_lib, &sys),
+            None => default_archiver(build, cxx, msvc_lib, &sys),
         };
-        let args = archive_args(&ar, &archive, &engine.objects);
+        let args = archive_args(&ar, &archive, objects);
         let log = join(&self.out_dir, "flubbox_engine_archive.log");
         let (out, err) = match log_file(&log) {
             Ok(streams) => streams,
