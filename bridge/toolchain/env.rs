@@ -281,20 +281,24 @@ pub fn foreign_sdk(sdkroot: Option<&str>) -> bool {
         start -= 1;
     }
     let name = path[start..end].to_ascii_lowercase();
-    for platform in [
-        "iphoneos",
-        "iphonesimulator",
-        "appletvos",
-        "appletvsimulator",
-        "watchos",
-        "watchsimulator",
-        "xros",
-        "xrsimulator",
-        "driverkit",
-    ] {
+    for platform in OTHER_SDKS {
         if contains(&name, platform) {
             return true;
         }
     }
     false
 }
+
+/// The names of Apple's SDKs for other platforms than macOS, in lower case.
+#[cfg(any(target_vendor = "apple", test, flubbox_every_host))]
+const OTHER_SDKS: &[&str] = &[
+    "iphoneos",
+    "iphonesimulator",
+    "appletvos",
+    "appletvsimulator",
+    "watchos",
+    "watchsimulator",
+    "xros",
+    "xrsimulator",
+    "driverkit",
+];

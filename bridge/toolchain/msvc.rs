@@ -17,9 +17,9 @@
 //! 4. Outside a prompt, a cl.exe on `PATH`.
 //!
 //! In an installation, the default tools' version is in
-//! `VC\Auxiliary\Build\Microsoft.VCToolsVersion.default.txt` (else in the
-//! newest `Microsoft.VCToolsVersion.v14x.default.txt`, when only an older
-//! toolset is installed), and the tools in
+//! `VC\Auxiliary\Build\Microsoft.VCToolsVersion.default.txt` (else in that
+//! of the newest older toolset, `Microsoft.VCToolsVersion.v142.default.txt`,
+//! when only such a toolset is installed), and the tools in
 //! `VC\Tools\MSVC\<version>\bin\Host<host>\<arch>`: on an arm64 host the
 //! native folder, then those of x64 and x86, which run emulated (before
 //! Visual Studio 2022 17.4 there is no other). The message when nothing is
@@ -29,7 +29,7 @@
 //! file system's separator) is: the tests run it on Linux with `/`.
 
 use super::env::System;
-use super::text::{arch, concat, find, first_line, next_line, strip_prefix, trim};
+use super::text::{arch, concat, find, first_line, next_line, trim};
 
 /// The tools of a Visual Studio installation for the host.
 pub struct Msvc {
@@ -175,10 +175,12 @@ fn note(looked: &mut String, what: &str) {
 /// `dir` and `parts`, joined by `sep` (a separator that `dir` ends with
 /// is not doubled).
 fn join(dir: &str, parts: &[&str], sep: &str) -> String {
-    let mut path = String::from(trim(dir));
-    while matches!(path.as_bytes().last(), Some(b'\\' | b'/')) {
-        path.pop();
+    let dir = trim(dir);
+    let mut end = dir.len();
+    while end > 0 && matches!(dir.as_bytes()[end - 1], b'\\' | b'/') {
+        end -= 1;
     }
+    let mut path = String::from(&dir[..end]);
     for part in parts {
         path.push_str(sep);
         path.push_str(part);
@@ -284,8 +286,8 @@ fn installations(sep: &str, sys: &dyn System, looked: &mut String) -> Vec<String
         &["Microsoft", "VisualStudio", "Packages", "_Instances"],
         sep,
     );
-    // Each instance's path, and its version as numbers to sort by.
-    let mut versions: Vec<[u32; 4]> = Vec::new();
+    // Each instance's path, the newest first.
+    let mut versions = Vec::new();
     for id in &sys.list(&records) {
         let text = match sys.read(&join(&records, &[id, "state.json"], sep)) {
             Some(text) => text,
@@ -295,14 +297,18 @@ fn installations(sep: &str, sys: &dyn System, looked: &mut String) -> Vec<String
             Some(path) if !trim(&path).is_empty() => path,
             _ => continue,
         };
-        let version =
-            version_numbers(&json_string(&text, "installationVersion").unwrap_or_default());
-        let mut at = found.len();
-        while at > 0 && versions[at - 1] < version {
+        let version = match json_string(&text, "installationVersion") {
+            Some(version) => version_key(&version),
+            None => 0,
+        };
+        found.push(path);
+        versions.push(version);
+        let mut at = found.len() - 1;
+        while at > 0 && versions[at - 1] < versions[at] {
+            found.swap(at - 1, at);
+            versions.swap(at - 1, at);
             at -= 1;
         }
-        found.insert(at, path);
-        versions.insert(at, version);
     }
     if found.is_empty() {
         note(
@@ -313,27 +319,37 @@ fn installations(sep: &str, sys: &dyn System, looked: &mut String) -> Vec<String
     found
 }
 
-/// The first four numbers of a version such as `17.9.34607.119`.
-fn version_numbers(text: &str) -> [u32; 4] {
-    let mut numbers = [0u32; 4];
-    let mut at = 0;
+/// A version such as `17.9.34607.119` as a number that orders versions:
+/// its first four parts, 16 bits each.
+fn version_key(text: &str) -> u64 {
+    let mut key = 0;
+    let mut part: u64 = 0;
+    let mut parts = 0;
     for b in text.bytes() {
         if b == b'.' {
-            at += 1;
-            if at == numbers.len() {
-                break;
+            key = key << 16 | part;
+            part = 0;
+            parts += 1;
+            if parts == 4 {
+                return key;
             }
-        } else if b.is_ascii_digit() {
-            numbers[at] = numbers[at]
-                .saturating_mul(10)
-                .saturating_add(u32::from(b - b'0'));
+        } else if b.is_ascii_digit() && part < 0xffff {
+            part = part * 10 + u64::from(b - b'0');
+            if part > 0xffff {
+                part = 0xffff;
+            }
         }
     }
-    numbers
+    while parts < 4 {
+        key = key << 16 | part;
+        part = 0;
+        parts += 1;
+    }
+    key
 }
 
-/// The string value of the first member `key` of the JSON text, with its
-/// escapes read.
+/// The string value of the first member `key` of the JSON text, with the
+/// escapes a path can hold read (`\\`, `\"`, `\/`, `\u00fc`).
 fn json_string(text: &str, key: &str) -> Option<String> {
     let quoted = concat(&["\"", key, "\""]);
     let bytes = text.as_bytes();
@@ -341,49 +357,36 @@ fn json_string(text: &str, key: &str) -> Option<String> {
     while at < bytes.len() && matches!(bytes[at], b' ' | b'\t' | b'\r' | b'\n' | b':') {
         at += 1;
     }
-    if bytes.get(at) != Some(&b'"') {
+    if at >= bytes.len() || bytes[at] != b'"' {
         return None;
     }
+    at += 1;
     let mut value = String::new();
-    let mut chars = text[at + 1..].chars();
-    // A high surrogate waiting for its low half.
-    let mut high = 0;
-    loop {
-        let c = chars.next()?;
-        if c == '"' {
-            return Some(value);
-        }
-        if c != '\\' {
-            value.push(c);
-            continue;
-        }
-        let unit = match chars.next()? {
-            'u' => {
-                let mut unit = 0;
-                for _ in 0..4 {
-                    unit = unit * 16 + chars.next()?.to_digit(16)?;
-                }
-                unit
+    // The start of the text not yet copied to `value`.
+    let mut start = at;
+    while at < bytes.len() {
+        match bytes[at] {
+            b'"' => {
+                value.push_str(&text[start..at]);
+                return Some(value);
             }
-            'n' => 10,
-            't' => 9,
-            'r' => 13,
-            'b' => 8,
-            'f' => 12,
-            other => u32::from(other),
-        };
-        if unit & 0xfc00 == 0xd800 {
-            high = unit;
-            continue;
+            b'\\' if at + 1 < bytes.len() => {
+                value.push_str(&text[start..at]);
+                if bytes[at + 1] == b'u' && at + 6 <= bytes.len() {
+                    let hex = text.get(at + 2..at + 6).unwrap_or("");
+                    let code = u32::from_str_radix(hex, 16).unwrap_or(0xfffd);
+                    value.push(char::from_u32(code).unwrap_or('\u{fffd}'));
+                    at += 6;
+                } else {
+                    value.push(char::from(bytes[at + 1]));
+                    at += 2;
+                }
+                start = at;
+            }
+            _ => at += 1,
         }
-        let code = if unit & 0xfc00 == 0xdc00 && high != 0 {
-            0x10000 + ((high - 0xd800) << 10) + (unit - 0xdc00)
-        } else {
-            unit
-        };
-        high = 0;
-        value.push(char::from_u32(code).unwrap_or('\u{fffd}'));
     }
+    None
 }
 
 /// cl.exe and lib.exe for `arch` in the installation at `install`, of the
@@ -434,29 +437,25 @@ fn tools(
     Err(concat(&["the C++ tools ", &version, " have ", &missing]))
 }
 
+/// The toolsets before the current one whose default version an
+/// installation may name, the newest first.
+const OLDER_TOOLSETS: &[&str] = &["v145", "v144", "v143", "v142", "v141"];
+
 /// The version of the C++ tools that an installation's `VC` folder names
-/// as its default: that of the current toolset, else the newest of the
-/// older toolsets' files (`Microsoft.VCToolsVersion.v142.default.txt`).
+/// as its default: that of the current toolset, else that of the newest
+/// older toolset installed (`Microsoft.VCToolsVersion.v142.default.txt`).
 fn default_version(vc: &str, sep: &str, sys: &dyn System) -> Result<String, String> {
     let build = join(vc, &["Auxiliary", "Build"], sep);
     let default = join(&build, &["Microsoft.VCToolsVersion.default.txt"], sep);
     let mut file = default.clone();
     if !sys.is_file(&file) {
-        let mut newest = String::new();
-        for name in &sys.list(&build) {
-            let toolset = match strip_prefix(name, "Microsoft.VCToolsVersion.v") {
-                Some(rest) => rest.as_bytes(),
-                None => continue,
-            };
-            let suffix = b".default.txt";
-            let ends =
-                toolset.len() >= suffix.len() && toolset[toolset.len() - suffix.len()..] == *suffix;
-            if ends && *name > newest {
-                newest = name.clone();
+        for toolset in OLDER_TOOLSETS {
+            let name = concat(&["Microsoft.VCToolsVersion.", toolset, ".default.txt"]);
+            let older = join(&build, &[&name], sep);
+            if sys.is_file(&older) {
+                file = older;
+                break;
             }
-        }
-        if !newest.is_empty() {
-            file = join(&build, &[&newest], sep);
         }
     }
     match sys.read(&file) {
