@@ -567,6 +567,7 @@ impl Engine<'_> {
             logs.push(log);
             objects.push(object);
         }
+        // What the compilers wrote, as Cargo's warnings, told once all succeed.
         let mut warnings = String::new();
         let mut failure = String::new();
         for unit in 0..logs.len() {
@@ -580,6 +581,7 @@ impl Engine<'_> {
                 if !trimmed.is_empty() && trimmed != "engine.cc" {
                     lines.push_str(line);
                     lines.push('\n');
+                    say(&mut warnings, "warning=", line);
                 }
                 rest = after;
             }
@@ -594,7 +596,6 @@ impl Engine<'_> {
                     &lines,
                 ]);
             }
-            warnings.push_str(&lines);
         }
         if !failure.is_empty() {
             return Err(Failure {
@@ -602,12 +603,7 @@ impl Engine<'_> {
                 message: failure,
             });
         }
-        let mut rest = warnings.as_str();
-        while !rest.is_empty() {
-            let (line, after) = next_line(rest);
-            say(said, "warning=", line);
-            rest = after;
-        }
+        said.push_str(&warnings);
         Ok(objects)
     }
 
