@@ -17,9 +17,8 @@
 //!
 //! A build script runs on the host it was built for, and a proc macro's
 //! target is that host, so what only another host needs is left out of it:
-//! the MSVC lookup and lib.exe (Windows), Apple's flags (Apple's systems).
-//! That takes 115 million instructions off the compile (rustc's, measured
-//! on Linux; 655 million are left, `fn main() {}` takes 33). The tests
+//! the MSVC lookup and lib.exe (Windows), Apple's flags and checks (Apple's
+//! systems); docs/PERFORMANCE.md has what that saves. The tests
 //! (`cfg(test)`) and the build script built with `--cfg
 //! flubbox_every_host` (scripts/test-all.sh, which runs it for every host
 //! on one machine) keep all of it, each part chosen by the variables Cargo
