@@ -78,7 +78,7 @@ pub fn find_msvc(host: &str, sep: &str, sys: &dyn System) -> MsvcLookup {
     let arch = msvc_arch(host);
     // Every place looked at, for the message.
     let mut looked = String::new();
-    let in_prompt = is_set(sys.var("VCINSTALLDIR"));
+    let in_prompt = non_blank(sys.var("VCINSTALLDIR"));
     let prompt_arch = match sys.var("VSCMD_ARG_TGT_ARCH") {
         Some(value) if in_prompt => trim(&value).to_ascii_lowercase(),
         _ => String::new(),
@@ -156,8 +156,8 @@ pub fn find_msvc(host: &str, sep: &str, sys: &dyn System) -> MsvcLookup {
     ]))
 }
 
-/// Whether a variable is set to something.
-fn is_set(value: Option<String>) -> bool {
+/// Whether a variable is set to something but blanks.
+fn non_blank(value: Option<String>) -> bool {
     match value {
         Some(value) => !trim(&value).is_empty(),
         None => false,
