@@ -43,11 +43,14 @@
 #      installed; a cross build with HOST_CXX and CXX_<host>; a launcher;
 #      the default compiler and its fallback; the build script's reruns
 #      after edits; the end-to-end tests with CXX=clang-cl-14
-#      ($BUILD_DIR/portability); the build script run as Cargo runs it:
-#      MSVC found in a made-up Visual Studio installation (and the messages
-#      without one), each host's objects and undefined symbols (clang,
-#      clang-cl, MinGW g++), a loud compiler and one that cannot start;
-#      packagers' LTO flags and target flags in CXXFLAGS.
+#      ($BUILD_DIR/portability); CRATE_CC_NO_DEFAULTS=1; the build script
+#      run as Cargo runs it: MSVC found in made-up Visual Studio
+#      installations of every layout (and the messages without one, an
+#      object of /GL), each host's objects and undefined symbols (clang,
+#      clang-cl, MinGW g++; illumos with g++ alone; an Apple host with an
+#      iPhoneOS SDKROOT or IPHONEOS_DEPLOYMENT_TARGET), a loud compiler and
+#      one that cannot start; packagers' LTO flags and target flags in
+#      CXXFLAGS.
 #
 # Quiet by default: one line per step with its outcome, what it counted and
 # its time; a failing step shows its log (all of it with -v or under CI, else
