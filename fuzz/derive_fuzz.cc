@@ -16,7 +16,8 @@
 //           wrong, in places where it belongs and where it does not; names
 //           outside ASCII; and the invisible groups in which the compiler
 //           hands over what a macro's fragments took ($x:ty, $x:path,
-//           $x:expr, $x:literal, $x:vis, $x:meta), wherever they may stand.
+//           $x:expr, $x:literal, $x:lifetime, $x:vis, $x:meta), wherever
+//           they may stand.
 //           In both modes `$(...)` in the text is such a group
 //           (fuzz/fragments.h).
 //   bit 1   span ids shuffled, so that spans come in any order;
@@ -310,7 +311,7 @@ class Gen {
       case 12: out_ += "("; expr(depth + 1); out_ += ", "; expr(depth + 1); out_ += ")"; break;
       case 15: out_ += "$("; expr(depth + 1); out_ += ")"; break;
       case 13: out_ += in_.one_of({"unsafe { x }", "async { 1 }", "loop { break 1 }", "return", "x = 1", "a < b", "a<b>(c)", "x as *const u8"}); break;
-      case 14: out_ += in_.one_of({"-1", "-1.5", "'a: loop { break 'a 1 }", "x.collect::<Vec<_>>()", "x.f::<u8>(1)", "true", "x.0.await?"}); break;
+      case 14: out_ += in_.one_of({"-1", "-1.5", "'a: loop { break 'a 1 }", "$('a): loop { break $('a) 1 }", "x.collect::<Vec<_>>()", "x.f::<u8>(1)", "true", "x.0.await?"}); break;
       default: out_ += '.'; out_ += in_.one_of(kFieldNames); break;
     }
   }
@@ -325,7 +326,8 @@ class Gen {
                           "const K: i8 = -1", "'c: 'a + 'b", "const A: usize = $(3)", "const B: i8 = $(-1)",
                           "const C: usize = $({ 1 + 2 })", "const D: usize = $(N)", "const F: u8 = $($(7))",
                           "const G: usize = $(<T as Tr<u8, u8>>::C)", "U = $(i32)", "T: $(Clone)",
-                          "T: $(std::fmt::Debug) + $(Send)"});
+                          "T: $(std::fmt::Debug) + $(Send)", "$('a)", "$('b): $('a)", "'c: $('a) + $($('b))",
+                          "T: $('a)", "#[cfg(x)] $('a)"});
       out_ += ", ";
     }
     out_ += "> ";
@@ -337,7 +339,8 @@ class Gen {
     for (size_t n = in_.pick(4); n > 0; --n) {
       out_ += in_.one_of({"T: std::fmt::Display", "for<'x> &'x T: std::fmt::Debug", "[T; N]: Sized", "Self: Sized",
                           "'a: 'b", "T::Err: std::error::Error", "Vec<T>: Clone", "U: Into<T>",
-                          "for<'x: 'y> fn(&'x u8): Copy"});
+                          "for<'x: 'y> fn(&'x u8): Copy", "$('a): $('b)", "for<$('x)> &$('x) T: Copy",
+                          "T: $('a) + $(Clone)"});
       out_ += ", ";
     }
   }
@@ -416,7 +419,9 @@ class Gen {
       case 12:
         out_ += in_.one_of({"W<$(3)>", "W<$(-1)>", "W<$({ N + 1 })>", "W<$(N)>", "[u8; $(N)]", "W<$($(7))>",
                             "dyn Tr<C = $(3)>", "dyn Tr<Item = $(u8)>", "<T as Tr<$(1), $(u8)>>::A", "$(std::io)::Error",
-                            "W<$(\"s\")>", "W<$(true)>"});
+                            "W<$(\"s\")>", "W<$(true)>", "&$('a) str", "&$($('a)) mut u8", "Cow<$('a), str>",
+                            "for<$('x)> fn(&$('x) u8)", "dyn Tr + $('a)", "$(&'a str)", "$(Option<$(T)>)",
+                            "$(Backtrace)", "$(&$('a) (dyn std::error::Error + $('static)))"});
         break;
       default: out_ += in_.one_of({"T", "U", "E", "std::io::Error", "String", "anyhow", "u32"}); break;
     }

@@ -1,6 +1,7 @@
 // Macro fragments written into source text: `$(...)` stands for the
 // invisible group in which the compiler hands over what a `$x:ty`,
-// `$x:expr`, `$x:literal`, `$x:path`, `$x:vis` or `$x:meta` fragment took.
+// `$x:expr`, `$x:literal`, `$x:lifetime`, `$x:path`, `$x:vis` or `$x:meta`
+// fragment took.
 // Shared by the structure-aware fuzz target and the parser tests.
 #pragma once
 

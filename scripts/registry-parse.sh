@@ -6,7 +6,7 @@
 # parses expanded as if it derived Error. Every item that the compiler
 # accepts must parse, and no expansion may end in an internal error.
 #
-#   bash scripts/registry-parse.sh [--install] [--small | LIST]
+#   bash scripts/registry-parse.sh [--install] [--fragments | --in-macros] [--small | LIST]
 #
 # LIST names the packages, one a line (# starts a comment): by default
 # scripts/registry-crates.txt, about 1,240 crates; --small takes
@@ -21,20 +21,31 @@
 #   registry-parse: C crates (M not installed), F files, N items (S structs, E enums, U unions), R refused, I internal errors, L not lexed
 # and exits with status 1 when an item was refused, an expansion ended in an
 # internal error or a file did not lex.
+#
+# --fragments also expands every item that parses as a macro would hand it
+# over when it wrote the item from fragments (flubbox-parse-items
+# --fragments), prints each item whose expansion differs, and ends with
+#   registry-parse: fragments: N items, G groups, D differ
+# (status 1 when D is not 0). --in-macros parses the items inside macro
+# invocations and macro_rules! bodies instead; as a macro may make anything
+# of that text, the line counts them and how many parse, and only internal
+# errors fail.
 # The tool is $BUILD_DIR/flubbox-parse-items (default build/), built when
 # it is missing.
 set -euo pipefail
 
 usage() {
-  echo "usage: bash scripts/registry-parse.sh [--install] [--small | LIST]"
+  echo "usage: bash scripts/registry-parse.sh [--install] [--fragments | --in-macros] [--small | LIST]"
 }
 
 cd "$(dirname "$0")/.."
 list=scripts/registry-crates.txt
 install=0
+mode=()
 while [ "$#" -gt 0 ]; do
   case $1 in
     --install) install=1 ;;
+    --fragments | --in-macros) mode=("$1") ;;
     --small) list=scripts/registry-crates-small.txt ;;
     -h | --help) usage; exit 0 ;;
     -*) usage >&2; exit 2 ;;
@@ -86,14 +97,21 @@ for dir in "${dirs[@]}"; do
     skipped "$f" || files+=("$f")
   done < <(find "$dir" -path "$dir/debian" -prune -o -name '*.rs' -type f -print0)
   if [ "${#files[@]}" -eq 0 ]; then continue; fi
-  "$tool" --edition "${edition:-2015}" "${files[@]}" >>"$out" || true
+  "$tool" --edition "${edition:-2015}" ${mode[@]+"${mode[@]}"} "${files[@]}" >>"$out" || true
 done
 
-grep -v '^parsed: ' "$out" || true
-awk -v crates="${#dirs[@]}" -v missing="$((${#pkgs[@]} - installed))" '
+grep -v -e '^parsed: ' -e '^fragments: ' "$out" || true
+awk -v crates="${#dirs[@]}" -v missing="$((${#pkgs[@]} - installed))" -v mode="${mode[*]-}" '
   /^parsed: / { n += $2; s += substr($4, 2); e += $6; u += $8; r += $10; i += $12; f += $14; l += $16 }
+  /^fragments: / { fn += $2; fg += $4; fd += $6 }
   END {
+    if (mode == "--in-macros") {
+      printf "registry-parse: in macros: %d crates (%d not installed), %d files, %d items, %d parse (%d structs, %d enums, %d unions), %d internal errors, %d not lexed\n",
+        crates, missing, f, n, n - r, s, e, u, i, l
+      exit i > 0 ? 1 : 0
+    }
     printf "registry-parse: %d crates (%d not installed), %d files, %d items (%d structs, %d enums, %d unions), %d refused, %d internal errors, %d not lexed\n",
       crates, missing, f, n, s, e, u, r, i, l
-    exit (r > 0 || i > 0 || l > 0) ? 1 : 0
+    if (mode == "--fragments") printf "registry-parse: fragments: %d items, %d groups, %d differ\n", fn, fg, fd
+    exit (r > 0 || i > 0 || l > 0 || fd > 0) ? 1 : 0
   }' "$out"

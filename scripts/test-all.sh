@@ -33,7 +33,13 @@
 #   6. the packages of the three crates: each builds from its package alone,
 #      and each carries its README and license files;
 #   7. the derive in rust-analyzer's proc-macro server, for each toolchain
-#      that ships one: its expansions must equal flubbox-expand's;
+#      that ships one: its expansions must equal flubbox-expand's; then
+#      rust-analyzer itself as an editor runs it, over LSP, on the crate of
+#      tests/editor (tests/editor/lsp_check.py), which rustc builds first:
+#      its expansions, diagnostics, a hover and definitions, and the same
+#      run with proc macros off,
+#      whose checks must fail, when a rust-analyzer, the standard library's
+#      sources (/usr/src/rustc-*/library) and python3 are installed;
 #   8. clippy over the workspace with warnings denied, when it is installed;
 #   9. portability of the macro's build: g++ and clang++ in C++17; no
 #      system header in what the macro compiles, every source and unit
@@ -273,7 +279,8 @@ expand_fails() {
 }
 
 # Each golden file's expansion (those in tests/golden/core_error with the
-# option of the core-error feature), then the tool's exit status on a clean
+# option of the core-error feature, those in tests/golden/fragments with
+# `$(...)` read as a macro fragment's invisible group), then the tool's exit status on a clean
 # file (0), on a union, which the derive refuses (1), and on what it cannot read
 # or a wrong command line (2, with a message and nothing on standard
 # output; for a wrong option the usage line and a pointer to --help, not
@@ -281,9 +288,12 @@ expand_fails() {
 expand_checks() {
   local tool=$build/flubbox-expand out=$build/golden.out
   local rs status bad=0 option
-  for rs in tests/golden/*.rs tests/golden/core_error/*.rs; do
+  for rs in tests/golden/*.rs tests/golden/core_error/*.rs tests/golden/fragments/*.rs; do
     option=
-    case $rs in tests/golden/core_error/*) option=--core-error ;; esac
+    case $rs in
+      tests/golden/core_error/*) option=--core-error ;;
+      tests/golden/fragments/*) option=--fragment-groups ;;
+    esac
     status=0
     "$tool" $option "$rs" >"$out" || status=$?
     if [ "$status" -ne 0 ]; then
@@ -332,6 +342,42 @@ expand_checks() {
 registry_parse() {
   BUILD_DIR=$build bash scripts/registry-parse.sh --small
 }
+# Items as a macro writes them from fragments (each type, lifetime, path,
+# literal and expression in an invisible group) expand as the items written
+# out: over the golden and end-to-end inputs, and over the crates of
+# scripts/registry-crates-small.txt when they are installed.
+fragment_checks() {
+  local tool=$build/flubbox-parse-items out bad=0 what
+  run_fragments() {
+    what=$1
+    shift
+    if out=$("$tool" --fragments "$@" 2>&1); then
+      echo "ok: $what: $(printf '%s\n' "$out" | sed -n 's/^fragments: //p')"
+    else
+      printf '%s\n' "$out"
+      echo "FAILED: $what"
+      bad=1
+    fi
+  }
+  run_fragments "golden inputs" tests/golden/*.rs tests/golden/core_error/*.rs
+  run_fragments "end-to-end inputs" tests/e2e/src/*.rs tests/e2e/tests/*.rs tests/nostd/*/src/*.rs examples/demo/src/*.rs
+  run_fragments "end-to-end inputs of the 2015 edition" --edition 2015 tests/edition2015/src/*.rs tests/edition2015/tests/*.rs
+  if command -v dpkg-query >/dev/null 2>&1 && registry_installed; then
+    if out=$(BUILD_DIR=$build bash scripts/registry-parse.sh --small --fragments 2>&1); then
+      echo "ok: Debian's crates (a few): $(printf '%s\n' "$out" | sed -n 's/^registry-parse: fragments: //p')"
+    else
+      printf '%s\n' "$out"
+      echo "FAILED: Debian's crates (a few)"
+      bad=1
+    fi
+  fi
+  return "$bad"
+}
+count_fragments() {
+  awk '/^ok: / { p++ } /^FAILED: / { f++ } /^ok: / { for (i = 1; i < NF; i++) if ($(i + 1) ~ /^items,?$/) n += $i }
+       END { printf "%d %d 0 %d items\n", p, f, n }' "$1"
+}
+
 # Whether the crates of the small list are installed.
 registry_installed() {
   local pkg
@@ -1479,11 +1525,80 @@ analyzer_checks() {
   return "$bad"
 }
 
+# rust-analyzer as an editor runs it: tests/editor/lsp_check.py opens the
+# crate of tests/editor over LSP with the default toolchain's sysroot and a
+# copy of the standard library's sources that resolves offline
+# (target/editor/sysroot), and checks its expansions, diagnostics (the
+# errors of refused derives among them), a hover and definitions; rustc
+# checks the crate first. With proc macros off the same checks must fail, every
+# kind of them, once the workspace has loaded: they hold because of the
+# derive. That run's lines are shown indented.
+# The first rust-analyzer that runs: $RUST_ANALYZER, else those on PATH
+# (rustup's proxy fails where its toolchain has none), else Debian's.
+editor_analyzer() {
+  local ra
+  for ra in ${RUST_ANALYZER:-} $(type -ap rust-analyzer) /usr/bin/rust-analyzer; do
+    if "$ra" --version >/dev/null 2>&1; then
+      echo "$ra"
+      return 0
+    fi
+  done
+  return 1
+}
+# The standard library's sources: $RUST_LIBRARY_SRC, else the newest of
+# Debian's rust-*-src packages.
+editor_library() {
+  if [ -n "${RUST_LIBRARY_SRC:-}" ]; then
+    echo "$RUST_LIBRARY_SRC"
+    return 0
+  fi
+  local lib
+  lib=$(printf '%s\n' /usr/src/rustc-*/library | sort -V | tail -n 1)
+  [ -e "$lib/Cargo.toml" ] && echo "$lib"
+}
+editor_usable() {
+  python3 -c 'import tomllib' >/dev/null 2>&1 && editor_analyzer >/dev/null && editor_library >/dev/null &&
+    [ -x "$(rustc --print sysroot 2>/dev/null)/libexec/rust-analyzer-proc-macro-srv" ]
+}
+
+editor_checks() {
+  local ra lib work=target/editor status=0 off=target/editor/proc-macros-off.out kind bad=0
+  ra=$(editor_analyzer)
+  lib=$(editor_library)
+  "$ra" --version
+  # What rust-analyzer finds no error in, rustc accepts too.
+  if RUSTC_BOOTSTRAP=1 cargo check --offline --manifest-path tests/editor/Cargo.toml --target-dir "$work/target"; then
+    echo "ok: tests/editor builds under rustc, warnings denied"
+  else
+    echo "FAILED: tests/editor does not build under rustc (above)"
+    bad=1
+  fi
+  python3 tests/editor/lsp_check.py "$ra" "$build/flubbox-expand" "$lib" "$work" || bad=1
+  python3 tests/editor/lsp_check.py --proc-macros off "$ra" "$build/flubbox-expand" "$lib" "$work" >"$off" 2>&1 ||
+    status=$?
+  sed 's/^/    /' "$off"
+  if [ "$status" -ne 1 ] || ! grep -q '^ok: workspace' "$off" || grep -q '^ok: expansion' "$off"; then
+    echo "FAILED: with proc macros off: exit status $status, expected 1, after the workspace loaded, with every expansion failed"
+    return 1
+  fi
+  for kind in 'expansion of' 'diagnostics of src/uses.rs' 'diagnostics of src/refused.rs' 'hover on' 'definition of'; do
+    if ! grep -q "^FAILED: $kind" "$off"; then
+      echo "FAILED: with proc macros off, the check '$kind' still passes"
+      bad=1
+    fi
+  done
+  if [ "$bad" -eq 0 ]; then
+    echo "ok: with proc macros off, every expansion, the diagnostics of src/uses.rs and src/refused.rs, the hover and the definitions fail"
+  fi
+  return "$bad"
+}
+
 echo "flubbox: every test (logs in $logs; -v shows all output)"
 run_step "C++: configure and build, Release ($build)" count_none cxx_build
 run_step "C++: unit tests ($build)" count_ctest cxx_test "$build"
 run_step "C++: the engine's sources as one translation unit" count_unity unity_check
 run_step "flubbox-expand: golden expansions, exit statuses" count_golden expand_checks
+run_step "Fragments: items from macro fragments expand alike" count_fragments fragment_checks
 if command -v dpkg-query >/dev/null 2>&1 && registry_installed; then
   run_step "Parser: the items of Debian's packaged crates (a few)" count_registry registry_parse
 else
@@ -1516,6 +1631,11 @@ if [ -n "$(analyzer_servers)" ]; then
   run_step "rust-analyzer: the derive in its proc-macro server" count_analyzer analyzer_checks
 else
   skip "rust-analyzer: the derive in its proc-macro server" "no rust-analyzer-proc-macro-srv"
+fi
+if editor_usable; then
+  run_step "rust-analyzer over LSP, as an editor runs it" count_analyzer editor_checks
+else
+  skip "rust-analyzer over LSP, as an editor runs it" "no rust-analyzer, /usr/src/rustc-*/library, python3 with tomllib or proc-macro server"
 fi
 if cargo clippy --version >/dev/null 2>&1; then
   run_step "Rust: clippy, warnings denied" count_none clippy

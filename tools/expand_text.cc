@@ -9,6 +9,9 @@
 #include "abi/engine_abi.h"
 #include "core/context.h"
 #include "driver/expand.h"
+#include "emit/printer.h"
+#include "fragment_wrap.h"
+#include "../fuzz/fragments.h"
 #include "parse/parse.h"
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
@@ -92,16 +95,20 @@ struct Found {
 // Every struct, enum and union deriving Error in the trees [begin, end), in
 // source order: at the top level and inside any group but a macro's input
 // or an attribute; with `every` set, every struct, enum and union there,
-// derive or not. The walk goes over the flat vector once and keeps the
-// ends of the groups it is in on the heap, so nesting costs no stack.
-std::vector<Found> find_items(const Token* begin, const Token* end, bool every = false) {
+// derive or not; with `in_macros` set, those inside macro invocations and
+// macro_rules! bodies instead, and only those. The walk goes over the flat
+// vector once and keeps the ends of the groups it is in on the heap, so
+// nesting costs no stack.
+std::vector<Found> find_items(const Token* begin, const Token* end, bool every = false, bool in_macros = false) {
   std::vector<Found> found;
   std::vector<const Token*> ends{end};
+  std::vector<const Token*> macro_ends;  // of the macro groups the walk is in
   const Token* t = begin;
   const Token* last_kw = nullptr;  // the keyword of the item found last
   while (t < end) {
     if (t == ends.back()) {
       ends.pop_back();
+      if (!macro_ends.empty() && macro_ends.back() == t) macro_ends.pop_back();
       continue;
     }
     const Token* group_end = ends.back();
@@ -131,7 +138,7 @@ std::vector<Found> find_items(const Token* begin, const Token* end, bool every =
       }
       const bool adt = kw < group_end && (kw->is_ident("struct") || kw->is_ident("enum") ||
                                           (kw->is_ident("union") && kw + 1 < group_end && kw[1].is_ident()));
-      if (adt && kw != last_kw && (every || !item.skip.empty())) {
+      if (adt && kw != last_kw && (every || !item.skip.empty()) && in_macros == !macro_ends.empty()) {
         item.end = adt_end(kw, group_end);
         last_kw = kw;
         found.push_back(std::move(item));
@@ -139,7 +146,13 @@ std::vector<Found> find_items(const Token* begin, const Token* end, bool every =
       if (attrs) continue;
     }
     if (const Token* g = macro_group(t, group_end)) {
-      t = next_tree(g);
+      if (in_macros) {
+        ends.push_back(next_tree(g));
+        macro_ends.push_back(next_tree(g));
+        t = g + 1;
+      } else {
+        t = next_tree(g);
+      }
       continue;
     }
     if (t->is_group()) ends.push_back(next_tree(t));
@@ -640,7 +653,7 @@ void append_records(std::string& out, const fb_output& o) {
 
 // Lexes `src` into `tokens`; on failure fills `result` as expand_source does.
 bool lex_source(const std::string& file, std::string_view src, SpanTable& spans, TokenStream& tokens,
-                Expansion& result) {
+                Expansion& result, bool fragment_groups) {
   fb::core::Result<TokenStream> lexed = fb::tokens::lex(src, spans);
   if (!lexed.ok()) {
     result.diagnostics = render_error(file, src, std::string(lexed.error().message),
@@ -648,17 +661,17 @@ bool lex_source(const std::string& file, std::string_view src, SpanTable& spans,
     result.status = 2;
     return false;
   }
-  tokens = fb::move(*lexed);
+  tokens = fragment_groups ? fuzz::fragments(*lexed) : fb::move(*lexed);
   return true;
 }
 
 }  // namespace
 
-Expansion expand_records(const std::string& file, std::string_view src, uint32_t options) {
+Expansion expand_records(const std::string& file, std::string_view src, uint32_t options, bool fragment_groups) {
   Expansion result;
   SpanTable spans;
   TokenStream tokens;
-  if (!lex_source(file, src, spans, tokens, result)) return result;
+  if (!lex_source(file, src, spans, tokens, result, fragment_groups)) return result;
   size_t n = 0;
   for (const Found& found : find_items(tokens.data(), tokens.data() + tokens.size())) {
     const SpanTable::Entry& at = spans[found.path_first->span];
@@ -688,11 +701,11 @@ Expansion expand_records(const std::string& file, std::string_view src, uint32_t
   return result;
 }
 
-Expansion expand_source(const std::string& file, std::string_view src, uint32_t options) {
+Expansion expand_source(const std::string& file, std::string_view src, uint32_t options, bool fragment_groups) {
   Expansion result;
   SpanTable spans;
   TokenStream tokens;
-  if (!lex_source(file, src, spans, tokens, result)) return result;
+  if (!lex_source(file, src, spans, tokens, result, fragment_groups)) return result;
   Printer printer(result.text);
   for (const Found& found : find_items(tokens.data(), tokens.data() + tokens.size())) {
     // An error at the call site is shown on the derive's path, as rustc does.
@@ -717,7 +730,7 @@ Expansion expand_source(const std::string& file, std::string_view src, uint32_t 
   return result;
 }
 
-ParseCheck parse_items(const std::string& file, std::string_view src, bool before_2021) {
+ParseCheck parse_items(const std::string& file, std::string_view src, bool before_2021, bool in_macros) {
   ParseCheck check;
   SpanTable spans;
   TokenStream tokens;
@@ -733,7 +746,7 @@ ParseCheck parse_items(const std::string& file, std::string_view src, bool befor
     return check;
   }
   tokens = fb::move(*lexed);
-  for (const Found& found : find_items(tokens.data(), tokens.data() + tokens.size(), true)) {
+  for (const Found& found : find_items(tokens.data(), tokens.data() + tokens.size(), true, in_macros)) {
     TokenStream item;
     fb::tokens::append(item, {found.begin, found.end});
     fb::core::Result<fb::parse::DeriveInput> parsed = fb::parse::parse_derive_input(item);
@@ -757,6 +770,57 @@ ParseCheck parse_items(const std::string& file, std::string_view src, bool befor
       ++check.internal;
       refusal(item[0].span, "internal error: " + fb::String(ctx.failure()));
     }
+  }
+  return check;
+}
+
+namespace {
+
+// The printed expansion of `item` with its invisible groups removed, or the
+// internal error it ended in.
+std::string expansion_text(const TokenStream& item) {
+  fb::core::Ctx ctx;
+  TokenStream out = fb::driver::derive_error(ctx, item);
+  if (ctx.failed()) return "internal error: " + std::string(ctx.failure());
+  return std::string(fb::emit::print(without_invisible_groups(out)));
+}
+
+// Where two texts part, with a little of each from a bit before.
+std::string first_difference(const std::string& a, const std::string& b) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t from = at > 40 ? at - 40 : 0;
+  return "written out: ..." + a.substr(from, 100) + "\n  from fragments: ..." + b.substr(from, 100);
+}
+
+}  // namespace
+
+FragmentCheck check_fragments(const std::string& file, std::string_view src, bool before_2021) {
+  FragmentCheck check;
+  SpanTable spans;
+  fb::core::Result<TokenStream> lexed = fb::tokens::lex(src, spans, before_2021);
+  if (!lexed.ok()) {
+    check.lexed = false;
+    return check;
+  }
+  const TokenStream tokens = fb::move(*lexed);
+  for (const Found& found : find_items(tokens.data(), tokens.data() + tokens.size(), true)) {
+    TokenStream item;
+    fb::tokens::append(item, {found.begin, found.end});
+    fb::core::Result<fb::parse::DeriveInput> parsed = fb::parse::parse_derive_input(item);
+    if (!parsed.ok()) continue;
+    ++check.items;
+    size_t groups = 0;
+    const TokenStream wrapped = wrap_fragments(item, *parsed, &groups);
+    check.groups += groups;
+    const std::string plain = expansion_text(item);
+    const std::string from_fragments = expansion_text(wrapped);
+    if (plain == from_fragments) continue;
+    ++check.differ;
+    const SpanTable::Entry& e = spans[item[0].span];
+    check.differences += file + ":" + std::to_string(e.start.line) + ":" + std::to_string(e.start.col) +
+                         ": the expansion differs from fragments\n  " + first_difference(plain, from_fragments) +
+                         "\n";
   }
   return check;
 }

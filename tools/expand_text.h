@@ -22,7 +22,10 @@ struct Expansion {
 // or body, in source order. Macro invocations are not looked into. `file`
 // only names the source in diagnostics. `options` are the engine's
 // FB_OPTION_* bits (engine_abi.h), as the macro's features set them.
-Expansion expand_source(const std::string& file, std::string_view src, uint32_t options = 0);
+// With `fragment_groups`, `$(...)` in `src` is the invisible group in which
+// the compiler hands over a macro's fragment (fuzz/fragments.h).
+Expansion expand_source(const std::string& file, std::string_view src, uint32_t options = 0,
+                        bool fragment_groups = false);
 
 // The same items, each handed to the engine through its C entry point as
 // the macro's bridge hands it over, and the output records exactly as the
@@ -38,7 +41,8 @@ Expansion expand_source(const std::string& file, std::string_view src, uint32_t 
 // outside printable ASCII escaped as \xNN. Compile errors in the output are
 // records like any other. Status 0, 1 when some expansion was an internal
 // error, 2 when lexing failed (with the error in `diagnostics`).
-Expansion expand_records(const std::string& file, std::string_view src, uint32_t options = 0);
+Expansion expand_records(const std::string& file, std::string_view src, uint32_t options = 0,
+                         bool fragment_groups = false);
 
 // For checking the parser over real code: every struct, enum and union of
 // `src`, found as expand_source finds items but whether or not it derives
@@ -55,7 +59,28 @@ struct ParseCheck {
   std::string refusals;
   bool lexed = true;
 };
-ParseCheck parse_items(const std::string& file, std::string_view src, bool before_2021 = false);
+// With `in_macros`, the items inside macro invocations and macro_rules!
+// bodies instead, and only those: text that a macro may yet make items of,
+// where a refusal is a count, not a fault.
+ParseCheck parse_items(const std::string& file, std::string_view src, bool before_2021 = false,
+                       bool in_macros = false);
+
+// For checking that the derive expands an item a macro writes from
+// fragments as it expands the item written out: every struct, enum and
+// union of `src` that parses, found as parse_items finds them, expanded as
+// it stands and with its pieces in invisible groups (wrap_fragments, in
+// fragment_wrap.h); the two expansions, the second with its invisible
+// groups removed, must print alike, a compile error included.
+struct FragmentCheck {
+  size_t items = 0;   // compared
+  size_t groups = 0;  // invisible groups added over them
+  size_t differ = 0;
+  // For each item that differs, `FILE:LINE:COL: ...` at its first token and
+  // where the two expansions part.
+  std::string differences;
+  bool lexed = true;
+};
+FragmentCheck check_fragments(const std::string& file, std::string_view src, bool before_2021 = false);
 
 // A place in the source: line and column from 1, columns in characters.
 // Line 0 is no place.

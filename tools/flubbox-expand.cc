@@ -27,7 +27,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: flubbox-expand [--records] [--core-error] [FILE]\n"
+    "usage: flubbox-expand [--records] [--core-error] [--fragment-groups] [FILE]\n"
     "       flubbox-expand --help | --version\n"
     "\n"
     "Reads Rust source from FILE, or from standard input without FILE or with -\n"
@@ -85,7 +85,12 @@ constexpr const char* kHelp =
     "\n"
     "--core-error: expands as the macro does with the core-error feature of\n"
     "flubbox: the code names ::core::error::Error and ::core::error::Request, and\n"
-    "the backtrace type as flubbox::__private::Backtrace.\n";
+    "the backtrace type as flubbox::__private::Backtrace.\n"
+    "\n"
+    "--fragment-groups: $(...) in the source stands for the invisible group in\n"
+    "which the compiler hands a macro's fragment over ($t:ty, $lt:lifetime, ...),\n"
+    "so that an item reads as a macro_rules! body writes it: struct S($(Option<E>));\n"
+    "Invisible groups print as their contents.\n";
 
 // A wrong command line: what is wrong, the usage line (the help's first)
 // and where the rest is.
@@ -126,7 +131,7 @@ bool stdin_is_terminal() {
 
 int main(int argc, char** argv) {
   std::string path;
-  bool records = false;
+  bool records = false, fragment_groups = false;
   uint32_t options = 0;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
@@ -144,6 +149,10 @@ int main(int argc, char** argv) {
     }
     if (a == "--core-error") {
       options |= FB_OPTION_CORE_ERROR;
+      continue;
+    }
+    if (a == "--fragment-groups") {
+      fragment_groups = true;
       continue;
     }
     if (a.size() > 1 && a[0] == '-') return usage_error("unknown option " + std::string(a));
@@ -179,7 +188,8 @@ int main(int argc, char** argv) {
     std::fclose(f);
   }
   fb::tool::Expansion e =
-      records ? fb::tool::expand_records(path, src, options) : fb::tool::expand_source(path, src, options);
+      records ? fb::tool::expand_records(path, src, options, fragment_groups)
+              : fb::tool::expand_source(path, src, options, fragment_groups);
   std::cout << e.text;
   std::cerr << e.diagnostics;
   return e.status;

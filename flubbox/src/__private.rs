@@ -18,7 +18,11 @@
 //! a helper trait whose `#[diagnostic::on_unimplemented]` message names
 //! the field's type and `std::error::Error`. On the binding of an enum
 //! variant's field, a reference, the compiler keeps its own wording, which
-//! names the field's type behind the reference and lists the failed bound.
+//! names the field's type behind the reference and lists the failed bound;
+//! except for the standard types that never are errors (`u32`, `String`,
+//! ...), which have an impl of their own whose method bound fails, so that
+//! struct and variant alike read "`u32` doesn't implement
+//! `std::error::Error`".
 //!
 //! `AsDisplay` needs no deref walk beyond paths, which its impls cover
 //! one by one, so every type has the method and what the method needs of
@@ -42,7 +46,8 @@
 //!
 //! Without the `std` feature the module needs neither `std` nor `alloc`:
 //! paths are not shown, and `Backtrace`, which derives with `core-error`
-//! name, is a type whose use reports that the feature is off.
+//! name, is a type whose use reports that the feature is off, naming the
+//! type of the field that is offered as one.
 
 // `unknown_or_malformed_diagnostic_attributes`: see above; the messages
 // themselves are checked by the compile-fail cases.
@@ -91,10 +96,23 @@ mod sealed {
 /// may borrow, and whose `dyn Error + 'a` is only passed on to
 /// `Error::source`. The traits themselves have none, so that the compiler's
 /// list of unmet bounds reads `u32: ErrorField`.
-pub trait AsDynError {
+///
+/// `F` is what the method needs to be an error: `dyn Error` for the impl
+/// that serves errors, which holds, and the type itself for the impl that
+/// serves the standard types that never are errors (`u32`, `String`, ...).
+/// Those end every deref chain that reaches them, so the lookup that walks
+/// a field's chain finds an error before them or none at all. Found there,
+/// the method's unmet bound on `F` is reported in terms of that type, at
+/// the method name, whether the receiver is a field or the binding of a
+/// variant's field; the compiler's own report of a method whose impl does
+/// not apply words the error after the bound only when the receiver has
+/// no lifetime in it (a struct's field), not for the reference that a
+/// variant's binding is.
+pub trait AsDynError<F: ?Sized = dyn Error> {
     fn as_dyn_error<'a>(&self) -> &(dyn Error + 'a)
     where
-        Self: 'a;
+        Self: 'a,
+        F: ErrorField;
 }
 
 impl<T: ErrorField + ?Sized> AsDynError for T {
@@ -106,6 +124,29 @@ impl<T: ErrorField + ?Sized> AsDynError for T {
         self.error_ref()
     }
 }
+
+// One impl per type, not a blanket impl over a marker trait: the lookup
+// then finds a single impl that might apply to any other type, and the
+// compiler keeps its report of that impl's unmet bound.
+macro_rules! never_error {
+    ($($ty:ty),*) => {$(
+        impl AsDynError<$ty> for $ty {
+            // Never called: a caller must meet `$ty: ErrorField`, which
+            // no such type does.
+            fn as_dyn_error<'a>(&self) -> &(dyn Error + 'a)
+            where
+                Self: 'a,
+            {
+                unreachable!()
+            }
+        }
+    )*};
+}
+
+never_error!(bool, char, str, (), f32, f64);
+never_error!(i8, i16, i32, i64, i128, isize, u8, u16, u32, u64, u128, usize);
+#[cfg(feature = "std")]
+never_error!(std::string::String);
 
 /// An error, sized or a trait object: the types at which the lookup of
 /// `as_dyn_error` stops. The failed bound of a field that is no error: for
@@ -139,6 +180,7 @@ impl<T: Error> ErrorField for T {
 macro_rules! dyn_error {
     // Every subset of the traits after the brackets, added to those in them.
     ([$($with:ident)*]) => {
+        #[diagnostic::do_not_recommend]
         impl<'b> ErrorField for dyn Error $(+ $with)* + 'b {
             #[inline]
             fn error_ref<'a>(&self) -> &(dyn Error + 'a)
@@ -219,27 +261,79 @@ impl<'a, T: Display + ?Sized + 'a> DisplayField<'a, ByDisplay> for T {
     }
 }
 
+/// Without `std` no impl shows a path, and with the impl for `Display` types
+/// alone the compiler would settle the marker on it for any field: its
+/// unmet bound would then be reported a second time, for the format
+/// string's use of the result. This one applies to no type (`Unshowable`
+/// has no impls), and keeps the marker open, as the path impls do.
+#[cfg(not(feature = "std"))]
+pub enum Unshown {}
+
+#[cfg(not(feature = "std"))]
+impl sealed::Way for Unshown {}
+
+/// Implemented by no type; see `Unshown`.
+#[cfg(not(feature = "std"))]
+pub trait Unshowable {}
+
+#[cfg(not(feature = "std"))]
+#[diagnostic::do_not_recommend]
+impl<'a, T: Unshowable + ?Sized> DisplayField<'a, Unshown> for T {
+    type Target = &'static str;
+
+    #[inline]
+    fn show(&'a self) -> &'static str {
+        unreachable!()
+    }
+}
+
 /// The type that derives name a backtrace field's backtrace by when the
 /// `core-error` feature is on: `std`'s.
 #[cfg(feature = "std")]
 pub use std::backtrace::Backtrace;
 
-/// Without `std` there is no backtrace type: naming this one reports, in
-/// the message of `NeedsStd`, that a backtrace needs the `std` feature.
+/// Without `std` there is no backtrace type. The one that derives name
+/// is a trait object that no type can become: offering a field's value
+/// as one (`request.provide_ref::<Backtrace>(&self.trace)`) fails on the
+/// field's own type, in the message of `NeedsStd`, at the field where the
+/// compiler can place it (a struct's; a variant's binding is the
+/// derive's). Capturing one for `From` fails in the message of
+/// `CaptureNeedsStd`, and nothing else: its result's type is left to
+/// inference, which the compiler then does not report on.
 #[cfg(not(feature = "std"))]
-pub type Backtrace = <NoStd as NeedsStd>::Backtrace;
+pub type Backtrace = dyn NeedsStd;
 
-/// What `Backtrace` stands for, had this build `std`; never implemented.
+/// What a field that is offered as a backtrace would need to be; never
+/// implemented.
 #[cfg(not(feature = "std"))]
 #[diagnostic::on_unimplemented(
     message = "a backtrace field needs the `std` feature of flubbox, which is off in this build",
-    label = "`std::backtrace::Backtrace` is named here",
-    note = "a field of a type named `Backtrace`, or one marked `#[backtrace]`, is offered as a `std::backtrace::Backtrace`: enable `std` of flubbox (on by default) in a crate with `std`, or remove the backtrace"
+    label = "`{Self}` is offered here as a `std::backtrace::Backtrace`",
+    note = "a field of a type named `Backtrace`, or one marked `#[backtrace]`, is offered through `provide` as a `std::backtrace::Backtrace`: enable `std` of flubbox (on by default) in a crate with `std`, or remove the backtrace"
 )]
-pub trait NeedsStd {
-    type Backtrace;
-}
+pub trait NeedsStd {}
 
-/// The type that lacks `NeedsStd`.
+/// What capturing a backtrace would need; never implemented.
+#[cfg(not(feature = "std"))]
+#[diagnostic::on_unimplemented(
+    message = "a backtrace field needs the `std` feature of flubbox, which is off in this build",
+    label = "`From` captures a `std::backtrace::Backtrace` here",
+    note = "a `From` impl fills a backtrace field with `std::backtrace::Backtrace::capture()`: enable `std` of flubbox (on by default) in a crate with `std`, or remove the backtrace"
+)]
+pub trait CaptureNeedsStd {}
+
+/// The type that lacks `CaptureNeedsStd`.
 #[cfg(not(feature = "std"))]
 pub enum NoStd {}
+
+#[cfg(not(feature = "std"))]
+impl dyn NeedsStd {
+    /// Never called: a caller must meet the bound, which nothing does. The
+    /// bound is higher-ranked so that this definition is no error itself.
+    pub fn capture<B>() -> B
+    where
+        for<'a> NoStd: CaptureNeedsStd,
+    {
+        unreachable!()
+    }
+}

@@ -55,6 +55,45 @@
 //! concerned; a field of the wrong type is reported at the field, with its
 //! type.
 //!
+//! # Printing an error and its causes: `Report`
+//!
+//! [`Report`] shows an error as the user of a program should see it: its
+//! message and those of its causes, each once, on one line or, with
+//! [`pretty(true)`](Report::pretty), each cause on a line of its own. A
+//! `main` that returns `Result<(), Report<E>>` turns its error into a
+//! report with `?`, and when it fails prints `Error: ` and the report:
+//!
+//! ```no_run
+//! use flubbox::{Error, Report};
+//!
+//! #[derive(Error, Debug)]
+//! pub enum UploadError {
+//!     // The message repeats its source's; a report shows it once.
+//!     #[error("cannot read the spool: {0}")]
+//!     Spool(#[from] std::io::Error),
+//!     #[error("chunk {0} was rejected by the server")]
+//!     Rejected(u32),
+//! }
+//!
+//! fn upload() -> Result<usize, UploadError> {
+//!     let spool = std::fs::read("/var/spool/upload")?;
+//!     Ok(spool.len())
+//! }
+//!
+//! fn main() -> Result<(), Report<UploadError>> {
+//!     let sent = upload()?;
+//!     println!("sent {sent} bytes");
+//!     Ok(())
+//! }
+//! ```
+//!
+//! ```text
+//! Error: cannot read the spool: No such file or directory (os error 2)
+//! ```
+//!
+//! In a log line, `Report::new(&error)` shows the same text without
+//! taking the error. The [`Report`] docs give the rules of the text.
+//!
 //! # What a source field may hold
 //!
 //! A `#[source]` field, a field named `source`, a `#[from]` field and the
@@ -156,7 +195,7 @@
 //!
 //! | feature | default | what it changes |
 //! |---|---|---|
-//! | `std` | on | `{name}` shows a `Path` or `PathBuf` field, and the backtrace type that derives name with `core-error` is `std`'s. Without it this crate is `#![no_std]`. |
+//! | `std` | on | `{name}` shows a `Path` or `PathBuf` field, and the backtrace type that derives name with `core-error` is `std`'s; plain [`Report`] (over a boxed error, `DynError`) and a report's backtrace. Without it this crate is `#![no_std]`; `Report<E>` works there, without allocating. |
 //! | `core-error` | off | The generated code names `::core::error::Error` and `::core::error::Request` where it would name `std::error::Error` and `std::error::Request`, and the backtrace type as `flubbox::__private::Backtrace`. It holds for every derive in the build, since Cargo unifies features; crates with `std` accept the same code. |
 //!
 //! Both are additive: a `#![no_std]` library with `core-error`, a binary
@@ -486,3 +525,8 @@ pub use flubbox_derive::Error;
 
 #[doc(hidden)]
 pub mod __private;
+
+mod report;
+#[cfg(feature = "std")]
+pub use report::DynError;
+pub use report::Report;

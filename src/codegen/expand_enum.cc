@@ -116,7 +116,7 @@ void write_display_arm(Builder& b, const Enum& input, const Variant& v, Inferred
 }
 
 TokenStream display_impl(core::Ctx& ctx, const Enum& input, const emit::SplitGenerics& split) {
-  if (!input.has_display()) return {};
+  if (!input.has_display() || input.display_misspelt()) return {};
   InferredBounds display_bounds;
   bool needs_as_display = false;
   Builder arms(ctx);
@@ -171,6 +171,7 @@ TokenStream impl_enum(core::Ctx& ctx, const Enum& input) {
   }
 
   TokenStream display = display_impl(ctx, input, split);
+  if (input.display_misspelt()) require_own_display(ctx, error_bounds);
   TokenStream froms = from_impls(ctx, input, split);
 
   Builder out(ctx);

@@ -114,6 +114,10 @@ void write_error_impl(Builder& out, const Token& ident, const parse::Generics& g
   out.code("{").tokens(methods).code("}");
 }
 
+void require_own_display(core::Ctx& ctx, InferredBounds& error_bounds) {
+  error_bounds.insert(tokens_of(ctx, "for<'workaround> Self"), trait_tokens(Trait::Display));
+}
+
 void open_source_fn(Builder& b) {
   b.code("fn source(&self) -> ::core::option::Option<&(dyn").code(error_paths(b.ctx()).error);
   b.code("+ 'static)> { use flubbox::__private::AsDynError as _;");

@@ -128,6 +128,7 @@ TokenStream impl_struct(core::Ctx& ctx, const Struct& input) {
     close_from_impl(from_impl);
   }
 
+  if (input.attrs.display_misspelt()) require_own_display(ctx, error_bounds);
   Builder out(ctx);
   write_error_impl(out, input.ident, generics, split, error_bounds, error_methods.take());
   out.tokens(display_impl.take()).tokens(from_impl.take());

@@ -69,6 +69,13 @@ void write_impl_attrs(emit::Builder& b);
 void write_error_impl(emit::Builder& out, const tokens::Token& ident, const parse::Generics& generics,
                       const emit::SplitGenerics& split, InferredBounds& error_bounds, tokens::TokenStream methods);
 
+// For a type whose display attribute is misspelt (Attrs::display_misspelt),
+// which gets no Display impl: the Error impl holds where the type has a
+// Display of its own, so that the derive adds no error to the compiler's
+// report of the unknown attribute. The higher-ranked predicate keeps a
+// type without Display from making the impl itself an error.
+void require_own_display(core::Ctx& ctx, InferredBounds& error_bounds);
+
 // The runtime support that generated code calls (`flubbox::__private`):
 // the imports of its traits, each inside the body that calls it, as
 // templates for Builder::code, and the heads of the methods that use them.

@@ -80,6 +80,15 @@ class MemberIndex {
   StringMap positions_;
 };
 
+// Whether `name` is `_N`, the binding of field N of a tuple struct or
+// variant, written as positional_binding writes it (no leading zero).
+bool names_positional_binding(const Vec<FieldName>& fields, const Token& name) {
+  if (name.raw || fields.empty() || fields[0].ident != nullptr || !name.text.starts_with('_')) return false;
+  const Str digits = name.text.substr(1);
+  const Opt<uint32_t> index = decimal_u32(digits);
+  return index && *index < fields.size() && uint_text(*index) == digits;
+}
+
 }  // namespace
 
 Str take_int(Str& rest) {
@@ -112,7 +121,10 @@ void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& field
   String out;
   out.reserve(text.size());
   TokenStream implicit;
-  TokenStream as_display;
+  // For each pair of `implicit`, 1 when its field is shown with `{}`. In
+  // `named`, an implicit name maps to its pair's index + 1, an explicit one
+  // to 0.
+  Vec<size_t> shown_pairs;
   TraitUses bounds;
 
   if (rest.contains('}')) d.needs_formatting = true;
@@ -200,14 +212,28 @@ void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& field
     // display body, such as a field's, is then no candidate for the
     // compiler's "similar name" help, which would put it in place of the
     // whole format string. `self` resolves at the call site, as the
-    // method's receiver.
-    if (!field && local.text != "self") local.span = ctx.located(core::kMixedSite, span);
+    // method's receiver, and `_N` as the binding of positional field N
+    // that it names.
+    if (!field && local.text != "self" && !names_positional_binding(fields, local))
+      local.span = ctx.located(core::kMixedSite, span);
 
-    if (!named.insert(argname.text)) continue;
-    if (field && rest.starts_with('}')) as_display.push_back(argname);
+    // A field shown with `{}` anywhere goes through the display support,
+    // whichever of its references comes first: `{p:?} {p}` shows a path as
+    // `{p} {p:?}` does, and the support hands any other type back as it is.
+    const bool shown = field && rest.starts_with('}');
+    if (!named.insert(argname.text, static_cast<uint32_t>(shown_pairs.size() + 1))) {
+      const uint32_t pair = named.find(argname.text);
+      if (shown && pair != 0) shown_pairs[pair - 1] = 1;
+      continue;
+    }
+    shown_pairs.push_back(shown ? 1 : 0);
     implicit.push_back(argname);
     implicit.push_back(local);
   }
+
+  TokenStream as_display;
+  for (size_t i = 0; i < shown_pairs.size(); ++i)
+    if (shown_pairs[i] != 0) as_display.push_back(implicit[2 * i]);
 
   out += rest;
   d.format_string = tokens::make_str_literal(ctx, out, span);

@@ -27,9 +27,12 @@ bool single_eq_at(const Cursor& c, size_t n) {
 }
 
 // A name after `.` that the shorthand turns into a binding: any identifier
-// but a keyword (unless raw) or `_`.
+// but a keyword (unless raw) or `_`. The compiler has checked every name
+// against its crate's edition, so one of the keywords that 2018 added is a
+// field's name in a 2015 crate, as the identifier reader takes it.
 bool is_member_name(const Token& t) {
-  return t.is_ident() && (t.raw || (!tokens::is_keyword(t.text) && t.text != "_"));
+  if (!t.is_ident() || t.text == "_") return false;
+  return t.raw || !tokens::is_keyword(t.text) || tokens::is_keyword_since_2018(t.text);
 }
 
 // After these tokens a new expression may begin.

@@ -85,6 +85,9 @@ struct Enum {
   bool has_source() const;
   bool has_display() const;
   bool has_backtrace() const;
+  // The enum or a variant has no display but a misspelt `#[error(...)]`
+  // (Attrs::display_misspelt): the derive then writes no Display impl.
+  bool display_misspelt() const;
 };
 
 // A struct or an enum: `kind` says which of the two records holds it.

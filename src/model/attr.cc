@@ -43,6 +43,40 @@ Status require_path_only(const Attribute& attr) {
   return core::ok_status();
 }
 
+// Whether `name` is one or two edits (insertions, deletions, substitutions
+// or swaps of neighbours) away from `error`.
+bool near_error(Str name) {
+  constexpr Str kError = "error";
+  const size_t n = name.size();
+  if (n + 2 < kError.size() || n > kError.size() + 2 || name == kError) return false;
+  // Optimal string alignment distance, three rows of at most 8 entries.
+  size_t rows[3][8];
+  for (size_t j = 0; j <= n; ++j) rows[0][j] = j;
+  for (size_t i = 1; i <= kError.size(); ++i) {
+    size_t* row = rows[i % 3];
+    const size_t* up = rows[(i + 2) % 3];
+    const size_t* up2 = rows[(i + 1) % 3];
+    row[0] = i;
+    for (size_t j = 1; j <= n; ++j) {
+      const size_t cost = kError[i - 1] == name[j - 1] ? 0 : 1;
+      size_t d = up[j - 1] + cost;
+      if (up[j] + 1 < d) d = up[j] + 1;
+      if (row[j - 1] + 1 < d) d = row[j - 1] + 1;
+      if (i > 1 && j > 1 && kError[i - 1] == name[j - 2] && kError[i - 2] == name[j - 1] && up2[j - 2] + 1 < d)
+        d = up2[j - 2] + 1;
+      row[j] = d;
+    }
+  }
+  return rows[kError.size() % 3][n] <= 2;
+}
+
+// `#[eror("...")]`, `#[errors(transparent)]`: see Attrs::misspelt_error.
+bool looks_like_misspelt_error(const Attribute& attr, const Token& name) {
+  if (name.raw || attr.style != Attribute::Style::List || !near_error(name.text)) return false;
+  Cursor c = Cursor::inside(*attr.list);
+  return c.peek_str() || (c.peek() && c.peek()->is_ident("transparent"));
+}
+
 Status set_marker(const Attribute*& slot, const Attribute& attr, const char* duplicate) {
   if (slot) return tokens::error_spanned(attr.all, duplicate);
   slot = &attr;
@@ -99,6 +133,8 @@ core::Result<Attrs> read_attrs(core::Ctx& ctx, const Vec<Attribute>& attrs) {
       // `#[from(...)]` and `#[from = ...]` belong to someone else.
       if (attr.style != Attribute::Style::Path) continue;
       FB_TRY(set_marker(out.from, attr, "duplicate #[from] attribute"));
+    } else if (!out.misspelt_error && looks_like_misspelt_error(attr, *name)) {
+      out.misspelt_error = &attr;
     }
   }
   return out;

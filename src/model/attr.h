@@ -36,9 +36,16 @@ struct Attrs {
   const parse::Attribute* backtrace = nullptr;
   const parse::Attribute* from = nullptr;
   Opt<Transparent> transparent;
+  // The first attribute that reads like a misspelt `#[error(...)]`: a
+  // plain name an edit or two away from `error` (`eror`, `errors`) whose
+  // arguments start as a display's do. The compiler reports it as an
+  // unknown attribute; the node is then not also missing a display.
+  const parse::Attribute* misspelt_error = nullptr;
 
   // The format string's span, else the `transparent` keyword's, else nothing.
   Opt<core::Span> span() const;
+  // Neither a display nor `transparent`, but a misspelt `#[error(...)]`.
+  bool display_misspelt() const { return misspelt_error && !display && !transparent; }
 };
 
 // Reads the helper attributes of one node; the first error ends the scan.

@@ -82,6 +82,13 @@ bool Enum::has_display() const {
   return all_transparent;
 }
 
+bool Enum::display_misspelt() const {
+  if (attrs.display_misspelt()) return true;
+  for (const Variant& v : variants)
+    if (v.attrs.display_misspelt()) return true;
+  return false;
+}
+
 bool Enum::has_backtrace() const {
   for (const Variant& v : variants)
     if (v.backtrace_field()) return true;

@@ -77,8 +77,24 @@ bool Cursor::peek_symbol(Str sym) const {
   return !sym.empty();
 }
 
-bool Cursor::peek_lifetime() const {
-  return end_ - pos_ >= 2 && pos_->is_punct('\'') && pos_->joint() && pos_[1].is_ident();
+const Token* lifetime_at(const Token* t, const Token* end) {
+  bool grouped = false;
+  while (t < end && t->is_group(Delim::None)) {
+    if (grouped && next_tree(t) != end) return nullptr;
+    end = t + 1 + t->len;
+    ++t;
+    grouped = true;
+  }
+  if (end - t < 2 || (grouped && end - t != 2)) return nullptr;
+  return t->is_punct('\'') && t->joint() && t[1].is_ident() ? t : nullptr;
+}
+
+bool Cursor::peek_lifetime() const { return lifetime_at(pos_, end_) != nullptr; }
+
+tokens::TokRange Cursor::next_lifetime() {
+  const Token* begin = pos_;
+  if (peek_lifetime()) pos_ = pos_->is_group() ? next_tree(pos_) : pos_ + 2;
+  return tokens::TokRange{begin, pos_};
 }
 
 bool Cursor::eat_punct(char c) {

@@ -47,8 +47,12 @@ class Cursor {
   bool peek_group(tokens::Delim d, size_t n = 0) const;
   // Punctuation characters spelling `sym`, each but the last joint.
   bool peek_symbol(Str sym) const;
-  // A lifetime: `'` joint with an identifier.
+  // A lifetime: `'` joint with an identifier, also inside invisible groups
+  // that hold nothing else (as a `$lt:lifetime` fragment arrives).
   bool peek_lifetime() const;
+  // Consumes such a lifetime and returns its trees, a group included;
+  // empty when there is none.
+  tokens::TokRange next_lifetime();
 
   bool eat_punct(char c);
   bool eat_ident(Str text);
@@ -66,6 +70,13 @@ class Cursor {
   const tokens::Token* end_ = nullptr;
   core::Span end_span_ = core::kCallSite;
 };
+
+// The `'` of the lifetime that `[t, end)` starts with, looked for through
+// invisible groups around exactly that lifetime; nullptr when there is none.
+// What reads a lifetime's name reads it here, so that a lifetime written
+// out and one that a macro hands over read alike.
+const tokens::Token* lifetime_at(const tokens::Token* t, const tokens::Token* end);
+inline const tokens::Token* lifetime_at(tokens::TokRange r) { return lifetime_at(r.begin(), r.end()); }
 
 // One-token lookahead that remembers what it was asked about, so that its
 // error names every alternative: "expected X", "expected X or Y",

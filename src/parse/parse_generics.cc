@@ -11,10 +11,7 @@ Result<TokRange> parse_lifetime(Cursor& c) {
     l.peek(false, "lifetime");
     return l.error();
   }
-  const Token* begin = c.pos();
-  c.next();
-  c.next();
-  return range_from(begin, c);
+  return c.next_lifetime();
 }
 
 Status parse_lifetime_bounds(Cursor& c) {

@@ -372,10 +372,7 @@ Result<bool> match(const Input& in, Cursor& c, size_t depth) {
     case InputKind::PlainIdent:
       return eat_if(c, t && t->is_ident() && (t->raw || !is_keyword(t->text)));
     case InputKind::LifetimeToken:
-      if (!c.peek_lifetime()) return false;
-      c.next();
-      c.next();
-      return true;
+      return !c.next_lifetime().empty();
     case InputKind::LiteralToken:
       return eat_literal(c);
     case InputKind::BraceGroupWhenNested:

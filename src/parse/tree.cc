@@ -4,7 +4,14 @@ namespace fb::parse {
 
 using tokens::Token;
 
-const PathSegment* last_segment_named(const Type& ty, Str name) {
+const Type& ungrouped(const Type& ty) {
+  const Type* t = &ty;
+  while (t->kind == Type::Kind::Group && !t->elems.empty()) t = &t->elems[0];
+  return *t;
+}
+
+const PathSegment* last_segment_named(const Type& grouped, Str name) {
+  const Type& ty = ungrouped(grouped);
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
   const PathSegment& last = ty.path.segments.back();
   return last.ident != nullptr && last.ident->is_ident(name) ? &last : nullptr;

@@ -68,9 +68,15 @@ struct Type {
   Vec<Type> elems;
 };
 
+// The type that invisible groups stand for: a `$t:ty` fragment arrives as
+// a group around its type, nested when it was passed on. Whatever reads a
+// type's shape (an `Option`, a `Backtrace`, a type parameter) reads this;
+// generated code keeps the tokens as they came, groups included.
+const Type& ungrouped(const Type& ty);
+
 // The last segment of a path type when it is the plain identifier `name`
-// (`Option` in `std::option::Option<T>`), whatever its arguments; null
-// otherwise.
+// (`Option` in `std::option::Option<T>`), whatever its arguments, seen
+// through invisible groups; null otherwise.
 const PathSegment* last_segment_named(const Type& ty, Str name);
 
 struct Visibility {

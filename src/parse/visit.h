@@ -17,13 +17,14 @@ enum class ArgsOf : uint8_t { EverySegment, LastSegment };
 // `on_type(const
 // Type&)` sees each type before its arguments, `on_arg(const GenericArg&)`
 // each argument; either returns false to end the walk, which then returns
-// false.
+// false. An invisible group is visited as the type it holds (see
+// ungrouped).
 template <class OnType, class OnArg>
 bool walk_type(const Type& root, ArgsOf args_of, OnType&& on_type, OnArg&& on_arg) {
   Vec<const Type*> pending;
   pending.push_back(&root);
   while (!pending.empty()) {
-    const Type& ty = *pending.back();
+    const Type& ty = ungrouped(*pending.back());
     pending.pop_back();
     if (!on_type(ty)) return false;
     const Vec<PathSegment>& segments = ty.path.segments;

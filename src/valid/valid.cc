@@ -34,8 +34,8 @@ const parse::Attribute* first_source_attr(const Vec<Field>& fields) {
 }
 
 bool is_static_lifetime(tokens::TokRange lifetime) {
-  // `'` followed by the name.
-  return lifetime.end() - lifetime.begin() == 2 && lifetime.begin()[1].is_ident("static");
+  const tokens::Token* quote = parse::lifetime_at(lifetime);
+  return quote != nullptr && quote[1].is_ident("static");
 }
 
 }  // namespace
@@ -149,9 +149,13 @@ Status check_variant(const Variant& v) {
 Status check_enum(const Enum& e) {
   FB_TRY(check_non_field_attrs(e.attrs));
   bool has_display = e.has_display();
+  // A misspelt display gets the compiler's "cannot find attribute", which
+  // says what is wrong; the enum's misspelt one would have been the
+  // variants'.
+  bool misspelt = e.attrs.display_misspelt();
   for (const Variant& v : e.variants) {
     FB_TRY(check_variant(v));
-    if (has_display && !v.attrs.display && !v.attrs.transparent)
+    if (has_display && !v.attrs.display && !v.attrs.transparent && !misspelt && !v.attrs.display_misspelt())
       return error_spanned(v.node->all, "missing #[error(\"...\")] display attribute");
   }
   StringMap from_types;  // printed source types

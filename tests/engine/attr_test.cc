@@ -88,6 +88,48 @@ TEST(Get, RecognisesOnlyTheHelperAttributes) {
   EXPECT_FALSE(attrs->span());
 }
 
+// A name an edit or two from `error`, with arguments that start as a
+// display's, reads as a misspelt `#[error(...)]`; the first one is kept.
+TEST(Get, MisspeltErrorAttribute) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"#[eror(\"x\")]", "# [eror (\"x\")]"},
+      {"#[erorr(\"x\")]", "# [erorr (\"x\")]"},
+      {"#[errror(\"x\")]", "# [errror (\"x\")]"},
+      {"#[errors(transparent)]", "# [errors (transparent)]"},
+      {"#[rerror(\"x\")]", "# [rerror (\"x\")]"},
+      {"#[Error(\"x\")]", "# [Error (\"x\")]"},
+      {"#[err(\"x\")] #[eror(\"y\")]", "# [err (\"x\")]"},
+      // Three edits away, another shape of arguments, a raw or longer path.
+      {"#[er(\"x\")]", nullptr},
+      {"#[errorous(\"x\")]", nullptr},
+      {"#[eror]", nullptr},
+      {"#[eror = \"x\"]", nullptr},
+      {"#[eror(code = 1)]", nullptr},
+      {"#[r#eror(\"x\")]", nullptr},
+      {"#[a::eror(\"x\")]", nullptr},
+      {"#[serde(\"x\")]", nullptr},
+  };
+  for (const auto& [attr, expected] : cases) {
+    std::string src = std::string(attr) + " struct E;";
+    auto p = parse_item(src);
+    auto attrs = read_attrs(p->ctx, p->item.attrs);
+    ASSERT_TRUE(attrs.ok()) << src << ": " << p->describe(attrs.error());
+    if (expected == nullptr) {
+      EXPECT_EQ(attrs->misspelt_error, nullptr) << src;
+      continue;
+    }
+    ASSERT_NE(attrs->misspelt_error, nullptr) << src;
+    EXPECT_EQ(emit::print(attrs->misspelt_error->all), expected) << src;
+    EXPECT_TRUE(attrs->display_misspelt()) << src;
+  }
+  // Beside a display of its own, a node's misspelt attribute changes nothing.
+  auto p = parse_item("#[error(\"x\")] #[eror(\"y\")] struct E;");
+  auto attrs = read_attrs(p->ctx, p->item.attrs);
+  ASSERT_TRUE(attrs.ok());
+  EXPECT_NE(attrs->misspelt_error, nullptr);
+  EXPECT_FALSE(attrs->display_misspelt());
+}
+
 struct DisplayCase {
   const char* attr;
   const char* args;  // printed arg_tokens

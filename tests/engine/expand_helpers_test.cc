@@ -63,6 +63,9 @@ TEST(OptionTypes, OnlyTheLastSegmentWithOneTypeArgumentCounts) {
       {"(Option<T>)", nullptr},
       {"[Option<T>; 1]", nullptr},
       {"Result<E, F>", nullptr},
+      // Seen through the invisible groups of `$t:ty` fragments.
+      {"$(Option<T>)", "T"},
+      {"$($(Option<Box<E>>))", "Box<E>"},
   };
   for (const OptionCase& tc : cases) {
     auto p = parse_item(std::string("struct S(") + tc.ty + ");");

@@ -189,13 +189,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"r#type", R"("{r#type}")", "", "{r_type}", ", r_type = r#type.as_display()", "0:Display", true, true},
         Case{"x", R"("{x} and {x:?}")", "", "{x} and {x:?}", ", x = x.as_display()", "0:Debug 0:Display", true,
              true},
-        Case{"x", R"("{x:?} and {x}")", "", "{x:?} and {x}", ", x = x", "0:Debug 0:Display", true, false},
+        // Shown with `{}` by a later reference: the same argument.
+        Case{"x", R"("{x:?} and {x}")", "", "{x:?} and {x}", ", x = x.as_display()", "0:Debug 0:Display", true,
+             true},
         Case{"a b", R"("{b}: {a:?}")", "", "{b}: {a:?}", ", b = b.as_display(), a = a", "0:Debug 1:Display", true,
              true},
         // A name that is no field refers to whatever it names where the
         // generated code stands: no bound, no as_display.
         Case{"x", R"("{limit}")", "", "{limit}", ", limit = limit", "", true, false},
         Case{"x", R"("{_0}")", "", "{_0}", ", _0 = _0", "", true, false},
+        // `_N` of a tuple's field names its binding; `_00` and `_1` do not.
+        Case{"0", R"("{_0} {_00:?} {_1}")", "", "{_0} {_00:?} {_1}", ", _0 = _0, _00 = _00, _1 = _1", "", true,
+             false},
         Case{"x", R"("{self:?}")", "", "{self:?}", ", self = self", "", true, false},
         // Explicit arguments and the pending comma.
         Case{"x", R"("{x}")", ", x = 1", "{x}", ", x = 1", "0:Display", true, false},
@@ -268,7 +273,7 @@ TEST(ExpandShorthand, ManyReferencesBeforeOneCloseBrace) {
   Display d = display_of(text, "");
   core::Ctx ctx;
   d.expand_shorthand(ctx, fields_of("a"));
-  EXPECT_EQ(emit::print(written_args(ctx, d)), printed(", a = a"));
+  EXPECT_EQ(emit::print(written_args(ctx, d)), printed(", a = a.as_display()"));
   EXPECT_EQ(bounds_text(d), "0:Display");
 }
 

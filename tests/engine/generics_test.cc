@@ -75,6 +75,10 @@ TEST(ParamsInScope, OnlyPathTypesAndTheirTypeArgumentsAreLookedInto) {
       {"dyn Trait<T>", false},
       {"Iterator<Item = T>", false},
       {"Foo<'a, N>", false},
+      // Invisible groups, as `$t:ty` fragments arrive, stand for their type.
+      {"$(T)", true},
+      {"Vec<$($(T))>", true},
+      {"$(&'a T)", false},
   };
   for (const MentionCase& tc : cases) {
     auto p = parse_item(std::string("struct S<'a, T, const N: usize>(") + tc.ty + ");");

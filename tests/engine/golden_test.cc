@@ -29,12 +29,16 @@ using testing::canonical;
 const std::filesystem::path kGoldenDir = std::filesystem::path(FB_SOURCE_DIR) / "tests" / "golden";
 // Its fixtures are expanded with the option of the core-error feature.
 constexpr const char* kCoreErrorDir = "core_error";
+// Its fixtures write `$(...)` for a macro fragment's invisible group.
+constexpr const char* kFragmentsDir = "fragments";
 
-// The fixtures as paths below kGoldenDir without `.rs`: `NAME`, and
-// `core_error/NAME`.
+bool in_dir(const std::string& name, const char* dir) { return name.rfind(std::string(dir) + "/", 0) == 0; }
+
+// The fixtures as paths below kGoldenDir without `.rs`: `NAME`,
+// `core_error/NAME` and `fragments/NAME`.
 std::vector<std::string> fixture_names() {
   std::vector<std::string> names;
-  for (const char* sub : {"", kCoreErrorDir}) {
+  for (const char* sub : {"", kCoreErrorDir, kFragmentsDir}) {
     const std::filesystem::path dir = kGoldenDir / sub;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       if (entry.path().extension() != ".rs") continue;
@@ -72,9 +76,10 @@ class Golden : public ::testing::TestWithParam<std::string> {};
 TEST_P(Golden, MatchesExpandedFixture) {
   const std::filesystem::path rs = kGoldenDir / (GetParam() + ".rs");
   const std::filesystem::path expanded = kGoldenDir / (GetParam() + ".expanded");
-  const bool core_error = GetParam().rfind(std::string(kCoreErrorDir) + "/", 0) == 0;
-  tool::Expansion actual =
-      tool::expand_source(rs.string(), fixtures::read_file(rs), core_error ? uint32_t{FB_OPTION_CORE_ERROR} : 0u);
+  const bool core_error = in_dir(GetParam(), kCoreErrorDir);
+  tool::Expansion actual = tool::expand_source(rs.string(), fixtures::read_file(rs),
+                                               core_error ? uint32_t{FB_OPTION_CORE_ERROR} : 0u,
+                                               in_dir(GetParam(), kFragmentsDir));
   ASSERT_EQ(actual.status, 0) << actual.diagnostics;
 
   const char* update = std::getenv("UPDATE_GOLDEN");

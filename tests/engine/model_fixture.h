@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "../../fuzz/fragments.h"
 #include "core/context.h"
 #include "core/error.h"
 #include "emit/printer.h"
@@ -48,8 +49,9 @@ struct Parsed {
   }
 };
 
-// Lexes and parses `src` as a derive input; a failure is a test failure and
-// leaves the item empty.
+// Lexes and parses `src` as a derive input, `$(...)` in it standing for a
+// macro fragment's invisible group (fuzz/fragments.h); a failure is a test
+// failure and leaves the item empty.
 inline std::unique_ptr<Parsed> parse_item(std::string_view src) {
   auto p = std::make_unique<Parsed>();
   p->src = std::string(src);
@@ -58,7 +60,7 @@ inline std::unique_ptr<Parsed> parse_item(std::string_view src) {
     ADD_FAILURE() << "lex: " << std::string(tokens.error().message) << " in " << src;
     return p;
   }
-  p->tokens = std::move(*tokens);
+  p->tokens = fuzz::fragments(*tokens);
   core::Result<parse::DeriveInput> item = parse::parse_derive_input(p->tokens);
   if (!item.ok()) {
     ADD_FAILURE() << "parse: " << p->describe(item.error()) << " in " << src;

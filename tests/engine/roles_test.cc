@@ -105,6 +105,9 @@ TEST(Roles, TypeIsBacktraceLooksAtTheLastSegmentOnly) {
       {"[Backtrace; 1]", false},
       {"r#Backtrace", false},
       {"backtrace", false},
+      {"$(Backtrace)", true},
+      {"$($(std::backtrace::Backtrace))", true},
+      {"$(Option<Backtrace>)", false},
   };
   for (const auto& [ty, expected] : cases) {
     std::string src = std::string("struct E { f: ") + ty + " }";

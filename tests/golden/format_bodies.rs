@@ -1,7 +1,8 @@
 // Display bodies of the format-string shorthand: named and positional
 // references, format specs choosing the inferred trait bound, raw
 // identifiers, explicit arguments that shadow a field, field shorthand in
-// the arguments, escaped braces, and an enum-level message.
+// the arguments, escaped braces, an enum-level message, a field shown with
+// `{:?}` before it is shown with `{}`, and `{_0}` naming field 0.
 #[derive(Error, Debug)]
 #[error("{name} failed")]
 pub struct Named {
@@ -18,6 +19,16 @@ pub struct Exp<T, U> {
     x: T,
     y: U,
 }
+
+#[derive(Error, Debug)]
+#[error("{path:?}: cannot read {path}")]
+pub struct DebugFirst {
+    path: PathBuf,
+}
+
+#[derive(Error, Debug)]
+#[error("{_0} = {0:?}")]
+pub struct Underscore(u8);
 
 #[derive(Error, Debug)]
 #[error(r"{r#type} and {r#type:?}")]

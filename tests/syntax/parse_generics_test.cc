@@ -73,6 +73,10 @@ TEST(ParseGenerics, ParamsAndPredicates) {
        "const E: bool = $($(true)), const F: usize = $(<T as Tr<u8, u8>>::C)>;",
        "<const A: usize = 3 | const B: i8 = - 1 | const C: usize = {1} | const D: usize = N * 2 | "
        "const E: bool = true | const F: usize = < T as Tr < u8, u8 >>::C>"},
+      // Lifetimes from `$lt:lifetime`, passed on through a second macro too.
+      {"struct S<$('a), $('b): $('a), $($('c)): 'a + $('b), T: $('a)> where $('a): $('b), "
+       "for<$('x)> &$('x) T: Tr<$('x)>;",
+       "<lt 'a | lt 'b: 'a | lt 'c: 'a + 'b | ty T: 'a> where 'a: 'b | & 'x T: Tr < 'x >"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.src);
@@ -146,6 +150,9 @@ TEST(ParseGenerics, Errors) {
       {"struct S where 'a;", "expected `:`", "1:18"},
       {"struct S where for<'a> T;", "expected `:`", "1:25"},
       {"struct S where T: Clone T: Copy;", "expected `{` or `;`", "1:25"},
+      // A group is a lifetime only when it holds one and nothing else.
+      {"struct S<$('a 'b)>;", "expected one of: lifetime, identifier, `const`, `>`", "1:11"},
+      {"struct S<'a: $('b, 'c)>;", "expected `,` or `>`", "1:15"},
   };
   expect_derive_input_errors(cases);
 }

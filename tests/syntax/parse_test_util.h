@@ -71,7 +71,7 @@ class Source {
 inline std::string rest(const Cursor& c) { return std::string(print({c.pos(), c.end()})); }
 
 // A derive input that must fail to parse with `message` at `at` ("line:col"
-// or "call site").
+// or "call site"); `$(...)` in it is a macro fragment (see fragments).
 struct ErrorCase {
   const char* src;
   const char* message;
@@ -83,7 +83,7 @@ void expect_derive_input_errors(const ErrorCase (&cases)[N]) {
   for (const ErrorCase& k : cases) {
     SCOPED_TRACE(k.src);
     Source s(k.src);
-    Result<DeriveInput> d = parse_derive_input(s.tokens());
+    Result<DeriveInput> d = parse_derive_input(fuzz::fragments(s.tokens()));
     ASSERT_FALSE(d.ok()) << "parsed";
     EXPECT_EQ(d.error().message, k.message);
     EXPECT_EQ(s.at(d.error()), k.at);

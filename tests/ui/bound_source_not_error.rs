@@ -1,5 +1,5 @@
 // A `#[source]` field of a type that is not an error: one error, at the
-// attribute, naming the field's type (a variant's behind a reference).
+// attribute, naming the field's type, for a struct and a variant alike.
 use flubbox::Error;
 
 #[derive(Error, Debug)]

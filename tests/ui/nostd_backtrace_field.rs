@@ -1,9 +1,12 @@
 //@ flubbox-features: core-error
 //@ rustc-env: RUSTC_BOOTSTRAP=1
 // A backtrace field in a crate without std, against flubbox without its
-// `std` feature: the error says that a backtrace needs that feature, at each
-// derive that offers one (followed, where `From` captures a backtrace, by
-// the compiler's note that the type it stands for has no `capture`).
+// `std` feature: each derive that offers a backtrace says that it needs
+// that feature, naming the field's type (here the crate's own `Backtrace`,
+// and `Trace` under `#[backtrace]`), and one that captures one in `From`
+// says so once more, for the capture, and nothing else. (The compiler
+// places both at the derive: what generated code writes about the field
+// carries the derive's span as well.)
 #![no_std]
 #![feature(error_generic_member_access)]
 
@@ -31,4 +34,12 @@ pub enum StoreError {
         #[backtrace]
         trace: Option<Backtrace>,
     },
+    #[error("locked")]
+    Locked {
+        #[backtrace]
+        trace: Trace,
+    },
 }
+
+#[derive(Debug)]
+pub struct Trace;

@@ -1,6 +1,6 @@
 //@ flubbox-features: core-error
 // A path shown with `{name}`, against flubbox without its `std` feature:
-// the error at the format string says that paths need that feature.
+// one error, at the format string, which says that paths need that feature.
 #![no_std]
 
 extern crate std;

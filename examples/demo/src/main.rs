@@ -1,16 +1,16 @@
 //! A small configuration loader whose errors are all derived with
 //! `#[derive(Error)]`. It runs a few loads that go wrong in different ways
-//! and reports each failure the way a command-line tool would: the error's
-//! message, then every underlying cause in turn.
+//! and reports each failure the way a command-line tool would, through
+//! `flubbox::Report`: the error's message, then every underlying cause in
+//! turn.
 
 use std::collections::BTreeMap;
-use std::error::Error as StdError;
 use std::fs;
 use std::io;
 use std::num::ParseIntError;
 use std::path::PathBuf;
 
-use flubbox::Error;
+use flubbox::{Error, Report};
 
 /// Reading a configuration file failed.
 #[derive(Error, Debug)]
@@ -111,17 +111,6 @@ fn start(name: &'static str, config: Result<Config, ConfigError>) -> Result<Conf
     config.map_err(|cause| StartError { name, cause: Some(cause) })
 }
 
-/// The error's message, then each cause on a line of its own.
-fn report(error: &(dyn StdError + 'static)) -> String {
-    let mut out = format!("error: {error}");
-    let mut next = error.source();
-    while let Some(cause) = next {
-        out += &format!("\n  caused by: {cause}");
-        next = cause.source();
-    }
-    out
-}
-
 fn main() {
     let attempts: [(&str, Result<Config, ConfigError>); 6] = [
         ("good", parse("# a comment\nworkers = 8\nport = 9000\n")),
@@ -135,13 +124,19 @@ fn main() {
         println!("== {what}");
         match start("api", result) {
             Ok(config) => println!("started with {} workers on port {}", config.workers, config.port),
-            Err(error) => println!("{}", report(&error)),
+            Err(error) => println!("error: {}", Report::new(&error).pretty(true)),
         }
     }
 
     println!("== no cause");
     let bare: StartError<String> = StartError { name: "worker".to_string(), cause: None };
-    println!("{}", report(&bare));
+    println!("error: {}", Report::new(&bare).pretty(true));
     println!("== empty");
-    println!("{}", report(&ConfigError::Empty));
+    println!("error: {}", Report::new(ConfigError::Empty).pretty(true));
+
+    // On one line, as a log line would show it.
+    println!("== not a number, on one line");
+    if let Err(error) = start("api", parse("workers = many\n")) {
+        println!("error: {}", Report::new(&error));
+    }
 }

@@ -56,6 +56,22 @@ struct CapturedOption {
     trace: Option<Backtrace>,
 }
 
+// The same with the backtrace's type handed over by a macro, in an
+// invisible group.
+macro_rules! captured_by_macro {
+    ($bt:ty) => {
+        #[derive(Error, Debug)]
+        #[error("captured by a macro's item")]
+        struct CapturedByMacro {
+            #[from]
+            cause: io::Error,
+            trace: $bt,
+        }
+    };
+}
+
+captured_by_macro!(Backtrace);
+
 mod my {
     use super::*;
 
@@ -112,6 +128,8 @@ fn from_captures_a_backtrace() {
     let o = CapturedOption::from(io_error());
     assert!(o.trace.is_some());
     assert_eq!(provided(&o), o.trace.as_ref().map(|b| b as *const Backtrace));
+    let m = CapturedByMacro::from(io_error());
+    assert_eq!(provided(&m), Some(&m.trace as *const Backtrace));
     let v = Variants::from(io_error());
     match &v {
         Variants::Marked { trace, .. } => assert_eq!(provided(&v), Some(trace as *const Backtrace)),

@@ -16,6 +16,23 @@ pub struct Fields {
     await: u8,
 }
 
+// The same names as field shorthand in the arguments, also in an item that
+// a macro writes.
+macro_rules! shorthand {
+    ($name:ident) => {
+        #[derive(Error, Debug)]
+        #[error("{} {} {} {}", .async, .await + 1, .dyn, .try)]
+        pub struct $name {
+            async: u8,
+            await: u8,
+            dyn: &'static str,
+            try: bool,
+        }
+    };
+}
+
+shorthand!(Shorthand);
+
 #[derive(Error, Debug)]
 pub enum dyn {
     #[error("try {0}")]
@@ -31,4 +48,10 @@ fn names_of_the_2015_edition() {
     assert_eq!(f.await, 4);
     assert_eq!(dyn::try(5).to_string(), "try 5");
     assert_eq!(dyn::async.to_string(), "async");
+}
+
+#[test]
+fn keywords_of_2018_as_field_shorthand() {
+    let s = Shorthand { async: 1, await: 2, dyn: "d", try: true };
+    assert_eq!(s.to_string(), "1 3 d true");
 }

@@ -11,8 +11,8 @@ use std::path::PathBuf;
 
 use flubbox_e2e::chain;
 use flubbox_nostd::{
-    parse_channel, send_frame, BadRegister, Busy, Custom, DriverError, FlushError, FrameError,
-    LinkError, Opaque, StepError, Unexpected,
+    parse_channel, report, send_frame, BadRegister, Busy, Custom, DriverError, FlushError,
+    FrameError, LinkError, Opaque, StepError, Unexpected,
 };
 
 #[test]
@@ -107,6 +107,27 @@ fn conversions_through_question_mark() {
             "the device is busy"
         ]
     );
+}
+
+#[test]
+fn reports_of_the_chain() {
+    // The step's message ends with its cause's, which the report shows once.
+    let e = DriverError::from(StepError {
+        step: 1,
+        cause: Busy,
+    });
+    let cases = [
+        (false, "step failed: step 1: the device is busy"),
+        (
+            true,
+            "step failed\n\nCaused by:\n   0: step 1\n   1: the device is busy",
+        ),
+    ];
+    for (pretty, want) in cases {
+        let mut out = String::new();
+        report(&e, pretty, &mut out).unwrap();
+        assert_eq!(out, want);
+    }
 }
 
 #[test]

@@ -116,3 +116,13 @@ pub fn send_frame(index: u32, count: u32) -> Result<(), DriverError> {
     Err(FrameError(index, count, Busy))?;
     Ok(())
 }
+
+/// An error and its causes, as a report: where a `core::fmt::Write` goes
+/// (a display, a serial line), without allocating.
+pub fn report(
+    error: &dyn core::error::Error,
+    pretty: bool,
+    out: &mut dyn fmt::Write,
+) -> fmt::Result {
+    write!(out, "{}", flubbox::Report::new(error).pretty(pretty))
+}
