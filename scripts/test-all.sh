@@ -51,11 +51,14 @@
 #      installed; a cross build with HOST_CXX and CXX_<host>; a launcher;
 #      the default compiler and its fallback; the build script's reruns
 #      after edits; the end-to-end tests with CXX=clang-cl-14
-#      ($BUILD_DIR/portability); the build script run as Cargo runs it:
-#      MSVC found in a made-up Visual Studio installation (and the messages
-#      without one), each host's objects and undefined symbols (clang,
-#      clang-cl, MinGW g++), a loud compiler and one that cannot start;
-#      packagers' LTO flags and target flags in CXXFLAGS.
+#      ($BUILD_DIR/portability); CRATE_CC_NO_DEFAULTS=1; the build script
+#      run as Cargo runs it: MSVC found in made-up Visual Studio
+#      installations of every layout (and the messages without one, an
+#      object of /GL), each host's objects and undefined symbols (clang,
+#      clang-cl, MinGW g++; illumos with g++ alone; an Apple host with an
+#      iPhoneOS SDKROOT or IPHONEOS_DEPLOYMENT_TARGET), a loud compiler and
+#      one that cannot start; packagers' LTO flags and target flags in
+#      CXXFLAGS.
 #
 # Quiet by default: one line per step with its outcome, what it counted and
 # its time; a failing step shows its log (all of it with -v or under CI, else
@@ -678,6 +681,36 @@ launcher_checks() {
   fi
 }
 
+# CRATE_CC_NO_DEFAULTS=1: only the flags the engine needs, -fPIC among them,
+# so that the macro still links (the user crate builds and runs); "0" counts
+# as unset (the build script run as Cargo runs it keeps -O0).
+no_defaults_checks() {
+  port_setup
+  local calls=$port/bin/ccache.calls script out=$port/no-defaults-0 bad=0
+  no_cxx_env CRATE_CC_NO_DEFAULTS=1 CXX="$port/bin/ccache c++" user_build no-defaults ||
+    { cat "$port/no-defaults.log"; return 1; }
+  user_runs "CRATE_CC_NO_DEFAULTS=1" "$port/target-no-defaults/debug/portability-user" || bad=1
+  if grep -q -- '-c bridge/engine.cc' "$calls" && ! grep -q -- ' -O0 ' "$calls" && grep -q -- ' -fPIC ' "$calls"; then
+    echo "ok: CRATE_CC_NO_DEFAULTS=1: -fPIC and no optimisation level"
+  else
+    echo "FAILED: CRATE_CC_NO_DEFAULTS=1: the command lines were: $(cat "$calls")"
+    bad=1
+  fi
+  script=$(build_script)
+  : >"$calls"
+  if ! run_script "$script" "$out" "$(host_triple)" CRATE_CC_NO_DEFAULTS=0 CXX="$port/bin/ccache c++"; then
+    cat "$out.err"
+    echo "FAILED: CRATE_CC_NO_DEFAULTS=0: the build script failed (above)"
+    bad=1
+  elif grep -q -- ' -fPIC -O0 ' "$calls"; then
+    echo "ok: CRATE_CC_NO_DEFAULTS=0 counts as unset"
+  else
+    echo "FAILED: CRATE_CC_NO_DEFAULTS=0: the defaults were left out: $(cat "$calls")"
+    bad=1
+  fi
+  return "$bad"
+}
+
 # With no compiler set: clang++ when it builds the engine, else c++ with
 # one warning (a clang++ that fails stands first on the PATH).
 default_compiler_checks() {
@@ -714,11 +747,16 @@ default_compiler_checks() {
 
 # The build script runs again when a source of the engine changes, and only
 # then: the packaged crate, built on its own (with the packaged
-# flubbox-codec beside it), after each edit.
+# flubbox-codec beside it), after each edit. Packaged and built with a
+# CARGO_HOME of its own, as `packages` does: a user's may replace crates-io
+# with a directory (vendored and offline setups), which `cargo package`
+# refuses.
 rerun_checks() {
-  rm -rf "$port/package" "$port/target-package/package"
-  mkdir -p "$port/package"
-  CARGO_TARGET_DIR=$port/target-package cargo package --offline --allow-dirty --no-verify \
+  rm -rf "$port/package" "$port/target-package/package" "$port/cargo-home"
+  mkdir -p "$port/package" "$port/cargo-home"
+  local home
+  home=$(cd "$port/cargo-home" && pwd)
+  CARGO_HOME=$home CARGO_TARGET_DIR=$port/target-package cargo package --offline --allow-dirty --no-verify \
     -p flubbox-codec -p flubbox-derive
   local crate
   for crate in "$port"/target-package/package/*.crate; do tar -xzf "$crate" -C "$port/package"; done
@@ -727,7 +765,7 @@ rerun_checks() {
   codec=$(echo "$port"/package/flubbox-codec-*)
   printf '[workspace]\n\n[patch.crates-io]\nflubbox-codec = { path = "../%s" }\n' "${codec##*/}" >>"$pkg/Cargo.toml"
   local log=$port/rerun.log edit bad=0
-  build_pkg() { CARGO_TARGET_DIR=$port/target-rerun no_cxx_env cargo build --offline -v --manifest-path "$pkg/Cargo.toml" >"$log" 2>&1; }
+  build_pkg() { CARGO_HOME=$home CARGO_TARGET_DIR=$port/target-rerun no_cxx_env cargo build --offline -v --manifest-path "$pkg/Cargo.toml" >"$log" 2>&1; }
   build_pkg || { cat "$log"; return 1; }
   # EDIT:EXPECTED, EXPECTED being rerun or fresh.
   for edit in -:fresh src/parse/cursor.cc:rerun src/base/vec.h:rerun bridge/engine.cc:rerun README.md:fresh; do
@@ -869,6 +907,7 @@ run_script() {
     *-windows-gnu) os=windows env=gnu ;;
     *-apple-darwin) os=macos ;;
     *-freebsd) os=freebsd ;;
+    *-illumos) os=illumos ;;
     *-linux-gnu) os=linux env=gnu ;;
     *-linux-musl) os=linux env=musl ;;
     *) os=linux ;;
@@ -898,14 +937,102 @@ expect_failure() {
 # The first bytes of FILE in hex.
 magic() { head -c "$2" "$1" | od -An -tx1 | tr -d ' \n'; }
 
+# Made-up Visual Studio installations, in every layout the build script
+# looks through, each under a root of its own (for %ProgramFiles(x86)%)
+# below $fake: a vswhere.exe that prints the lines of its vswhere.list (a
+# line "preview:PATH" only with -prerelease), in UTF-8 with -utf8 and else
+# in CP1252 as a console does; cl.exe and lib.exe that forward to
+# clang-cl-14 /X for their folder's architecture and to llvm-lib-14, each
+# call recorded in $fake/cl.calls with the program and its PATH.
+
+# fake_tools BIN: cl.exe and lib.exe in BIN (a folder named x64, x86 or
+# arm64).
+fake_tools() {
+  local bin=$1 target
+  case ${bin##*/} in x64) target=x86_64 ;; x86) target=i686 ;; arm64) target=aarch64 ;; esac
+  mkdir -p "$bin"
+  cat >"$bin/cl.exe" <<SH
+#!/bin/sh
+echo "\$0 PATH=\$PATH \$*" >>"$fake/cl.calls"
+exec $(command -v clang-cl-14) --target=$target-pc-windows-msvc /X "\$@"
+SH
+  cat >"$bin/lib.exe" <<SH
+#!/bin/sh
+exec $(command -v llvm-lib-14) "\$@"
+SH
+  chmod +x "$bin/cl.exe" "$bin/lib.exe"
+}
+
+# fake_vs DIR VERSION FILE FOLDER...: an installation at DIR whose tools'
+# version VERSION is in VC/Auxiliary/Build/Microsoft.VCToolsVersion.FILE.txt
+# (FILE being "default" or, say, "v142.default"), with the tools in each
+# FOLDER (Hostx64/x64, ...) of VC/Tools/MSVC/VERSION/bin.
+fake_vs() {
+  local dir=$1 version=$2 file=$3 folder
+  shift 3
+  mkdir -p "$dir/VC/Auxiliary/Build"
+  printf '%s\r\n' "$version" >"$dir/VC/Auxiliary/Build/Microsoft.VCToolsVersion.$file.txt"
+  for folder in "$@"; do fake_tools "$dir/VC/Tools/MSVC/$version/bin/$folder"; done
+}
+
+# fake_vswhere ROOT LINE...: ROOT's vswhere.exe, listing the LINEs.
+fake_vswhere() {
+  local root=$1 installer="$1/Microsoft Visual Studio/Installer"
+  shift
+  mkdir -p "$installer"
+  printf '%s\n' "$@" >"$installer/vswhere.list"
+  # The build script runs it with PATH=$empty: every program by its path.
+  cat >"$installer/vswhere.exe" <<SH
+#!/bin/sh
+echo "\$*" >>"$installer/vswhere.calls"
+case " \$* " in *" -prerelease "*) pre=1 ;; *) pre= ;; esac
+case " \$* " in *" -utf8 "*) code=UTF-8 ;; *) code=CP1252 ;; esac
+while IFS= read -r line; do
+  case \$line in
+    preview:*) if [ -n "\$pre" ]; then printf '%s\\r\\n' "\${line#preview:}"; fi ;;
+    *) printf '%s\\r\\n' "\$line" ;;
+  esac
+done <"$installer/vswhere.list" | $(command -v iconv) -f UTF-8 -t "\$code"
+SH
+  chmod +x "$installer/vswhere.exe"
+}
+
+# lookup_case WHAT HOST BIN PATH MAGIC NAME=VALUE...: the build script, run
+# for HOST with no CXX, an empty INCLUDE and the NAME=VALUEs (PATH=$empty
+# unless they set it), compiles the engine with BIN/cl.exe, whose PATH is
+# PATH ("BIN;$empty" when PATH is -), into objects whose first two bytes are
+# MAGIC.
+lookup_case() {
+  local what=$1 host=$2 cl=$3/cl.exe path=$4 want=$5
+  if [ "$path" = - ]; then path="$3;$empty"; fi
+  shift 5
+  : >"$fake/cl.calls"
+  if ! run_script "$script" "$out" "$host" PATH="$empty" NUM_JOBS=2 INCLUDE= "$@"; then
+    cat "$out.err"
+    echo "FAILED: $what: the build script failed (above)"
+    return 1
+  fi
+  if ! grep -qF "$cl PATH=$path " "$fake/cl.calls" || grep -vqF "$cl PATH=$path " "$fake/cl.calls"; then
+    echo "FAILED: $what: not every compile ran $cl with PATH=$path: $(cat "$fake/cl.calls")"
+    return 1
+  fi
+  local f
+  for f in "$out"/flubbox_engine_0.obj "$out"/flubbox_engine_1.obj; do
+    if [ "$(magic "$f" 2)" != "$want" ]; then
+      echo "FAILED: $what: $f does not start with $want"
+      return 1
+    fi
+  done
+  echo "ok: $what: $cl built the engine"
+}
+
 # MSVC outside a Developer prompt: no CXX, an empty INCLUDE, no compiler on
-# PATH, and %ProgramFiles(x86)% pointing at a made-up Visual Studio
-# installation (vswhere.exe, the default tools version, cl.exe and lib.exe
-# forwarding to clang-cl /X and llvm-lib). The build script finds the
-# tools, builds with them, and lld-link links the archive into a DLL that
-# exports the entry points. Then: no installation, and a Developer prompt
-# for another architecture, each with its message; a prompt for the host,
-# whose cl.exe on PATH is used as it is.
+# PATH, %ProgramFiles(x86)% pointing at made-up installations (above). The
+# build script finds the tools in each layout and builds with them; in the
+# common one, lld-link links the archive into a DLL that exports the entry
+# points. Then the failures: no installation, a Developer prompt for
+# another architecture, each with its message, and an object of cl.exe's
+# /GL, which is not machine code.
 msvc_lookup_checks() {
   local script fake out empty
   script=$(build_script)
@@ -914,49 +1041,15 @@ msvc_lookup_checks() {
   fake=$(cd "$build/fake-msvc" && pwd)
   out=$fake/out
   empty=$fake/empty
-  local vs="$fake/Microsoft Visual Studio/2022/BuildTools" version=14.38.33130
-  local bin="$vs/VC/Tools/MSVC/$version/bin/Hostx64/x64"
-  mkdir -p "$fake/Microsoft Visual Studio/Installer" "$vs/VC/Auxiliary/Build" "$bin"
-  printf '%s\r\n' "$version" >"$vs/VC/Auxiliary/Build/Microsoft.VCToolsVersion.default.txt"
-  cat >"$fake/Microsoft Visual Studio/Installer/vswhere.exe" <<SH
-#!/bin/sh
-echo "\$*" >>"$fake/vswhere.calls"
-case "\$*" in
-  *"-latest -products * -requires Microsoft.VisualStudio.Component.VC.Tools.x86.x64 -property installationPath"*)
-    printf '%s\r\n' "$vs" ;;
-esac
-SH
-  cat >"$bin/cl.exe" <<SH
-#!/bin/sh
-echo "PATH=\$PATH \$*" >>"$fake/cl.calls"
-exec $(command -v clang-cl-14) --target=x86_64-pc-windows-msvc /X "\$@"
-SH
-  cat >"$bin/lib.exe" <<SH
-#!/bin/sh
-exec $(command -v llvm-lib-14) "\$@"
-SH
-  chmod +x "$fake/Microsoft Visual Studio/Installer/vswhere.exe" "$bin/cl.exe" "$bin/lib.exe"
-  local host=x86_64-pc-windows-msvc
-  if ! run_script "$script" "$out" $host PATH="$empty" NUM_JOBS=2 INCLUDE= "ProgramFiles(x86)=$fake"; then
-    cat "$out.err"
-    echo "FAILED: the build script with a Visual Studio installation and no CXX (above)"
-    return 1
-  fi
-  if grep -q -- "-requires Microsoft.VisualStudio.Component.VC.Tools.x86.x64" "$fake/vswhere.calls" &&
-    grep -q "^PATH=$bin:$empty .*/c bridge/engine.cc" "$fake/cl.calls"; then
-    echo "ok: vswhere.exe named the installation; its cl.exe ran with its folder first on PATH"
-  else
-    echo "FAILED: vswhere.exe or cl.exe was not run as expected: $(cat "$fake"/*.calls)"
-    return 1
-  fi
-  local f
-  for f in "$out"/flubbox_engine_0.obj "$out"/flubbox_engine_1.obj; do
-    if [ "$(magic "$f" 2)" != 6486 ]; then
-      echo "FAILED: $f is not an x86-64 COFF object"
-      return 1
-    fi
-  done
-  echo "ok: two x86-64 COFF objects, archived by the installation's lib.exe"
+  local x64=x86_64-pc-windows-msvc arm64=aarch64-pc-windows-msvc
+  local vs22="Microsoft Visual Studio/2022/BuildTools" vs19="Microsoft Visual Studio/2019/Community"
+  local bin22=VC/Tools/MSVC/14.38.33130/bin bin19=VC/Tools/MSVC/14.29.30133/bin
+
+  # The common layout: vswhere.exe's latest, VS 2022 with the x64 tools.
+  local r=$fake/common
+  fake_vs "$r/$vs22" 14.38.33130 default Hostx64/x64
+  fake_vswhere "$r" "$r/$vs22"
+  lookup_case "VS 2022, x64" $x64 "$r/$vs22/$bin22/Hostx64/x64" - 6486 "ProgramFiles(x86)=$r"
   lld-link-14 /dll /noentry /nodefaultlib /force:unresolved /out:"$out/engine.dll" \
     /export:fb_abi_version /export:fb_derive_error /export:fb_output_free \
     "$out/flubbox_engine.lib" >"$out/link.out" 2>&1 || { cat "$out/link.out"; return 1; }
@@ -964,35 +1057,115 @@ SH
     echo "FAILED: the DLL lacks the symbols above"
     return 1
   fi
-  echo "ok: lld-link links the archive into a DLL that exports the entry points"
+  echo "ok: lld-link links the installation's archive into a DLL that exports the entry points"
+  # Stale prompt variables (no cl.exe on PATH): the lookup goes on.
+  lookup_case "stale Developer prompt variables" $x64 "$r/$vs22/$bin22/Hostx64/x64" - 6486 "ProgramFiles(x86)=$r" \
+    'VCINSTALLDIR=C:\VS\VC\' VSCMD_ARG_TGT_ARCH=x64
 
-  # No installation: what to install, and the alternative.
+  # An arm64 host with VS 2019: only the x64 and x86 compilers for arm64;
+  # the x64 one runs, with its own host's folder on PATH.
+  r=$fake/arm64
+  fake_vs "$r/$vs19" 14.29.30133 default Hostx86/arm64 Hostx64/arm64
+  fake_vswhere "$r" "$r/$vs19"
+  lookup_case "arm64 host, VS 2019" $arm64 "$r/$vs19/$bin19/Hostx64/arm64" \
+    "$r/$vs19/$bin19/Hostx64/arm64;$r/$vs19/$bin19/Hostx64/x64;$empty" 64aa "ProgramFiles(x86)=$r"
+
+  # An x86 prompt of VS 2019 while vswhere's latest is VS 2022: the
+  # prompt's installation, with its tools' version.
+  r=$fake/prompt
+  fake_vs "$r/$vs22" 14.38.33130 default Hostx64/x64
+  fake_vs "$r/$vs19" 14.29.30133 default Hostx64/x64 Hostx86/x86
+  fake_vswhere "$r" "$r/$vs22" "$r/$vs19"
+  lookup_case "an x86 prompt of VS 2019, VS 2022 installed" $x64 "$r/$vs19/$bin19/Hostx64/x64" - 6486 \
+    "ProgramFiles(x86)=$r" 'VCINSTALLDIR=C:\VS19\VC\' VSCMD_ARG_TGT_ARCH=x86 "VSINSTALLDIR=$r/$vs19/" \
+    VCToolsVersion=14.29.30133
+
+  # The latest installation partial (no cl.exe), an older one complete.
+  r=$fake/partial
+  fake_vs "$r/$vs22" 14.38.33130 default
+  fake_vs "$r/$vs19" 14.29.30133 default Hostx64/x64
+  fake_vswhere "$r" "$r/$vs22" "$r/$vs19"
+  lookup_case "the latest installation partial" $x64 "$r/$vs19/$bin19/Hostx64/x64" - 6486 "ProgramFiles(x86)=$r"
+
+  # A Preview alone, which vswhere.exe lists only with -prerelease.
+  r=$fake/preview
+  local pre="Microsoft Visual Studio/2022/Preview"
+  fake_vs "$r/$pre" 14.40.33521 default Hostx64/x64
+  fake_vswhere "$r" "preview:$r/$pre"
+  lookup_case "a Preview alone" $x64 "$r/$pre/VC/Tools/MSVC/14.40.33521/bin/Hostx64/x64" - 6486 \
+    "ProgramFiles(x86)=$r"
+
+  # VS 2022 with the v142 toolset alone.
+  r=$fake/v142
+  fake_vs "$r/$vs22" 14.29.30133 v142.default Hostx64/x64
+  fake_vswhere "$r" "$r/$vs22"
+  lookup_case "VS 2022 with the v142 toolset alone" $x64 "$r/$vs22/$bin19/Hostx64/x64" - 6486 "ProgramFiles(x86)=$r"
+
+  # An installation under a path that is not ASCII.
+  r=$fake/unicode
+  local home="Users/Jürgen/VS 2022"
+  fake_vs "$r/$home" 14.38.33130 default Hostx64/x64
+  fake_vswhere "$r" "$r/$home"
+  lookup_case "a path that is not ASCII" $x64 "$r/$home/$bin22/Hostx64/x64" - 6486 "ProgramFiles(x86)=$r"
+
+  # No vswhere.exe: the installer's records of its instances, the newest
+  # first (one of them without its tools), escapes in their JSON.
+  r=$fake/records
+  local instances=$r/data/Microsoft/VisualStudio/Packages/_Instances
+  fake_vs "$r/$vs22" 14.38.33130 default
+  fake_vs "$r/$vs19" 14.29.30133 default Hostx64/x64
+  mkdir -p "$instances/0a1b2c3d" "$instances/9f8e7d6c" "$r/pf"
+  printf '{\n  "installationPath": "%s",\n  "installationVersion": "17.9.34607.119",\n  "selectedPackages": [{"id": "Microsoft.VisualStudio.Workload.VCTools"}]\n}\n' \
+    "$(sed 's|/|\\/|g' <<<"$r/$vs22")" >"$instances/0a1b2c3d/state.json"
+  printf '{"installationVersion": "16.11.34601.136", "installationPath" : "%s"}' "$r/$vs19" >"$instances/9f8e7d6c/state.json"
+  lookup_case "no vswhere.exe, the instances' records" $x64 "$r/$vs19/$bin19/Hostx64/x64" - 6486 \
+    "ProgramFiles(x86)=$r/pf" "ProgramData=$r/data"
+
+  # A Developer prompt for the host: the cl.exe of its PATH, a list of
+  # Windows, with `;`.
+  local bin=$fake/common/$vs22/$bin22/Hostx64/x64
+  lookup_case "a Developer prompt for x64, PATH with ;" $x64 "$bin" "$empty;$bin" 6486 PATH="$empty;$bin" \
+    'VCINSTALLDIR=C:\VS\VC\' VSCMD_ARG_TGT_ARCH=x64 "ProgramFiles(x86)=$empty"
+
+  # No installation: every place looked at, what to install, and the
+  # alternative.
   local msg=('"Desktop development with C++"' 'Visual Studio Build Tools' 'CXX=clang-cl and AR=llvm-lib')
-  if run_script "$script" "$out" $host PATH="$empty" "ProgramFiles(x86)=$empty"; then
+  if run_script "$script" "$out" $x64 PATH="$empty" "ProgramFiles(x86)=$empty" "ProgramData=$empty"; then
     echo "FAILED: with no installation the build script succeeded"
     return 1
   fi
-  expect_failure "no Visual Studio installation" "$out.err" "${msg[@]}" "no Visual Studio installer"
-  # A Developer prompt for x86 on this x64 host, its cl.exe on PATH.
-  if run_script "$script" "$out" $host PATH="$bin" VCINSTALLDIR='C:\VS\VC\' VSCMD_ARG_TGT_ARCH=x86 "ProgramFiles(x86)=$empty"; then
+  expect_failure "no Visual Studio installation" "$out.err" "${msg[@]}" "no Visual Studio installer (no $empty/" \
+    "no record of an installation in $empty/Microsoft/VisualStudio/Packages/_Instances" "no cl.exe on PATH"
+  # A Developer prompt for x86 on this x64 host, its cl.exe on PATH, the
+  # latest installation without the x64 tools.
+  r=$fake/x86
+  fake_vs "$r/$vs22" 14.38.33130 default Hostx86/x86
+  fake_vswhere "$r" "$r/$vs22"
+  if run_script "$script" "$out" $x64 PATH="$r/$vs22/$bin22/Hostx86/x86" 'VCINSTALLDIR=C:\VS\VC\' VSCMD_ARG_TGT_ARCH=x86 \
+    "ProgramFiles(x86)=$r"; then
     echo "FAILED: in a Developer prompt for x86 the build script succeeded"
     return 1
   fi
-  expect_failure "a Developer prompt for x86" "$out.err" "${msg[@]}" "Developer prompt for x86" "open the prompt for x64"
-  # The prompt for the host: its cl.exe as PATH finds it.
-  : >"$fake/cl.calls"
-  if ! run_script "$script" "$out" $host PATH="$bin:$empty" NUM_JOBS=1 VCINSTALLDIR='C:\VS\VC\' VSCMD_ARG_TGT_ARCH=x64 \
-    "ProgramFiles(x86)=$empty"; then
-    cat "$out.err"
-    echo "FAILED: the build script in a Developer prompt for x64 (above)"
+  expect_failure "a Developer prompt for x86" "$out.err" "${msg[@]}" "Developer prompt for x86" "open the prompt for x64" \
+    "the installation $r/$vs22: the C++ tools 14.38.33130 have no $r/$vs22/$bin22/Hostx64/x64/cl.exe"
+  # cl.exe's /GL makes objects of its linker's own, not machine code.
+  r=$fake/gl
+  fake_vs "$r/$vs22" 14.38.33130 default Hostx64/x64
+  fake_vswhere "$r" "$r/$vs22"
+  cat >"$r/$vs22/$bin22/Hostx64/x64/cl.exe" <<SH
+#!/bin/sh
+for a; do case \$a in /Fo*) obj=\${a#/Fo} ;; esac; done
+# An anonymous object's header: 0, 0xffff, version 1, x86-64, then no
+# big-object class id.
+printf '\\000\\000\\377\\377\\001\\000\\144\\206' >"\$obj"
+$(command -v head) -c 56 /dev/zero >>"\$obj"
+SH
+  if run_script "$script" "$out" $x64 PATH="$empty" "ProgramFiles(x86)=$r"; then
+    echo "FAILED: objects of /GL: the build script succeeded"
     return 1
   fi
-  if grep -q '/c bridge/engine.cc' "$fake/cl.calls"; then
-    echo "ok: in a Developer prompt for the host, cl.exe of PATH builds the engine"
-  else
-    echo "FAILED: in a Developer prompt for the host, cl.exe of PATH was not run"
-    return 1
-  fi
+  expect_failure "objects of /GL" "$out.err" "flubbox_engine_0.obj is an object of cl.exe's whole-program optimisation (as /GL makes), not machine code" \
+    "$r/$vs22/$bin22/Hostx64/x64/cl.exe\` (the default)" "Set HOST_CXX and HOST_CXXFLAGS"
 }
 
 # Packagers' flags: the LTO flags of dpkg-buildflags, with the default
@@ -1173,6 +1346,49 @@ every_host_checks() {
       echo "ok: $host with ${cxx%% *} $flags: $(ls "$out"/flubbox_engine_*.o* | wc -l) $format objects; undefined:" $undefined
     fi
   done
+  # illumos with no CXX and only g++ on PATH (no clang++, no c++): g++.
+  local only=$dir/gxx-only
+  mkdir -p "$only"
+  cat >"$only/g++" <<SH
+#!/bin/sh
+echo "\$*" >>"$only/g++.calls"
+PATH=$PATH exec $(command -v g++) "\$@"
+SH
+  chmod +x "$only/g++"
+  ln -s "$(command -v ar)" "$only/ar"
+  if ! run_script "$script" "$dir/illumos" x86_64-unknown-illumos PATH="$only" NUM_JOBS=2 CXXFLAGS=-Werror; then
+    cat "$dir/illumos.err"
+    echo "FAILED: illumos with only g++ (above)"
+    bad=1
+  elif [ "$(grep -c -- '-c bridge/engine.cc' "$only/g++.calls")" -eq 2 ]; then
+    echo "ok: x86_64-unknown-illumos, no CXX, only g++ on PATH: g++ built the engine"
+  else
+    echo "FAILED: illumos with only g++: g++ did not build the 2 units: $(cat "$only/g++.calls")"
+    bad=1
+  fi
+  # An Apple host in an Xcode build for iOS: its SDKROOT (an iPhoneOS SDK,
+  # which clang warns about when it builds for macOS) is kept from the
+  # compiler. With CRATE_CC_NO_DEFAULTS, IPHONEOS_DEPLOYMENT_TARGET makes
+  # clang build for the iOS Simulator: the object check refuses it, naming
+  # the variable.
+  local mac=x86_64-apple-darwin sdk=$dir/sdk/iPhoneOS17.0.sdk clang="clang++ --target=x86_64-apple-darwin -stdlib=libc++"
+  mkdir -p "$sdk"
+  echo '{"CanonicalName": "iphoneos17.0", "Version": "17.0"}' >"$sdk/SDKSettings.json"
+  if run_script "$script" "$dir/ios-sdk" $mac NUM_JOBS=2 CXX="$clang" CXXFLAGS=-Werror AR=llvm-ar-14 SDKROOT="$sdk"; then
+    echo "ok: $mac with SDKROOT=.../iPhoneOS17.0.sdk: built for macOS, the SDK kept from clang"
+  else
+    cat "$dir/ios-sdk.err"
+    echo "FAILED: $mac with an iPhoneOS SDKROOT (above)"
+    bad=1
+  fi
+  if run_script "$script" "$dir/ios-target" $mac NUM_JOBS=2 CXX="$clang" AR=llvm-ar-14 CRATE_CC_NO_DEFAULTS=1 \
+    IPHONEOS_DEPLOYMENT_TARGET=14.0; then
+    echo "FAILED: $mac with CRATE_CC_NO_DEFAULTS and IPHONEOS_DEPLOYMENT_TARGET: the build script succeeded"
+    bad=1
+  else
+    expect_failure "$mac, CRATE_CC_NO_DEFAULTS=1 IPHONEOS_DEPLOYMENT_TARGET=14.0" "$dir/ios-target.err" \
+      "is a Mach-O object for the iOS Simulator, not for macOS" "from IPHONEOS_DEPLOYMENT_TARGET (\`14.0\`)" || bad=1
+  fi
   return "$bad"
 }
 
@@ -1491,6 +1707,7 @@ fi
 run_step "Portability: cross build with HOST_CXX, CXX_<host>" count_portability cross_checks
 run_step "Portability: CXX through a launcher" count_portability launcher_checks
 run_step "Portability: default clang++, c++ fallback" count_portability default_compiler_checks
+run_step "Portability: CRATE_CC_NO_DEFAULTS builds and links" count_portability no_defaults_checks
 run_step "Portability: build script reruns on source edits" count_portability rerun_checks
 if command -v clang-cl-14 >/dev/null 2>&1; then
   run_step "Portability: end-to-end tests with CXX=clang-cl" count_cargo clang_cl_e2e

@@ -1,8 +1,14 @@
-//! The tests of `toolchain.rs` (the `build_commands` test target), in a
-//! file of their own so that the build script, which does not compile
+//! The tests of the build's modules (the `build_commands` test target), in
+//! a file of their own so that the build script, which does not compile
 //! them, does not parse them either.
 
-use super::*;
+use super::archive::*;
+use super::args::*;
+use super::env::*;
+use super::msvc::*;
+use super::object::*;
+use super::text::*;
+use super::tool::*;
 use std::collections::HashMap;
 use std::path::PathBuf;
 
@@ -35,8 +41,23 @@ impl System for Fake {
     fn read(&self, path: &str) -> Option<String> {
         self.files.get(path).cloned()
     }
+    fn list(&self, dir: &str) -> Vec<String> {
+        let prefix = format!("{dir}/");
+        let mut names: Vec<String> = self
+            .files
+            .keys()
+            .filter_map(|f| Some(f.strip_prefix(&prefix)?.split('/').next()?.to_owned()))
+            .collect();
+        names.sort();
+        names.dedup();
+        names
+    }
     fn run(&self, program: &str, args: &[&str]) -> Option<String> {
-        assert!(args.contains(&"-latest"), "{args:?}");
+        // Every installation, Previews too, in UTF-8, newest first.
+        for arg in ["-prerelease", "-utf8", "-sort", "installationPath"] {
+            assert!(args.contains(&arg), "{args:?}");
+        }
+        assert!(!args.contains(&"-requires") && !args.contains(&"-latest"));
         self.runs.get(program).cloned()
     }
 }
@@ -50,12 +71,19 @@ fn build(target: &str) -> Build {
         crt_static: false,
         opt_level: "0".to_owned(),
         no_defaults: false,
+        shell_escaped: false,
         macos_min: macos_min(target, None),
     }
 }
 
 fn words(args: &[String]) -> String {
     args.join(" ")
+}
+
+fn split(flags: &str) -> Vec<String> {
+    let mut out = Vec::new();
+    push_words(&mut out, flags);
+    out
 }
 
 #[test]
@@ -106,8 +134,9 @@ fn the_first_set_variable_wins() {
     ]);
     let flags = build(linux).flags("CXXFLAGS", &vars).expect("flags");
     assert_eq!(flags.value, "-g -O1 -Wall -O3");
+    assert_eq!(flags.words, ["-g", "-O1", "-Wall", "-O3"]);
     assert_eq!(
-        flags.name,
+        flags.names,
         "CXXFLAGS and CXXFLAGS_x86_64_unknown_linux_gnu and CXXFLAGS_x86_64-unknown-linux-gnu"
     );
     assert!(build(linux).flags("CXXFLAGS", &Fake::default()).is_none());
@@ -122,6 +151,45 @@ fn the_first_set_variable_wins() {
             "AR"
         ]
     );
+}
+
+#[test]
+fn switches_and_shell_escaped_flags() {
+    for (value, on) in [
+        (None, false),
+        (Some(""), false),
+        (Some("0"), false),
+        (Some("false"), false),
+        (Some("no"), false),
+        (Some("1"), true),
+        (Some("yes"), true),
+        (Some("true"), true),
+    ] {
+        assert_eq!(is_set(value), on, "{value:?}");
+    }
+    let cases: &[(&str, &[&str])] = &[
+        ("", &[]),
+        (" -O1\t-g ", &["-O1", "-g"]),
+        (r#"-DNAME="a b" -I'/my dir'"#, &["-DNAME=a b", "-I/my dir"]),
+        (r"-I/my\ dir -DQ=\'", &["-I/my dir", "-DQ='"]),
+        // Inside double quotes only \", \\, \$ and \` are escapes.
+        (r#""-DA=\"x\" \n \\""#, &[r#"-DA="x" \n \"#]),
+        ("'' -g", &["", "-g"]),
+        ("-g # a comment\n-O1 a#b", &["-g", "-O1", "a#b"]),
+        ("-I'open", &["-Iopen"]),
+        ("a\\\nb", &["ab"]),
+    ];
+    for (text, want) in cases {
+        let mut got = Vec::new();
+        push_shell_words(&mut got, text);
+        assert_eq!(got, *want, "{text:?}");
+    }
+    // Each variable on its own: a quote left open does not reach the next.
+    let mut b = build("x86_64-unknown-linux-gnu");
+    b.shell_escaped = true;
+    let vars = Fake::with(&[("CXXFLAGS", "-DA='1 2"), ("HOST_CXXFLAGS", "'-g'")]);
+    let flags = b.flags("CXXFLAGS", &vars).expect("flags");
+    assert_eq!(flags.words, ["-DA=1 2", "-g"]);
 }
 
 #[test]
@@ -214,13 +282,21 @@ fn compiler_command_lines() {
             "g++-14",
             &format!("{gnu_tail} -mmacosx-version-min=11.0 -fPIC -O0 -I/p/src -DFB_PARTS=3 {gnu_end}"),
         ),
-        // CRATE_CC_NO_DEFAULTS: what the engine needs, and the user's flags.
+        // CRATE_CC_NO_DEFAULTS: what the engine needs (-fPIC, for the
+        // macro is a shared library), and the user's flags.
         (
             "g++",
             &bare,
             "-O3",
             "g++",
-            &format!("{gnu_tail} -I/p/src -DFB_PARTS=3 -O3 {gnu_end}"),
+            &format!("{gnu_tail} -fPIC -I/p/src -DFB_PARTS=3 -O3 {gnu_end}"),
+        ),
+        (
+            "clang-cl",
+            &bare,
+            "",
+            "clang-cl",
+            &format!("{cl_flags} /Zl /clang:-std=c++17 /clang:-fvisibility=hidden /clang:-fPIC /I/p/src /DFB_PARTS=3 -fno-lto /c bridge/engine.cc /Fo/o/e_0.o"),
         ),
         (
             "cl",
@@ -250,7 +326,7 @@ fn compiler_command_lines() {
         let tool = Tool::parse(cxx, &no_file);
         assert_eq!(tool.program, *program, "{cxx}");
         assert_eq!(
-            words(&compile_args(&tool, build, flags, src, 3, obj)),
+            words(&compile_args(&tool, build, &split(flags), src, 3, obj)),
             *args,
             "{cxx}"
         );
@@ -311,7 +387,7 @@ fn optimisation_levels() {
     for (level, gnu, cl) in cases {
         b.opt_level = level.to_owned();
         for (cxx, want) in [("g++", gnu), ("cl", cl)] {
-            let args = words(&compile_args(&Tool::new(cxx), &b, "", "s", 1, "o"));
+            let args = words(&compile_args(&Tool::new(cxx), &b, &[], "s", 1, "o"));
             assert!(
                 args.split(' ').any(|a| a == want),
                 "{cxx} at {level}: {args}"
@@ -431,15 +507,6 @@ fn units_split_the_eight_parts() {
 
 #[test]
 fn text_helpers() {
-    for (n, want) in [
-        (0, "0"),
-        (7, "7"),
-        (10, "10"),
-        (240, "240"),
-        (u32::MAX, "4294967295"),
-    ] {
-        assert_eq!(decimal(n), want);
-    }
     for (text, want) in [
         ("", ""),
         (" \t\n", ""),
@@ -472,137 +539,279 @@ fn text_helpers() {
     }
 }
 
-/// A Visual Studio installation as vswhere.exe and the file system show
-/// it, under `pf` (for `%ProgramFiles(x86)%`), with `/` as separator.
-fn installation(pf: &str, version: &str, archs: &[&str]) -> Fake {
-    let mut fake = Fake::with(&[("ProgramFiles(x86)", pf), ("PATH", "/usr/bin:/bin")]);
-    let vswhere = format!("{pf}/Microsoft Visual Studio/Installer/vswhere.exe");
-    let vs = format!("{pf}/Microsoft Visual Studio/2022/BuildTools");
-    fake.files.insert(vswhere.clone(), String::new());
-    fake.runs.insert(vswhere, format!("{vs}\r\n"));
+/// Adds an installation of Visual Studio at `vs` to `fake`: the tools'
+/// version in the default file (`default` names another file, as
+/// `v142`), and cl.exe and lib.exe in each of `folders` (`Hostx64/arm64`)
+/// of `VC/Tools/MSVC/<version>/bin`.
+fn add_vs(fake: &mut Fake, vs: &str, default: &str, version: &str, folders: &[&str]) {
+    let name = if default.is_empty() {
+        String::new()
+    } else {
+        format!(".{default}")
+    };
     fake.files.insert(
-        format!("{vs}/VC/Auxiliary/Build/Microsoft.VCToolsVersion.default.txt"),
+        format!("{vs}/VC/Auxiliary/Build/Microsoft.VCToolsVersion{name}.default.txt"),
         format!("{version}\r\n"),
     );
-    for arch in archs {
-        let bin = format!("{vs}/VC/Tools/MSVC/{version}/bin/Host{arch}/{arch}");
+    for folder in folders {
+        let bin = format!("{vs}/VC/Tools/MSVC/{version}/bin/{folder}");
         fake.files.insert(format!("{bin}/cl.exe"), String::new());
         fake.files.insert(format!("{bin}/lib.exe"), String::new());
     }
+}
+
+/// A machine whose vswhere.exe, under `/pf` (for `%ProgramFiles(x86)%`),
+/// lists `installs`, with `/` as separator.
+fn vswhere(installs: &[&str]) -> Fake {
+    let mut fake = Fake::with(&[("ProgramFiles(x86)", "/pf"), ("PATH", r"C:\Windows")]);
+    let vswhere = "/pf/Microsoft Visual Studio/Installer/vswhere.exe";
+    fake.files.insert(vswhere.to_owned(), String::new());
+    let mut out = String::new();
+    for install in installs {
+        out.push_str(install);
+        out.push_str("\r\n");
+    }
+    fake.runs.insert(vswhere.to_owned(), out);
     fake
 }
 
-#[test]
-fn msvc_is_found_where_visual_studio_keeps_it() {
-    let x64 = "x86_64-pc-windows-msvc";
-    let vs = "/pf/Microsoft Visual Studio/2022/BuildTools/VC/Tools/MSVC";
-    let found = |fake: &Fake, host: &str| match find_msvc(host, "/", fake) {
-        MsvcLookup::Found(m) => format!("{} | {} | {}", m.cl, m.lib, m.path),
-        MsvcLookup::FromPath => "PATH".to_owned(),
+/// What `find_msvc` finds: the cl.exe and the PATH it runs with, `PATH:`
+/// and the cl.exe found there, or `missing:` and why.
+fn lookup(fake: &Fake, host: &str) -> String {
+    match find_msvc(host, "/", fake) {
+        MsvcLookup::Found(m) => {
+            assert_eq!(m.lib, m.cl.replace("/cl.exe", "/lib.exe"));
+            format!("{} with {}", m.cl, m.path)
+        }
+        MsvcLookup::FromPath(cl) => format!("PATH: {cl}"),
         MsvcLookup::Missing(why) => format!("missing: {why}"),
-    };
-    let fake = installation("/pf", "14.38.33130", &["x64", "x86"]);
-    let bin = format!("{vs}/14.38.33130/bin/Hostx64/x64");
-    assert_eq!(
-        found(&fake, x64),
-        format!("{bin}/cl.exe | {bin}/lib.exe | {bin}:/usr/bin:/bin")
+    }
+}
+
+#[test]
+fn msvc_is_found_in_every_layout_of_visual_studio() {
+    const X64: &str = "x86_64-pc-windows-msvc";
+    const ARM64: &str = "aarch64-pc-windows-msvc";
+    let vs22 = "/vs/2022/BuildTools";
+    let vs19 = "/vs/2019/Community";
+    let bin22 = format!("{vs22}/VC/Tools/MSVC/14.38.1/bin");
+    let bin19 = format!("{vs19}/VC/Tools/MSVC/14.29.3/bin");
+
+    let mut common = vswhere(&[vs22]);
+    add_vs(
+        &mut common,
+        vs22,
+        "",
+        "14.38.1",
+        &["Hostx64/x64", "Hostx86/x86"],
     );
-    let x86 = found(&fake, "i686-pc-windows-msvc");
-    assert!(
-        x86.starts_with(&format!("{vs}/14.38.33130/bin/Hostx86/x86/cl.exe")),
-        "{x86}"
+    let mut x86 = vswhere(&[vs22]);
+    add_vs(
+        &mut x86,
+        vs22,
+        "",
+        "14.38.1",
+        &["Hostx64/x64", "Hostx86/x86"],
     );
-    // VCToolsVersion wins over the default version's file.
-    let mut other = installation("/pf", "14.38.33130", &[]);
-    other
+    x86.vars.remove("ProgramFiles(x86)");
+    x86.vars.insert("ProgramFiles".into(), "/pf".into());
+    // An arm64 host before VS 2022 17.4: only x64's and x86's compilers
+    // for arm64, which need their own host's folder on PATH.
+    let mut arm64_2019 = vswhere(&[vs19]);
+    add_vs(
+        &mut arm64_2019,
+        vs19,
+        "",
+        "14.29.3",
+        &["Hostx86/arm64", "Hostx64/arm64"],
+    );
+    let mut arm64_native = vswhere(&[vs22]);
+    add_vs(
+        &mut arm64_native,
+        vs22,
+        "",
+        "14.38.1",
+        &["Hostarm64/arm64", "Hostx64/arm64"],
+    );
+    // An x86 prompt of VS 2019, VS 2022 the latest: the prompt's own
+    // installation and tools' version.
+    let mut prompt_2019 = vswhere(&[vs22, vs19]);
+    add_vs(&mut prompt_2019, vs22, "", "14.38.1", &["Hostx64/x64"]);
+    add_vs(
+        &mut prompt_2019,
+        vs19,
+        "",
+        "14.29.3",
+        &["Hostx64/x64", "Hostx86/x86"],
+    );
+    for (name, value) in [
+        ("VCINSTALLDIR", r"C:\VS19\VC\"),
+        ("VSCMD_ARG_TGT_ARCH", "x86"),
+        ("VSINSTALLDIR", &format!("{vs19}/")),
+        ("VCToolsVersion", "14.29.3"),
+    ] {
+        prompt_2019.vars.insert(name.into(), value.into());
+    }
+    // Stale prompt variables, no cl.exe on PATH: the lookup goes on.
+    let mut stale = vswhere(&[vs22]);
+    add_vs(&mut stale, vs22, "", "14.38.1", &["Hostx64/x64"]);
+    stale
         .vars
-        .insert("VCToolsVersion".into(), "14.29.30133".into());
-    other.files.insert(
-        format!("{vs}/14.29.30133/bin/Hostx64/x64/cl.exe"),
-        String::new(),
+        .insert("VCINSTALLDIR".into(), r"C:\VS\VC\".into());
+    stale.vars.insert("VSCMD_ARG_TGT_ARCH".into(), "x64".into());
+    // The latest without the host's tools (a partial installation), then
+    // one without a version file, then a complete one.
+    let mut partial = vswhere(&["/vs/2022/Preview", vs22, vs19]);
+    add_vs(
+        &mut partial,
+        "/vs/2022/Preview",
+        "",
+        "14.40.1",
+        &["Hostx86/x86"],
     );
-    assert!(found(&other, x64).contains("/14.29.30133/bin/Hostx64/x64/cl.exe"));
-    // A Developer prompt for the host: PATH as it is, nothing looked up.
+    add_vs(&mut partial, vs19, "", "14.29.3", &["Hostx64/x64"]);
+    // VS 2022 with the v142 toolset only.
+    let mut v142 = vswhere(&[vs22]);
+    add_vs(&mut v142, vs22, "v142", "14.29.3", &["Hostx64/x64"]);
+    add_vs(&mut v142, "/other", "v141", "14.16.2", &[]);
+    v142.files.insert(
+        format!("{vs22}/VC/Auxiliary/Build/Microsoft.VCToolsVersion.v141.default.txt"),
+        "14.16.2".into(),
+    );
+    // No vswhere.exe: the installer's records, the newest first.
+    let records = "/data/Microsoft/VisualStudio/Packages/_Instances";
+    let mut no_vswhere = Fake::with(&[
+        ("ProgramFiles(x86)", "/pf"),
+        ("ProgramData", "/data"),
+        ("PATH", ""),
+    ]);
+    let jürgen = "/Users/J\u{fc}rgen/VS";
+    add_vs(&mut no_vswhere, jürgen, "", "14.38.1", &["Hostx64/x64"]);
+    add_vs(&mut no_vswhere, vs19, "", "14.29.3", &["Hostx64/x64"]);
+    for (id, path, version) in [
+        ("1a2b", r"/vs/2019/Community", "16.11.34601.136"),
+        ("9f00", r"/Users/J\u00fcrgen/VS", "17.9.34607.119"),
+        ("77aa", r"/vs/2017/gone", "15.9.1"),
+        ("55bb", r#"/vs/\"odd\"\\"#, "17.10.0"),
+    ] {
+        no_vswhere.files.insert(
+            format!("{records}/{id}/state.json"),
+            format!("{{\n  \"installationPath\": \"{path}\",\n  \"installationVersion\" : \"{version}\",\n  \"selectedPackages\": []\n}}"),
+        );
+    }
+    // A Developer prompt for the host: its cl.exe on PATH, a `;` list.
     let mut prompt = Fake::with(&[
         ("VCINSTALLDIR", r"C:\VS\VC\"),
         ("VSCMD_ARG_TGT_ARCH", "x64"),
+        ("PATH", "/a b/bin;;/vs/bin/"),
     ]);
-    assert_eq!(found(&prompt, x64), "PATH");
-    // For another architecture: the installation's tools for the host,
-    // else a message that says so.
-    prompt
-        .vars
-        .insert("VSCMD_ARG_TGT_ARCH".into(), "x86".into());
-    let why = found(&prompt, x64);
-    assert!(why.contains("Developer prompt for x86"), "{why}");
-    let mut both = installation("/pf", "14.38.33130", &["x64"]);
-    both.vars.extend(prompt.vars.clone());
-    assert!(found(&both, x64).starts_with(&format!("{bin}/cl.exe")));
-    // ProgramFiles where there is no ProgramFiles(x86) (32-bit Windows).
-    let mut x86_windows = installation("/pf", "14.38.33130", &["x86"]);
-    x86_windows.vars.remove("ProgramFiles(x86)");
-    x86_windows.vars.insert("ProgramFiles".into(), "/pf".into());
-    assert!(found(&x86_windows, "i686-pc-windows-msvc").contains("Hostx86/x86/cl.exe"));
-    // Nothing installed but a cl.exe on PATH.
-    let mut on_path = Fake::with(&[("PATH", "/a:/vs/bin")]);
-    on_path.files.insert("/vs/bin/cl.exe".into(), String::new());
-    assert_eq!(found(&on_path, x64), "PATH");
+    prompt.files.insert("/vs/bin/cl.exe".into(), String::new());
+    // No installation, a cl.exe on PATH.
+    let mut on_path = prompt.vars.clone();
+    on_path.remove("VCINSTALLDIR");
+    let on_path = Fake {
+        vars: on_path,
+        files: prompt.files.clone(),
+        runs: HashMap::new(),
+    };
 
-    // Nothing usable: each says why, and what to install.
-    let mut no_tools = installation("/pf", "14.38.33130", &["x86"]);
-    let mut no_version = installation("/pf", "14.38.33130", &["x64"]);
-    no_version.files.retain(|f, _| !f.ends_with(".default.txt"));
-    let mut no_vs = installation("/pf", "14.38.33130", &["x64"]);
-    no_vs.runs.clear();
-    no_vs.runs.insert(
-        "/pf/Microsoft Visual Studio/Installer/vswhere.exe".into(),
-        "\n".into(),
-    );
-    let cases: [(&Fake, &str); 5] = [
-        (&Fake::with(&[("ProgramFiles(x86)", "/pf")]), "no Visual Studio installer (no /pf/Microsoft Visual Studio/Installer/vswhere.exe)"),
-        (&Fake::default(), "neither %ProgramFiles(x86)% nor %ProgramFiles% is set"),
-        (&no_tools, "have no /pf/Microsoft Visual Studio/2022/BuildTools/VC/Tools/MSVC/14.38.33130/bin/Hostx64/x64/cl.exe"),
-        (&no_version, "version file is missing"),
-        (&no_vs, "knows no installation of Visual Studio with the C++ tools for x64 (Microsoft.VisualStudio.Component.VC.Tools.x86.x64)"),
+    let cases: &[(&str, &Fake, &str, String)] = &[
+        ("common", &common, X64, format!("{bin22}/Hostx64/x64/cl.exe with {bin22}/Hostx64/x64;C:\\Windows")),
+        ("32-bit Windows", &x86, "i686-pc-windows-msvc", format!("{bin22}/Hostx86/x86/cl.exe with {bin22}/Hostx86/x86;C:\\Windows")),
+        ("arm64, VS 2019", &arm64_2019, ARM64, format!("{bin19}/Hostx64/arm64/cl.exe with {bin19}/Hostx64/arm64;{bin19}/Hostx64/x64;C:\\Windows")),
+        ("arm64, native", &arm64_native, ARM64, format!("{bin22}/Hostarm64/arm64/cl.exe with {bin22}/Hostarm64/arm64;C:\\Windows")),
+        ("an x86 prompt of VS 2019", &prompt_2019, X64, format!("{bin19}/Hostx64/x64/cl.exe with {bin19}/Hostx64/x64;C:\\Windows")),
+        ("stale prompt variables", &stale, X64, format!("{bin22}/Hostx64/x64/cl.exe with {bin22}/Hostx64/x64;C:\\Windows")),
+        ("the latest partial", &partial, X64, format!("{bin19}/Hostx64/x64/cl.exe with {bin19}/Hostx64/x64;C:\\Windows")),
+        ("v142 only", &v142, X64, format!("{vs22}/VC/Tools/MSVC/14.29.3/bin/Hostx64/x64/cl.exe with {vs22}/VC/Tools/MSVC/14.29.3/bin/Hostx64/x64;C:\\Windows")),
+        ("no vswhere.exe", &no_vswhere, X64, format!("{jürgen}/VC/Tools/MSVC/14.38.1/bin/Hostx64/x64/cl.exe with {jürgen}/VC/Tools/MSVC/14.38.1/bin/Hostx64/x64;")),
+        ("a prompt for the host", &prompt, X64, "PATH: /vs/bin/cl.exe".into()),
+        ("cl.exe on PATH", &on_path, X64, "PATH: /vs/bin/cl.exe".into()),
     ];
-    for (fake, reason) in cases {
-        let why = found(fake, x64);
-        assert!(
-            why.starts_with("missing: no MSVC C++ compiler (cl.exe) for x64 found: "),
-            "{why}"
-        );
-        assert!(why.contains(reason), "{why}");
-        assert!(
-            why.contains(
-                "Visual Studio Build Tools with the \"Desktop development with C++\" workload"
-            ),
-            "{why}"
-        );
-        assert!(why.contains("CXX=clang-cl and AR=llvm-lib"), "{why}");
+    for (layout, fake, host, want) in cases {
+        assert_eq!(lookup(fake, host), *want, "{layout}");
     }
-    no_tools.vars.insert("VCINSTALLDIR".into(), "x".into());
-    no_tools
+
+    // Nothing usable: each message names every place looked at, and what
+    // to install.
+    let mut empty_vswhere = vswhere(&[]);
+    empty_vswhere
+        .vars
+        .insert("ProgramData".into(), "/data".into());
+    let mut failing = Fake::with(&[("ProgramFiles(x86)", "/pf")]);
+    failing.files.insert(
+        "/pf/Microsoft Visual Studio/Installer/vswhere.exe".into(),
+        String::new(),
+    );
+    let mut other_prompt = partial;
+    other_prompt
+        .vars
+        .insert("VCINSTALLDIR".into(), r"C:\VS\VC\".into());
+    other_prompt
         .vars
         .insert("VSCMD_ARG_TGT_ARCH".into(), "arm64".into());
-    let why = found(&no_tools, x64);
-    assert!(
-        why.contains("Developer prompt for arm64") && why.contains("have no"),
-        "{why}"
-    );
-    // Windows' own separators.
-    let mut windows = Fake::with(&[("ProgramFiles(x86)", r"C:\Program Files (x86)")]);
+    other_prompt.files.retain(|f, _| !f.starts_with(vs19));
+    let cases: &[(&str, &Fake, &[&str])] = &[
+        ("nothing", &Fake::default(), &[
+            "neither %ProgramFiles(x86)% nor %ProgramFiles% is set; %ProgramData% is not set; no cl.exe on PATH",
+        ]),
+        ("no installer, no records", &Fake::with(&[("ProgramFiles(x86)", "/pf"), ("ProgramData", "/data")]), &[
+            "no Visual Studio installer (no /pf/Microsoft Visual Studio/Installer/vswhere.exe); \
+             no record of an installation in /data/Microsoft/VisualStudio/Packages/_Instances; no cl.exe on PATH",
+        ]),
+        ("vswhere knows none", &empty_vswhere, &["vswhere.exe knows no installation of Visual Studio; no cl.exe on PATH"]),
+        ("vswhere fails", &failing, &["vswhere.exe failed; %ProgramData% is not set"]),
+        ("a prompt for arm64, partial installations", &other_prompt, &[
+            "this is a Developer prompt for arm64 (VSCMD_ARG_TGT_ARCH), whose cl.exe makes code for that architecture, \
+             but the macro runs on this x64 host: open the prompt for x64, or an ordinary terminal; ",
+            "the installation /vs/2022/Preview: the C++ tools 14.40.1 have no /vs/2022/Preview/VC/Tools/MSVC/14.40.1/bin/Hostx64/x64/cl.exe; ",
+            "the installation /vs/2022/BuildTools: the C++ tools' version file is missing: \
+             /vs/2022/BuildTools/VC/Auxiliary/Build/Microsoft.VCToolsVersion.default.txt",
+            "the installation /vs/2019/Community: the C++ tools' version file is missing",
+        ]),
+        ("stale prompt, nothing else", &Fake::with(&[("VCINSTALLDIR", "x"), ("VSINSTALLDIR", "/vs/gone")]), &[
+            "the Developer prompt's variables (VCINSTALLDIR) are set, but no cl.exe is on PATH; \
+             the Developer prompt's installation /vs/gone: the C++ tools' version file is missing",
+        ]),
+    ];
+    for (what, fake, reasons) in cases {
+        let why = lookup(fake, X64);
+        assert!(
+            why.starts_with("missing: no MSVC C++ compiler (cl.exe) for x64 found: "),
+            "{what}: {why}"
+        );
+        for reason in *reasons {
+            assert!(why.contains(reason), "{what}: {why}\nlacks: {reason}");
+        }
+        assert!(
+            why.ends_with(". Install Visual Studio Build Tools with the \"Desktop development with C++\" workload \
+                 (then any terminal builds the macro), or build with LLVM: set CXX=clang-cl and AR=llvm-lib"),
+            "{what}: {why}"
+        );
+    }
+    // arm64 tries each host folder, and says so.
+    let mut none = vswhere(&[vs22]);
+    add_vs(&mut none, vs22, "", "14.38.1", &["Hostx64/x64"]);
+    let why = lookup(&none, ARM64);
+    let bin = format!("{bin22}/Hostarm64/arm64/cl.exe, no {bin22}/Hostx64/arm64/cl.exe, no {bin22}/Hostx86/arm64/cl.exe");
+    assert!(why.contains(&bin), "{why}");
+
+    // Windows' own separators, and a folder that ends with one.
+    let mut windows = Fake::with(&[("ProgramFiles(x86)", r"C:\Program Files (x86)\")]);
     let vswhere = r"C:\Program Files (x86)\Microsoft Visual Studio\Installer\vswhere.exe";
     windows.files.insert(vswhere.into(), String::new());
-    windows.runs.insert(vswhere.into(), r"D:\VS".into());
+    windows.runs.insert(vswhere.into(), "D:\\VS\\\r\n".into());
     windows.files.insert(
         r"D:\VS\VC\Auxiliary\Build\Microsoft.VCToolsVersion.default.txt".into(),
         "14.40.1".into(),
     );
-    windows.files.insert(
-        r"D:\VS\VC\Tools\MSVC\14.40.1\bin\Hostarm64\arm64\cl.exe".into(),
-        String::new(),
-    );
-    match find_msvc("aarch64-pc-windows-msvc", "\\", &windows) {
+    for file in ["cl.exe", "lib.exe"] {
+        windows.files.insert(
+            format!(r"D:\VS\VC\Tools\MSVC\14.40.1\bin\Hostarm64\arm64\{file}"),
+            String::new(),
+        );
+    }
+    match find_msvc(ARM64, "\\", &windows) {
         MsvcLookup::Found(m) => {
             assert_eq!(m.path, r"D:\VS\VC\Tools\MSVC\14.40.1\bin\Hostarm64\arm64;")
         }
@@ -635,6 +844,71 @@ fn macho(cputype: u32) -> Vec<u8> {
     b.extend(cputype.to_le_bytes());
     b.resize(64, 0);
     b
+}
+
+/// A 64-bit Mach-O object for x86-64 whose one load command is `cmd`,
+/// with `platform` where LC_BUILD_VERSION has it.
+fn macho_with(cmd: u32, platform: u32) -> Vec<u8> {
+    let mut b = macho(0x0100_0007);
+    b[16..20].copy_from_slice(&1u32.to_le_bytes());
+    b.truncate(32);
+    for word in [cmd, 24, platform, 0, 0, 0] {
+        b.extend(word.to_le_bytes());
+    }
+    b
+}
+
+#[test]
+fn apple_objects_are_for_macos() {
+    let mac = "x86_64-apple-darwin";
+    // A universal object whose x86-64 slice, at 64, is for iOS.
+    let mut fat = vec![0xca, 0xfe, 0xba, 0xbe, 0, 0, 0, 1];
+    fat.extend(0x0100_0007u32.to_be_bytes());
+    fat.extend([0, 0, 0, 3, 0, 0, 0, 64]);
+    fat.resize(64, 0);
+    fat.extend(macho_with(0x32, 2));
+    let cases: &[(&[u8], &str, Option<&str>)] = &[
+        (&macho_with(0x32, 1), mac, None),
+        (&macho_with(0x24, 0), mac, None),
+        (&macho(0x0100_0007), mac, None),
+        (
+            &macho_with(0x32, 7),
+            mac,
+            Some("a Mach-O object for the iOS Simulator, not for macOS"),
+        ),
+        (
+            &macho_with(0x32, 6),
+            mac,
+            Some("a Mach-O object for Mac Catalyst, not for macOS"),
+        ),
+        (
+            &macho_with(0x25, 0),
+            mac,
+            Some("a Mach-O object for iOS, not for macOS"),
+        ),
+        (&fat, mac, Some("a Mach-O object for iOS, not for macOS")),
+        // A load command too short to step over: what follows is not read.
+        (&macho_with(0x19, 2)[..36], mac, None),
+        (&macho_with(0x32, 2), "x86_64-unknown-linux-gnu", None),
+    ];
+    for (bytes, host, want) in cases {
+        assert_eq!(
+            check_platform(bytes, host).err().as_deref(),
+            *want,
+            "{want:?}"
+        );
+    }
+    for (sdkroot, foreign) in [
+        (None, false),
+        (Some("/Applications/Xcode.app/Contents/Developer/Platforms/iPhoneOS.platform/Developer/SDKs/iPhoneOS17.0.sdk"), true),
+        (Some("/Library/Developer/CommandLineTools/SDKs/MacOSX14.sdk/"), false),
+        (Some("iphonesimulator"), true),
+        (Some("/sdks/AppleTVOS.sdk/"), true),
+        (Some("macosx"), false),
+        (Some("/opt/sdk"), false),
+    ] {
+        assert_eq!(foreign_sdk(sdkroot), foreign, "{sdkroot:?}");
+    }
 }
 
 #[test]
