@@ -109,8 +109,8 @@ Opt<TextRange> ValueInText::find(size_t value_start, Str part) {
     }
   }
   if (!ok_ || value_ != value_start) return none;  // past it: inside an escape's value
-  if (at_ + part.size() >= text_.size() || at_ + part.size() > kMaxU32 || text_.substr(at_, part.size()) != part)
-    return none;
+  // Short of the closing quote; a token's text is shorter than 4 GiB.
+  if (at_ + part.size() >= text_.size() || text_.substr(at_, part.size()) != part) return none;
   for (char c : part)
     if (c == '\\' || c == '\n' || c == '\r') return none;
   return TextRange{static_cast<uint32_t>(at_), static_cast<uint32_t>(at_ + part.size())};
