@@ -27,7 +27,10 @@
 //! `provide` API of `std::error::Error` is open to the build, as the
 //! runtime's build script does and with the same code (`provide_probe.rs`,
 //! of which the runtime has a copy), and sets `cfg(flubbox_no_provide)` where
-//! no crate can have it: the generated code then has no `provide()`.
+//! no crate can have it: the generated code then has no `provide()`. The
+//! same run asks whether spans of parts of literals are open to the macro
+//! (nightly), and sets `cfg(flubbox_literal_parts)` where they are: errors
+//! about a misspelt name in a format string then point at the name.
 //!
 //! Every clean build compiles this script before anything of the engine can
 //! start, so, like the rest of `toolchain/`, it keeps to few non-generic
@@ -46,7 +49,7 @@ fn main() {
     let mut said = cargo.rerun_lines();
     // Whether the generated code may have `provide`: asked while the
     // engine compiles.
-    let probe = provide_probe::start();
+    let probe = provide_probe::start(true);
     cargo.build_engine(&mut said);
     provide_cfg(provide_probe::finish(probe), &mut said);
     cargo.link_lines(&mut said);
@@ -54,13 +57,17 @@ fn main() {
 }
 
 /// `cfg(flubbox_no_provide)` where no crate of the build has the `provide`
-/// API, which the macro then leaves out.
+/// API, which the macro then leaves out; `cfg(flubbox_literal_parts)` where
+/// the macro may point into literals.
 fn provide_cfg(provide: provide_probe::Provide, said: &mut String) {
     said.push_str(
         "cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP\n\
-         cargo::rustc-check-cfg=cfg(flubbox_no_provide)\n",
+         cargo::rustc-check-cfg=cfg(flubbox_no_provide)\n\
+         cargo::rustc-check-cfg=cfg(flubbox_literal_parts)\n",
     );
-    if let provide_probe::Provide::Nowhere = provide {
-        said.push_str("cargo:rustc-cfg=flubbox_no_provide\n");
+    match provide {
+        provide_probe::Provide::Here => said.push_str("cargo:rustc-cfg=flubbox_literal_parts\n"),
+        provide_probe::Provide::Elsewhere => {}
+        provide_probe::Provide::Nowhere => said.push_str("cargo:rustc-cfg=flubbox_no_provide\n"),
     }
 }

@@ -5,6 +5,11 @@
 //! the expansion engine (C++) and links it in; `flubbox-codec` does the
 //! rest: it moves the compiler's tokens to the engine and back.
 
+// Where the build script found the compiler's spans of parts of literals
+// open to this crate (a nightly compiler), errors about a misspelt name in
+// a format string point at the name.
+#![cfg_attr(flubbox_literal_parts, feature(proc_macro_span))]
+
 use proc_macro::TokenStream;
 
 extern "C" {
@@ -19,8 +24,26 @@ extern "C" {
 
 // SAFETY: the engine's own entry points, linked in by the build script;
 // they keep no state between calls that a thread could share.
-static ENGINE: flubbox_codec::Engine =
+const LINKED: flubbox_codec::Engine =
     unsafe { flubbox_codec::Engine::new(fb_abi_version, fb_derive_error_with, fb_output_free) };
+
+#[cfg(not(flubbox_literal_parts))]
+static ENGINE: flubbox_codec::Engine = LINKED;
+#[cfg(flubbox_literal_parts)]
+static ENGINE: flubbox_codec::Engine = LINKED.with_literal_parts(literal_part);
+
+// Only where the literal's span covers its text: a macro may make a
+// literal whose span is of other text.
+#[cfg(flubbox_literal_parts)]
+fn literal_part(tree: &proc_macro::TokenTree, start: usize, end: usize) -> Option<proc_macro::Span> {
+    let proc_macro::TokenTree::Literal(literal) = tree else {
+        return None;
+    };
+    if literal.span().source_text()? != literal.to_string() {
+        return None;
+    }
+    literal.subspan(start..end)
+}
 
 // The `core-error` feature (which `flubbox/core-error` turns on) applies to
 // every derive of the build, as Cargo unifies features: the generated code

@@ -28,7 +28,7 @@ fn main() {
          cargo::rustc-check-cfg=cfg(error_generic_member_access)\n\
          cargo::rustc-check-cfg=cfg(flubbox_provide_unavailable)"
     );
-    match provide_probe::finish(provide_probe::start()) {
+    match provide_probe::finish(provide_probe::start(false)) {
         Provide::Here => println!("cargo:rustc-cfg=error_generic_member_access"),
         Provide::Elsewhere => println!("cargo:rustc-cfg=flubbox_provide_unavailable"),
         Provide::Nowhere => {}

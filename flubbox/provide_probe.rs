@@ -7,6 +7,13 @@
 //! package holds this file, `flubbox/provide_probe.rs` and
 //! `bridge/provide_probe.rs`, the same bytes (the tests check it).
 //!
+//! The derive's script asks in the same run whether the compiler's spans of
+//! parts of literals (`proc_macro::Literal::subspan`, nightly only) are
+//! open to it: `start(true)` adds them to the probe, named as
+//! `flubbox_derive` then, and the answer is `Here` only where both are
+//! open to that crate. Whether `provide` is closed everywhere is the same
+//! question under either name.
+//!
 //! The compiler is asked to compile `PROBE` to metadata only, with the
 //! flags and the target of the crate's own compile, named as `flubbox`, so
 //! that it succeeds exactly when the runtime may enable the feature: on a
@@ -25,12 +32,29 @@ use std::ffi::OsString;
 use std::process::{Child, Command, Stdio};
 
 /// What `__private::FlubboxProvide` uses of the API. No `std`: the crate
-/// may be built for a target without it.
-const PROBE: &str = "#![no_std]\n\
-    #![feature(error_generic_member_access)]\n\
-    pub fn forward<'a>(error: &'a dyn core::error::Error, request: &mut core::error::Request<'a>) {\n\
-    \x20   error.provide(request);\n\
-    }\n";
+/// may be built for a target without it. A macro, so that `PARTS_PROBE`
+/// is one literal too.
+macro_rules! probe {
+    () => {
+        "#![no_std]\n\
+        #![feature(error_generic_member_access)]\n\
+        pub fn forward<'a>(error: &'a dyn core::error::Error, request: &mut core::error::Request<'a>) {\n\
+        \x20   error.provide(request);\n\
+        }\n"
+    };
+}
+const PROBE: &str = probe!();
+
+/// `PROBE` and what the derive's codec uses of literals where the compiler
+/// has it.
+const PARTS_PROBE: &str = concat!(
+    "#![feature(proc_macro_span)]\n",
+    probe!(),
+    "extern crate proc_macro;\n\
+    pub fn part(literal: &proc_macro::Literal) -> Option<proc_macro::Span> {\n\
+    \x20   literal.subspan(1..2)\n\
+    }\n"
+);
 
 /// Where the build has the API.
 pub enum Provide {
@@ -57,8 +81,8 @@ pub struct Probe {
 /// Writes the probe into `OUT_DIR` and starts the compiler on it, as
 /// Cargo's variables describe the build: `RUSTC`,
 /// `CARGO_ENCODED_RUSTFLAGS`, `TARGET` and `OUT_DIR`; the compiler inherits
-/// `RUSTC_BOOTSTRAP`.
-pub fn start() -> Probe {
+/// `RUSTC_BOOTSTRAP`. With `literal_parts`, as the derive's script asks.
+pub fn start(literal_parts: bool) -> Probe {
     let bootstrap = var_os("RUSTC_BOOTSTRAP");
     let (Some(out_dir), Some(target)) = (var_os("OUT_DIR"), var_os("TARGET")) else {
         return Probe {
@@ -68,7 +92,7 @@ pub fn start() -> Probe {
     };
     let mut source = out_dir.clone();
     source.push("/probe.rs");
-    if std::fs::write(&source, PROBE).is_err() {
+    if std::fs::write(&source, if literal_parts { PARTS_PROBE } else { PROBE }).is_err() {
         return Probe {
             child: None,
             bootstrap,
@@ -96,10 +120,16 @@ pub fn start() -> Probe {
             }
         }
     }
-    // Named as the runtime, so that `RUSTC_BOOTSTRAP=flubbox` lets it in.
-    // Lints capped: a `-D warnings` in the flags must not fail it.
+    // Named as the crate that would enable the features, so that
+    // `RUSTC_BOOTSTRAP=flubbox` lets the runtime's in. Lints capped: a
+    // `-D warnings` in the flags must not fail it.
+    let name = if literal_parts {
+        "--crate-name=flubbox_derive"
+    } else {
+        "--crate-name=flubbox"
+    };
     cmd.arg("--edition=2021")
-        .arg("--crate-name=flubbox")
+        .arg(name)
         .arg("--crate-type=lib")
         .arg("--emit=metadata")
         .arg("--cap-lints=allow")

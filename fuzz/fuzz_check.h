@@ -97,6 +97,25 @@ inline void check_identifiers(const fb_input& in, const fb_output& out) {
 }
 
 // Runs the engine on `in` twice and checks both calls. An input that
+// With the option of a bridge that can point into literals: the same
+// output as `out`, and parts that each narrow a derived span located at a
+// literal of the input to bytes of its text, in the order of the pairs.
+inline void check_literal_parts(const fb_input& in, const fb_output& out) {
+  fb_output parts{};
+  FUZZ_CHECK(fb_derive_error_with(&in, FB_OPTION_LITERAL_PARTS, &parts) == 0);
+  FUZZ_CHECK(same_output(out, parts));
+  for (size_t k = 0; k < parts.part_count; ++k) {
+    const uint32_t d = parts.parts[3 * k], start = parts.parts[3 * k + 1], end = parts.parts[3 * k + 2];
+    FUZZ_CHECK(d < parts.derived_count && start < end && (k == 0 || parts.parts[3 * (k - 1)] < d));
+    const uint32_t at = parts.derived[2 * d + 1];
+    bool inside = false;
+    for (size_t i = 0; i < in.token_count; ++i)
+      inside = inside || (in.tokens[i].kind == FB_LITERAL && in.tokens[i].span == at && end <= in.tokens[i].text_len);
+    FUZZ_CHECK(inside);
+  }
+  fb_output_free(&parts);
+}
+
 // decodes must expand or come back as a compile error, never as an
 // internal error.
 inline void check_expansion(const fb_input& in) {
@@ -160,6 +179,7 @@ inline void check_expansion(const fb_input& in) {
   }
   check_shape(out);
   check_identifiers(in, out);
+  check_literal_parts(in, out);
   fb_output_free(&out);
 }
 

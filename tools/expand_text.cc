@@ -126,6 +126,9 @@ void append_records(std::string& out, const fb_output& o) {
   for (size_t i = 0; i < o.derived_count; ++i)
     out += "  derived " + std::to_string(i) + " resolve=" + span_text(o.derived[2 * i]) +
            " at=" + span_text(o.derived[2 * i + 1]) + "\n";
+  for (size_t i = 0; i < o.part_count; ++i)
+    out += "  part d" + std::to_string(o.parts[3 * i]) + " bytes=" + std::to_string(o.parts[3 * i + 1]) + ":" +
+           std::to_string(o.parts[3 * i + 2]) + "\n";
 }
 
 // Lexes `src` into `tokens`; on failure fills `result` as expand_source does.

@@ -295,11 +295,11 @@ pub use std::backtrace::Backtrace;
 /// Without `std` there is no backtrace type. The one that derives name
 /// is a trait object that no type can become: offering a field's value
 /// as one (`request.provide_ref::<Backtrace>(&self.trace)`) fails on the
-/// field's own type, in the message of `NeedsStd`, at the field where the
-/// compiler can place it (a struct's; a variant's binding is the
-/// derive's). Capturing one for `From` fails in the message of
-/// `CaptureNeedsStd`, and nothing else: its result's type is left to
-/// inference, which the compiler then does not report on.
+/// field's own type, in the message of `NeedsStd`, at the field's type
+/// (the derive spans the value it offers so). Capturing one for `From`
+/// fails in the message of `CaptureNeedsStd`, there as well, and nothing
+/// else: its result's type is left to inference, which the compiler then
+/// does not report on.
 #[cfg(not(feature = "std"))]
 pub type Backtrace = dyn NeedsStd;
 

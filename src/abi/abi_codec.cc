@@ -266,10 +266,13 @@ bool encode(const core::Ctx& ctx, const TokenStream& s, const fb_input& in, fb_o
   auto* tokens = static_cast<fb_token*>(fb::alloc(s.size() * sizeof(fb_token)));
   char* text = static_cast<char*>(fb::alloc(text_len));
   auto* pairs = static_cast<uint32_t*>(fb::alloc(derived.size() * 2 * sizeof(uint32_t)));
+  const Vec<core::SpanPart>& parts = ctx.span_parts();
+  auto* triples = static_cast<uint32_t*>(fb::alloc(parts.size() * 3 * sizeof(uint32_t)));
   auto fail = [&](Str message) {
     fb::free(tokens);
     fb::free(text);
     fb::free(pairs);
+    fb::free(triples);
     error = String(message);
     return false;
   };
@@ -307,6 +310,14 @@ bool encode(const core::Ctx& ctx, const TokenStream& s, const fb_input& in, fb_o
     pairs[2 * i] = derived[i].resolve;
     pairs[2 * i + 1] = derived[i].at;
   }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].derived >= derived.size() || parts[i].start >= parts[i].end ||
+        (i > 0 && parts[i].derived <= parts[i - 1].derived))
+      return fail("internal error: malformed output: a part of a literal names no derived span");
+    triples[3 * i] = parts[i].derived;
+    triples[3 * i + 1] = parts[i].start;
+    triples[3 * i + 2] = parts[i].end;
+  }
   // What leaves the engine obeys the same rules as what enters it. The
   // macro's bridge checks each record it turns into a compiler token for
   // what it relies on (kind, text, ids, groups) and builds without this
@@ -324,13 +335,17 @@ bool encode(const core::Ctx& ctx, const TokenStream& s, const fb_input& in, fb_o
   out.text_len = text_len;
   out.derived = pairs;
   out.derived_count = derived.size();
+  out.parts = triples;
+  out.part_count = parts.size();
   return true;
 }
 
 bool decode_options(uint32_t bits, core::Options& out) {
-  if ((bits & ~static_cast<uint32_t>(FB_OPTION_CORE_ERROR | FB_OPTION_NO_PROVIDE)) != 0) return false;
+  if ((bits & ~static_cast<uint32_t>(FB_OPTION_CORE_ERROR | FB_OPTION_NO_PROVIDE | FB_OPTION_LITERAL_PARTS)) != 0)
+    return false;
   out.core_error = (bits & FB_OPTION_CORE_ERROR) != 0;
   out.provide = (bits & FB_OPTION_NO_PROVIDE) == 0;
+  out.literal_parts = (bits & FB_OPTION_LITERAL_PARTS) != 0;
   return true;
 }
 

@@ -16,12 +16,15 @@ void clear_buffers(fb_output* out) noexcept {
   fb::free(out->tokens);
   fb::free(out->text);
   fb::free(out->derived);
+  fb::free(out->parts);
   out->tokens = nullptr;
   out->token_count = 0;
   out->text = nullptr;
   out->text_len = 0;
   out->derived = nullptr;
   out->derived_count = 0;
+  out->parts = nullptr;
+  out->part_count = 0;
 }
 
 // Replaces any output with the message `prefix` + `detail`.

@@ -32,6 +32,14 @@
  *     Generated code such as `self`, or a field's local name, must resolve
  *     like other tokens than the ones that errors about it should point
  *     at.
+ *   - `parts` narrows derived spans, only under FB_OPTION_LITERAL_PARTS:
+ *     triple k is (i, start, end), derived pair i being located at a
+ *     literal record of the input (`at` is that record's span); where the
+ *     caller can make a span of the bytes [start, end) of that literal's
+ *     text (quotes and prefix included), resolving as the literal does,
+ *     derived span i is that span; where it cannot, it stays what pair i
+ *     says. A derived span has at most one triple, and the triples are in
+ *     the order of the pairs they name.
  *
  *   - `origin` lets the caller reuse its own tokens. The engine ignores it
  *     in the input (the bridge writes FB_NO_ORIGIN there). In the output, a
@@ -64,7 +72,7 @@ extern "C" {
 
 /* Bumped whenever the layout of the records below or the entry points
  * change. */
-#define FB_ABI_VERSION 6u
+#define FB_ABI_VERSION 7u
 
 enum { FB_IDENT = 0, FB_PUNCT = 1, FB_LITERAL = 2, FB_GROUP = 3 };
 enum { FB_PAREN = 0, FB_BRACE = 1, FB_BRACKET = 2, FB_NONE = 3 };
@@ -113,6 +121,8 @@ typedef struct fb_output {
   size_t text_len;
   uint32_t* derived; /* derived_count pairs (resolve, at), 2 * derived_count ids */
   size_t derived_count;
+  uint32_t* parts; /* part_count triples (derived index, start, end) */
+  size_t part_count;
   char* error;
   size_t error_len;
 } fb_output;
@@ -138,7 +148,11 @@ enum {
   FB_OPTION_CORE_ERROR = 1,
   /* The compiler has no `provide` API (stable and beta Rust): the error
    * impl gets no `provide` method, and everything else is as without it. */
-  FB_OPTION_NO_PROVIDE = 2
+  FB_OPTION_NO_PROVIDE = 2,
+  /* The caller can make spans of parts of a literal: the output may hold
+   * `parts`, so that an error about a name in a format string points at
+   * the name. Without it `parts` is empty and nothing else changes. */
+  FB_OPTION_LITERAL_PARTS = 4
 };
 
 /* fb_derive_error with `options`, a combination of FB_OPTION_* values;

@@ -56,7 +56,9 @@ void write_provide_arm(Builder& b, const Enum& input, const Variant& v, const To
   const Field* backtrace = v.backtrace_field();
   core::Ctx& ctx = b.ctx();
   const Token source_binding = tokens::make_ident("source", kCallSite);
-  const Token backtrace_binding = tokens::make_ident("backtrace", kCallSite);
+  // Bound at the call site; where it is offered, it points at the field.
+  const Token backtrace_use = tokens::make_ident(
+      "backtrace", backtrace != nullptr ? backtrace_value_span(ctx, *backtrace) : kCallSite);
   b.set_span(kCallSite);
   write_variant_path(b, input, v);
   switch (provide_decision(ProvideItem::EnumArm, source, backtrace)) {
@@ -73,12 +75,12 @@ void write_provide_arm(Builder& b, const Enum& input, const Variant& v, const To
       write_use_provide(b);
       b.set_span(member_span(source->member));
       write_source_provide(b, *source, tokens::TokRange(source_binding), request);
-      write_backtrace_provide(b, *backtrace, tokens::TokRange(backtrace_binding), request);
+      write_backtrace_provide(b, *backtrace, tokens::TokRange(backtrace_use), request);
       b.code("}");
       break;
     case Provide::Backtrace:
       b.code("{").tokens(member_tokens(ctx, backtrace->member)).code(": backtrace, .. } => {");
-      write_backtrace_provide(b, *backtrace, tokens::TokRange(backtrace_binding), request);
+      write_backtrace_provide(b, *backtrace, tokens::TokRange(backtrace_use), request);
       b.code("}");
       break;
     case Provide::Nothing:

@@ -174,13 +174,19 @@ void write_source_provide(Builder& b, const Field& source, tokens::TokRange plac
   }
 }
 
+core::Span backtrace_value_span(core::Ctx& ctx, const Field& backtrace) {
+  const Type* inner = type_parameter_of_option(*backtrace.ty);
+  const tokens::TokRange ty = (inner != nullptr ? *inner : *backtrace.ty).range;
+  return ty.empty() ? kCallSite : ctx.resolved_at_call_site(ty[0].span);
+}
+
 void write_backtrace_provide(Builder& b, const Field& backtrace, tokens::TokRange place, const Token& request) {
   b.set_span(kCallSite);
   const bool option = type_is_option(*backtrace.ty);
   if (option) b.code("if let ::core::option::Option::Some(backtrace) =").tokens(place).code("{");
   b.token(request).code(".provide_ref::<").code(error_paths(b.ctx()).backtrace).code(">(");
   if (option) {
-    b.code("backtrace); }");
+    b.set_span(backtrace_value_span(b.ctx(), backtrace)).code("backtrace").set_span(kCallSite).code("); }");
   } else {
     b.tokens(place).code(");");
   }
@@ -287,12 +293,15 @@ TokenStream from_initializer(core::Ctx& ctx, const Field& from_field, const Fiel
   }
   if (backtrace_field != nullptr) {
     b.tokens(member_tokens(ctx, backtrace_field->member));
+    // The capture points at the field's type, where a failed bound of
+    // `capture` or of the conversion belongs.
+    b.code(":").set_span(backtrace_value_span(ctx, *backtrace_field));
     if (type_is_option(*backtrace_field->ty)) {
-      b.code(": ::core::option::Option::Some(");
+      b.code("::core::option::Option::Some(");
     } else {
-      b.code(": ::core::convert::From::from(");
+      b.code("::core::convert::From::from(");
     }
-    b.code(error_paths(ctx).backtrace).code("::capture()),");
+    b.code(error_paths(ctx).backtrace).code("::capture())").set_span(kCallSite).code(",");
   }
   b.close();
   return b.take();

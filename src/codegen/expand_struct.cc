@@ -61,7 +61,8 @@ TokenStream provide_body(core::Ctx& ctx, const Field* source, const Field& backt
     b.set_span(kCallSite);
     if (decision == Provide::Source) return b.take();
   }
-  write_backtrace_provide(b, backtrace, self_member(ctx, true, backtrace.member, kCallSite), request);
+  write_backtrace_provide(b, backtrace, self_member(ctx, true, backtrace.member, backtrace_value_span(ctx, backtrace)),
+                          request);
   return b.take();
 }
 

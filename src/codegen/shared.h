@@ -119,8 +119,13 @@ Provide provide_decision(ProvideItem item, const model::Field* source, const mod
 // builder's span, while `request` keeps its own.
 void write_source_provide(emit::Builder& b, const model::Field& source, tokens::TokRange place,
                           const tokens::Token& request);
+// Where the compiler's errors about a backtrace field's value point: its
+// type as written (inside an Option, the type held), resolving as the
+// call site does. Offering the value and capturing one for `From` carry it.
+core::Span backtrace_value_span(core::Ctx& ctx, const model::Field& backtrace);
 // Offers the backtrace at `place`, a reference (an Option one only when it
-// holds one); call-site span.
+// holds one) spanned by `backtrace_value_span`, as is the value offered;
+// the rest has the call-site span.
 void write_backtrace_provide(emit::Builder& b, const model::Field& backtrace, tokens::TokRange place,
                              const tokens::Token& request);
 

@@ -15,6 +15,13 @@ Span Ctx::located(Span resolve, Span at) {
   return static_cast<Span>(derived_.size() - 1) | kDerivedSpan;
 }
 
+void Ctx::narrow_to_part(Span s, uint32_t start, uint32_t end) {
+  if (!options_.literal_parts || (s & kDerivedSpan) == 0 || start >= end) return;
+  FB_ASSERT((s & ~kDerivedSpan) < derived_.size());
+  FB_ASSERT(parts_.empty() || parts_.back().derived < (s & ~kDerivedSpan));
+  parts_.push_back(SpanPart{s & ~kDerivedSpan, start, end});
+}
+
 Span Ctx::location_of(Span s) const {
   if ((s & kDerivedSpan) == 0) return s;
   size_t i = s & ~kDerivedSpan;

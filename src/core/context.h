@@ -21,6 +21,16 @@ struct DerivedSpan {
   Span at;
 };
 
+// A derived span located at a string literal of the input that the bridge
+// narrows, where it can, to the bytes [start, end) of the literal's text
+// (quotes included), resolving then as the literal does; elsewhere the
+// derived span stays as it is. `derived` indexes the derived spans.
+struct SpanPart {
+  uint32_t derived;
+  uint32_t start;
+  uint32_t end;
+};
+
 // What the caller of an expansion asks of the generated code.
 struct Options {
   // Name the error trait and its request type under `::core::error`, and
@@ -30,6 +40,9 @@ struct Options {
   // Write `provide()` for a field that holds a backtrace; off for a
   // compiler without that API, where nothing else of the output changes.
   bool provide = true;
+  // The bridge can point into a literal (a nightly compiler's subspans):
+  // errors about a name in a format string may then point at the name.
+  bool literal_parts = false;
 };
 
 class Ctx {
@@ -50,6 +63,13 @@ class Ctx {
   // otherwise.
   Span location_of(Span s) const;
   const Vec<DerivedSpan>& derived_spans() const { return derived_; }
+  // Asks the bridge to narrow `s`, a derived span located at a literal of
+  // the input and made for one token, to the bytes [start, end) of that
+  // literal's text, where it can, resolving then as the literal does (see
+  // SpanPart). Nothing without the `literal_parts` option, or for a span
+  // that is not derived. Parts are asked in the order of their spans.
+  void narrow_to_part(Span s, uint32_t start, uint32_t end);
+  const Vec<SpanPart>& span_parts() const { return parts_; }
 
   const Options& options() const { return options_; }
 
@@ -62,6 +82,7 @@ class Ctx {
   Options options_;
   Arena arena_;
   Vec<DerivedSpan> derived_;
+  Vec<SpanPart> parts_;
   String failure_;
   bool failed_ = false;
 };

@@ -125,6 +125,9 @@ void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& field
   // to 0.
   Vec<size_t> shown_pairs;
   TraitUses bounds;
+  // Where a name stands in the literal as written, for the bridge to point
+  // at it.
+  tokens::ValueInText in_text(d.format_string);
 
   if (rest.contains('}')) d.needs_formatting = true;
 
@@ -161,6 +164,8 @@ void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& field
     // writes it, and the identifier of its local binding.
     Token local;
     String key;
+    Str name;  // a name as written, in the value from `name_at` on
+    const size_t name_at = static_cast<size_t>(rest.data() - text.data());
     if (is_digit(rest[0])) {
       Str digits = take_int(rest);
       Opt<uint32_t> index = decimal_u32(digits);
@@ -174,6 +179,7 @@ void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& field
       local = positional_binding(ctx, *index, span);
     } else if (tokens::ident_char_len(rest, 0, true) != 0) {
       Str ref = take_ident(rest);
+      name = ref;
       Opt<Token> ident = reference_ident(ctx, ref, span);
       if (!ident) {
         // Not an identifier (`{r#1}`, `{r#self}`): left for the compiler to
@@ -213,8 +219,8 @@ void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& field
     // whole format string. `self` resolves at the call site, as the
     // method's receiver, and `_N` as the binding of positional field N
     // that it names.
-    if (!field && local.text != "self" && !names_positional_binding(fields, local))
-      local.span = ctx.located(core::kMixedSite, span);
+    const bool unknown = !field && local.text != "self" && !names_positional_binding(fields, local);
+    if (unknown) local.span = ctx.located(core::kMixedSite, span);
 
     // A field shown with `{}` anywhere goes through the display support,
     // whichever of its references comes first: `{p:?} {p}` shows a path as
@@ -225,6 +231,13 @@ void expand_shorthand(core::Ctx& ctx, FormatArgs& d, const Vec<FieldName>& field
       if (shown && pair != 0) shown_pairs[pair - 1] = 1;
       continue;
     }
+    // Where the bridge can point into the literal, an unknown name points
+    // at itself as written and resolves as the literal does: the
+    // compiler's help then puts a field of a similar name in its place
+    // alone.
+    if (unknown && ctx.options().literal_parts)
+      if (const Opt<tokens::TextRange> written = in_text.find(name_at, name))
+        ctx.narrow_to_part(local.span, written->start, written->end);
     shown_pairs.push_back(shown ? 1 : 0);
     implicit.push_back(argname);
     implicit.push_back(local);

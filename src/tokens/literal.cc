@@ -62,6 +62,60 @@ Result<String> str_value(const Token& lit) {
   return out;
 }
 
+ValueInText::ValueInText(const Token& lit) : text_(lit.text) {
+  if (!lit.is_literal() || (lit.lit != LitKind::Str && lit.lit != LitKind::RawStr) || lit.suffix < lit.text.size())
+    return;
+  raw_ = lit.lit == LitKind::RawStr;
+  if (raw_) {
+    // r#"...": the body is the value, but for CRLF.
+    at_ = 1;
+    while (at_ < text_.size() && text_[at_] == '#') ++at_;
+    if (at_ >= text_.size() || text_[at_] != '"') return;
+  } else if (text_.empty() || text_[0] != '"') {
+    return;
+  }
+  ++at_;
+  ok_ = true;
+}
+
+Opt<TextRange> ValueInText::find(size_t value_start, Str part) {
+  FB_ASSERT(value_start >= value_);
+  // Up to `value_start`: a plain byte is one of the value, an escape (read
+  // alone) the bytes it stands for.
+  while (ok_ && value_ < value_start) {
+    const char c = at_ + 1 < text_.size() ? text_[at_] : '\r';
+    if (c == '\r') {
+      ok_ = false;
+    } else if (c != '\\' || raw_) {
+      ++at_;
+      ++value_;
+    } else {
+      size_t end = at_ + 2;
+      const char e = text_[at_ + 1];
+      if (e == 'x') {
+        end = at_ + 4;
+      } else if (e == 'u') {
+        while (end < text_.size() && text_[end - 1] != '}') ++end;
+      } else if (e == '\n') {
+        while (end < text_.size() &&
+               (text_[end] == ' ' || text_[end] == '\t' || text_[end] == '\n' || text_[end] == '\r'))
+          ++end;
+      }
+      String decoded;
+      EscapeError err;
+      ok_ = end < text_.size() && unescape(text_.substr(at_, end - at_), Quoted::Str, decoded, err);
+      at_ = end;
+      value_ += decoded.size();
+    }
+  }
+  if (!ok_ || value_ != value_start) return none;  // past it: inside an escape's value
+  // Short of the closing quote; a token's text is shorter than 4 GiB.
+  if (at_ + part.size() >= text_.size() || text_.substr(at_, part.size()) != part) return none;
+  for (char c : part)
+    if (c == '\\' || c == '\n' || c == '\r') return none;
+  return TextRange{static_cast<uint32_t>(at_), static_cast<uint32_t>(at_ + part.size())};
+}
+
 String str_literal_text(Str value) {
   String s = "\"";
   s.reserve(value.size() + 2);

@@ -1,6 +1,7 @@
 // Values of literal tokens and new literals from values.
 #pragma once
 
+#include "base/opt.h"
 #include "core/error.h"
 #include "tokens/token.h"
 
@@ -14,6 +15,31 @@ namespace fb::tokens {
 // and `\` line continuations resolved. Fails on a token that is not a string
 // literal or whose escapes are malformed.
 core::Result<String> str_value(const Token& lit);
+
+// Where bytes of the value of a string literal stand in its text (quotes
+// and prefix included), read from left to right: `find(value_start, part)`
+// gives [start, end) when `part`, the value's bytes from `value_start` on,
+// is written there as it is. Nothing where that cannot be known exactly: an
+// escape or a line break among the bytes, a CR before them (the compiler's
+// own positions may then count it), or a token that is no string literal.
+// `value_start` must not decrease from one call to the next, so that a
+// whole string is read once.
+struct TextRange {
+  uint32_t start;
+  uint32_t end;
+};
+class ValueInText {
+ public:
+  explicit ValueInText(const Token& lit);
+  Opt<TextRange> find(size_t value_start, Str part);
+
+ private:
+  Str text_;
+  size_t at_ = 0;     // in text_: where the value's byte value_ is written
+  size_t value_ = 0;
+  bool raw_ = false;
+  bool ok_ = false;   // false once the text cannot be followed
+};
 
 
 // The text of a plain string literal whose value is `value`, escaped so

@@ -406,7 +406,7 @@ TEST(Abi, OptionsOfDeriveErrorWith) {
   EXPECT_EQ(fallback.find("std::"), std::string::npos) << fallback;
 
   std::string message;
-  EXPECT_EQ(expand(item, FB_OPTION_CORE_ERROR | 4u, message), 1);
+  EXPECT_EQ(expand(item, FB_OPTION_CORE_ERROR | 8u, message), 1);
   EXPECT_EQ(message, "internal error: unknown options; rebuild flubbox-derive");
 }
 
@@ -448,6 +448,46 @@ TEST(Abi, NoProvideLeavesOutOnlyTheProvideMethod) {
   EXPECT_NE(without.find("backtrace : ::core::convert::From::from (std::backtrace::Backtrace::capture ())"),
             std::string::npos)
       << without;
+}
+
+// With the option, a name of a format string that is no field (a typo, a
+// constant) gets a part of the literal: its own bytes, for the bridge to
+// point at. A field, `self`, a name written with an escape and a string
+// whose positions cannot be followed get none. Nothing else of the output
+// changes, and without the option there are no parts.
+TEST(Abi, LiteralPartsForNamesThatAreNoField) {
+  const std::string item =
+      "#[error(\"at \\\"{lin}\\\" {line} {self:?} {\\x6cim} {LIMIT} {lin}\")] struct S { line: u32 }";
+  Encoded e(lex_ok(item));
+  const fb_input input = e.input();
+  fb_output plain{}, parts{};
+  ASSERT_EQ(fb_derive_error_with(&input, 0, &plain), 0);
+  ASSERT_EQ(fb_derive_error_with(&input, FB_OPTION_LITERAL_PARTS, &parts), 0);
+  EXPECT_EQ(plain.part_count, 0u);
+  EXPECT_EQ(printed(parts), printed(plain));
+  ASSERT_EQ(parts.derived_count, plain.derived_count);
+  for (size_t i = 0; i < 2 * plain.derived_count; ++i) EXPECT_EQ(parts.derived[i], plain.derived[i]) << i;
+
+  // The literal's record, and the text each part covers.
+  const fb_token* literal = nullptr;
+  for (size_t i = 0; i < input.token_count; ++i)
+    if (input.tokens[i].kind == FB_LITERAL) literal = &input.tokens[i];
+  ASSERT_NE(literal, nullptr);
+  const std::string_view text(input.text + literal->text_start, literal->text_len);
+  std::vector<std::string> covered;
+  for (size_t k = 0; k < parts.part_count; ++k) {
+    const uint32_t d = parts.parts[3 * k], start = parts.parts[3 * k + 1], end = parts.parts[3 * k + 2];
+    ASSERT_LT(d, parts.derived_count);
+    EXPECT_EQ(parts.derived[2 * d], FB_MIXED_SITE);
+    EXPECT_EQ(parts.derived[2 * d + 1], literal->span);
+    ASSERT_LT(start, end);
+    ASSERT_LE(end, text.size());
+    covered.emplace_back(text.substr(start, end - start));
+  }
+  // `lin` once (its second reference adds no argument), `LIMIT`.
+  EXPECT_EQ(covered, (std::vector<std::string>{"lin", "LIMIT"}));
+  fb_output_free(&plain);
+  fb_output_free(&parts);
 }
 
 TEST(Abi, DeepNestingIsAnErrorNotACrash) {

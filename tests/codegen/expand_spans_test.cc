@@ -83,6 +83,15 @@ TEST(ExpansionSpans, PointIntoTheUsersAttributesAndFields) {
        {"Some ( [from] self . [cause] cause [from] . as_dyn_error ( ) [] )",
         "From < [E] E [] > for [S] S [] { # [ allow ( deprecated ) ] fn from ( source : [E] E [] ) - > Self { [S] S "
         "[] { [cause] cause [] : source , } } }"}},
+      // A backtrace is offered, and captured for `From`, at its type (the
+      // one held by an Option), where a type that cannot be one fails.
+      {"#[error(\"x\")] struct S { #[from] cause: E, #[backtrace] trace: Option<Backtrace> }",
+       {"[Backtrace] & self . [trace] trace [] { request . provide_ref : : < std : : backtrace : : Backtrace > ( [Backtrace] "
+        "backtrace [] ) ; }",
+        "[trace] trace [] : [Backtrace] : : core : : option : : Option : : Some ( std : : backtrace : : Backtrace : : "
+        "capture ( ) ) [] , }"}},
+      {"#[error(\"x\")] struct S { #[backtrace] trace: my::Trace }",
+       {"provide_ref : : < std : : backtrace : : Backtrace > ( [my] & self . [trace] trace [] ) ;"}},
   };
   for (const SpanCase& tc : cases) {
     auto p = testing::parse_item(tc.item);
@@ -98,6 +107,7 @@ TEST(ExpansionSpans, EnumArmsPointIntoTheUsersVariants) {
       " #[error(transparent)] Other(X),"
       " #[error(\"src\")] Src { #[source] cause: Y, trace: Backtrace },"
       " #[error(\"opt\")] Opt { #[source] cause: Option<Y>, trace: Backtrace },"
+      " #[error(\"bt\")] Bt { #[backtrace] trace: Backtrace },"
       "}";
   const char* pieces[] = {
       // Transparent: the binding is the call site's, the forwarding call
@@ -113,6 +123,10 @@ TEST(ExpansionSpans, EnumArmsPointIntoTheUsersVariants) {
       "FlubboxProvide as _ ; source [cause] . flubbox_provide ( [] request [cause] ) ; [] request . provide_ref",
       "[cause] if let : : core : : option : : Option : : Some ( source ) = [] source [cause] { source . "
       "flubbox_provide ( [] request [cause] ) ; } [] request",
+      // The variant's backtrace is bound at the call site and offered at
+      // its type.
+      "[trace] trace [] : backtrace , . . } = > { request . provide_ref : : < std : : backtrace : : Backtrace > ( "
+      "[Backtrace] backtrace [] ) ; }",
       // Display arms bind and forward under the members' spans.
       "[Fwd] Fwd [] { [inner] inner [] } = > : : core : : fmt : : Display : : fmt ( [inner] inner [] , __formatter "
       ") ,",

@@ -119,6 +119,69 @@ TEST(StrValueError, NotALiteral) {
   EXPECT_EQ(v.error().start, 3u);
 }
 
+// Where a name of a string's value stands in the literal's text: exactly
+// past escapes and in raw strings; nowhere when the name itself is escaped,
+// starts inside an escape's value, or follows a CR.
+struct InTextCase {
+  std::string_view text;
+  LitKind kind;
+  std::string_view name;  // its first occurrence in the value
+  int start;              // in the text; -1 for none
+};
+
+void PrintTo(const InTextCase& c, std::ostream* os) { print_source(c.text, os); }
+
+class ValueInTextFind : public testing::TestWithParam<InTextCase> {};
+
+TEST_P(ValueInTextFind, GivesTheNamesBytes) {
+  const InTextCase& c = GetParam();
+  const Token t = lit(c.text, c.kind);
+  auto value = str_value(t);
+  ASSERT_TRUE(value.ok()) << c.text;
+  const size_t at = Str(*value).find(c.name);
+  ASSERT_NE(at, Str::npos) << c.name;
+  Opt<TextRange> r = ValueInText(t).find(at, c.name);
+  if (c.start < 0) {
+    EXPECT_FALSE(r.has_value()) << r->start;
+    return;
+  }
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->start, static_cast<uint32_t>(c.start));
+  EXPECT_EQ(c.text.substr(r->start, r->end - r->start), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ValueInTextFind, testing::Values(
+    InTextCase{R"("at {lin}")", LitKind::Str, "lin", 5},
+    InTextCase{R"("a\"b\n\t\\{lin}")", LitKind::Str, "lin", 12},
+    InTextCase{R"("\x41\u{e9}\u{1F600}{lin}")", LitKind::Str, "lin", 21},
+    InTextCase{"\"é {lin}\"", LitKind::Str, "lin", 5},
+    InTextCase{"\"a\\\n    \\\n\t{lin}\"", LitKind::Str, "lin", 12},
+    InTextCase{R"##(r#"say "{lin}""#)##", LitKind::RawStr, "lin", 9},
+    InTextCase{R"(r"\n{lin}")", LitKind::RawStr, "lin", 5},
+    // The name as an escape, or begun by one.
+    InTextCase{R"("{\x6cin}")", LitKind::Str, "lin", -1},
+    InTextCase{R"("{\u{6c}in}")", LitKind::Str, "lin", -1},
+    InTextCase{R"("{l\x69n}")", LitKind::Str, "lin", -1},
+    // A CR before the name, which the compiler's positions may count.
+    InTextCase{"r\"a\r\n{lin}\"", LitKind::RawStr, "lin", -1},
+    InTextCase{"\"a\r\n{lin}\"", LitKind::Str, "lin", -1}));
+
+TEST(ValueInText, ReadsOnceFromLeftToRight) {
+  const Token t = lit(R"("{a}\n{b} \u{e9} {c}")", LitKind::Str);
+  ValueInText in(t);
+  // Value: `{a}` LF `{b} ` U+00E9 ` {c}`.
+  Opt<TextRange> a = in.find(1, "a");
+  Opt<TextRange> b = in.find(5, "b");
+  Opt<TextRange> c = in.find(12, "c");
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(a->start, 2u);
+  EXPECT_EQ(b->start, 7u);
+  EXPECT_EQ(c->start, 18u);
+  // Not a string, or one with a suffix: nowhere.
+  EXPECT_FALSE(ValueInText(lit(R"(b"{a}")", LitKind::ByteStr)).find(1, "a"));
+  EXPECT_FALSE(ValueInText(lit(R"("{a}"x)", LitKind::Str, 1)).find(1, "a"));
+}
+
 // value -> literal -> value, and the literal lexes as one plain string.
 TEST(MakeStrLiteral, RoundTrips) {
   const std::string_view values[] = {

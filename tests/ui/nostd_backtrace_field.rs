@@ -1,12 +1,11 @@
 //@ flubbox-features: core-error
 //@ rustc-env: RUSTC_BOOTSTRAP=1
 // A backtrace field in a crate without std, against flubbox without its
-// `std` feature: each derive that offers a backtrace says that it needs
-// that feature, naming the field's type (here the crate's own `Backtrace`,
-// and `Trace` under `#[backtrace]`), and one that captures one in `From`
-// says so once more, for the capture, and nothing else. (The compiler
-// places both at the derive: what generated code writes about the field
-// carries the derive's span as well.)
+// `std` feature: each field that is offered as a backtrace gets an error at
+// its type as written (inside an Option, the type held), saying that it
+// needs that feature and naming the type (here the crate's own `Backtrace`,
+// and `Trace` under `#[backtrace]`); one that `From` captures a backtrace
+// for gets a second one there, for the capture, and nothing else.
 #![no_std]
 #![feature(error_generic_member_access)]
 

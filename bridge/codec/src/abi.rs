@@ -8,7 +8,7 @@
 use std::os::raw::c_int;
 use std::sync::atomic::{AtomicBool, Ordering};
 
-pub const FB_ABI_VERSION: u32 = 6;
+pub const FB_ABI_VERSION: u32 = 7;
 
 /// The option of `fb_derive_error_with` that makes the generated code name
 /// `::core::error::Error`, for crates without `std`.
@@ -17,6 +17,10 @@ pub const FB_OPTION_CORE_ERROR: u32 = 1;
 /// The option of `fb_derive_error_with` for a compiler without the
 /// unstable `provide` API: the error impl gets no `provide` method.
 pub const FB_OPTION_NO_PROVIDE: u32 = 2;
+
+/// The option of `fb_derive_error_with` for a bridge that can make spans of
+/// parts of literals: the output may then narrow derived spans to them.
+pub const FB_OPTION_LITERAL_PARTS: u32 = 4;
 
 /// The span id of the macro's mixed site, which a derived span may resolve
 /// like.
@@ -77,6 +81,8 @@ pub struct FbOutput {
     text_len: usize,
     derived: *mut u32,
     derived_count: usize,
+    parts: *mut u32,
+    part_count: usize,
     error: *mut u8,
     error_len: usize,
 }
@@ -84,11 +90,21 @@ pub struct FbOutput {
 /// The signature of `fb_derive_error_with`: input, options, output.
 pub type DeriveErrorWith = unsafe extern "C" fn(*const FbInput, u32, *mut FbOutput) -> c_int;
 
-/// The engine's three entry points, as linked into the macro crate.
+/// The span of the bytes `start..end` of a literal's text, where the
+/// compiler can make one: `proc_macro::Literal::subspan`, which only a
+/// nightly compiler has, for a literal whose span covers its text exactly
+/// (not so for one that a macro made, whose span is of other text). `None`
+/// for any other tree. A function that the macro crate hands over, so that
+/// this crate compiles on every compiler and pays for none of it.
+pub type LiteralPart = fn(&proc_macro::TokenTree, usize, usize) -> Option<proc_macro::Span>;
+
+/// The engine's three entry points, as linked into the macro crate, and
+/// how to point into a literal where the macro crate can.
 pub struct Engine {
     abi_version: unsafe extern "C" fn() -> u32,
     derive_error: DeriveErrorWith,
     output_free: unsafe extern "C" fn(*mut FbOutput),
+    pub(crate) literal_part: Option<LiteralPart>,
 }
 
 impl Engine {
@@ -109,6 +125,16 @@ impl Engine {
             abi_version,
             derive_error,
             output_free,
+            literal_part: None,
+        }
+    }
+
+    /// The engine whose errors about a name in a format string may point at
+    /// the name, through `part`.
+    pub const fn with_literal_parts(self, part: LiteralPart) -> Engine {
+        Engine {
+            literal_part: Some(part),
+            ..self
         }
     }
 }
@@ -135,6 +161,16 @@ impl Output {
         }
         // SAFETY: as for `tokens`.
         unsafe { std::slice::from_raw_parts(self.raw.text, self.raw.text_len) }
+    }
+
+    /// The parts of literals as (derived index, start, end) triples,
+    /// flattened.
+    pub fn parts(&self) -> &[u32] {
+        if self.raw.parts.is_null() || self.raw.part_count == 0 {
+            return &[];
+        }
+        // SAFETY: as for `tokens`; the engine hands out three ids a triple.
+        unsafe { std::slice::from_raw_parts(self.raw.parts, 3 * self.raw.part_count) }
     }
 
     /// The derived spans as (resolve, at) pairs, flattened.
@@ -194,6 +230,8 @@ pub fn derive_error(engine: &Engine, tokens: &[FbToken], text: &[u8], options: u
             text_len: 0,
             derived: std::ptr::null_mut(),
             derived_count: 0,
+            parts: std::ptr::null_mut(),
+            part_count: 0,
             error: std::ptr::null_mut(),
             error_len: 0,
         },

@@ -12,7 +12,7 @@ extern crate proc_macro;
 
 mod abi;
 
-pub use abi::{Engine, FbInput, FbOutput, FB_OPTION_CORE_ERROR, FB_OPTION_NO_PROVIDE};
+pub use abi::{Engine, FbInput, FbOutput, LiteralPart, FB_OPTION_CORE_ERROR, FB_OPTION_NO_PROVIDE};
 
 use abi::FbToken;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
@@ -21,7 +21,9 @@ use std::str::FromStr as _;
 
 /// Expands `#[derive(Error)]` on `input` with `engine`, passing it
 /// `options` (0, or [`FB_OPTION_CORE_ERROR`] and [`FB_OPTION_NO_PROVIDE`]
-/// or-ed together): the whole body of the macro.
+/// or-ed together): the whole body of the macro. An engine made
+/// [`Engine::with_literal_parts`] is asked for spans inside format strings
+/// too.
 ///
 /// # Panics
 ///
@@ -31,18 +33,18 @@ use std::str::FromStr as _;
 /// when called outside a procedural macro.
 pub fn derive_error(input: TokenStream, engine: &Engine, options: u32) -> TokenStream {
     let encoded = Encoder::encode(input);
+    let options = match engine.literal_part {
+        Some(_) => options | abi::FB_OPTION_LITERAL_PARTS,
+        None => options,
+    };
     let output = abi::derive_error(
         engine,
         encoded.tokens.as_slice(),
         encoded.text.as_bytes(),
         options,
     );
-    decode(
-        output.tokens(),
-        output.text(),
-        &derived_spans(output.derived(), encoded.spans.as_slice()),
-        &encoded,
-    )
+    let spans = derived_spans(output.derived(), output.parts(), &encoded, engine.literal_part);
+    decode(output.tokens(), output.text(), &spans, &encoded)
 }
 
 // This crate compiles as users build proc macros and their dependencies:
@@ -269,11 +271,26 @@ struct Spans<'a> {
     derived: Vec<Span>,
 }
 
-fn derived_spans<'a>(pairs: &[u32], input: &'a [Span]) -> Spans<'a> {
+/// The derived spans of `pairs`, each narrowed to a part of a literal where
+/// `parts` (in the order of the pairs) asks for one and `part` can make it.
+fn derived_spans<'a>(pairs: &[u32], parts: &[u32], encoded: &'a Encoder, part: Option<LiteralPart>) -> Spans<'a> {
+    let input = encoded.spans.as_slice();
     let n = pairs.len() / 2;
     let mut derived = Vec::with_capacity(n);
     let mut k = 0;
+    let mut next_part = 0;
     while k < n {
+        if next_part + 3 <= parts.len() && parts[next_part] as usize == k {
+            let (start, end) = (parts[next_part + 1], parts[next_part + 2]);
+            next_part += 3;
+            if let Some(part) = part {
+                if let Some(span) = literal_part(pairs[2 * k + 1], start, end, encoded, part) {
+                    derived.push(span);
+                    k += 1;
+                    continue;
+                }
+            }
+        }
         let (resolve, at) = (pairs[2 * k] as usize, pairs[2 * k + 1] as usize);
         if at >= input.len() || (resolve >= input.len() && resolve != abi::FB_MIXED_SITE as usize) {
             malformed("derived span names an unknown span");
@@ -286,7 +303,32 @@ fn derived_spans<'a>(pairs: &[u32], input: &'a [Span]) -> Spans<'a> {
         derived.push(resolve.located_at(input[at]));
         k += 1;
     }
+    if next_part != parts.len() {
+        malformed("parts out of order");
+    }
     Spans { derived, input }
+}
+
+/// The span of the bytes `start..end` of the literal whose span id is `at`,
+/// where `part` makes one (see [`LiteralPart`]). The tree it is handed is
+/// the compiler's token of the record, or the empty group that stands for
+/// none (a negative number's).
+fn literal_part(at: u32, start: u32, end: u32, input: &Encoder, part: LiteralPart) -> Option<Span> {
+    let records = input.tokens.as_slice();
+    // The literal's record: span ids grow with the records.
+    let (mut lo, mut hi) = (0, records.len());
+    while lo < hi {
+        let mid = lo + (hi - lo) / 2;
+        if records[mid].span < at {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    if start >= end || lo >= records.len() || records[lo].span != at || records[lo].kind != abi::FB_LITERAL {
+        malformed("a part is not of a literal");
+    }
+    part(&input.trees.as_slice()[lo], start as usize, end as usize)
 }
 
 impl Spans<'_> {

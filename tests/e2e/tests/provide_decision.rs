@@ -3,7 +3,9 @@
 //! has a copy), under every compiler and setting that changes the answer.
 //! The runtime enables the API where it is open to it, and makes forwarding
 //! a compile error where only other crates may have it; the derive leaves
-//! `provide()` out where no crate has it, and only there.
+//! `provide()` out where no crate has it, and only there. The derive's
+//! probe also asks whether it may point into literals, which it does only
+//! where its own answer is `Here`.
 
 #[path = "../../../bridge/provide_probe.rs"]
 mod provide_probe;
@@ -36,7 +38,7 @@ fn channel_of(rustc: &Path) -> Option<String> {
 
 fn name(p: &Provide) -> &'static str {
     match p {
-        Provide::Here => "open to flubbox",
+        Provide::Here => "open",
         Provide::Elsewhere => "open to other crates only",
         Provide::Nowhere => "closed",
     }
@@ -52,23 +54,34 @@ fn both_packages_hold_the_same_probe() {
 
 #[test]
 fn the_answer_in_every_case() {
-    // (channel, RUSTC_BOOTSTRAP, RUSTFLAGS, the answer)
-    let cases: &[(&str, Option<&str>, &str, Provide)] = &[
-        ("stable", None, "", Provide::Nowhere),
-        ("stable", Some(""), "", Provide::Nowhere),
-        ("stable", Some("1"), "", Provide::Here),
-        ("stable", Some("-1"), "", Provide::Nowhere),
-        ("stable", Some("flubbox"), "", Provide::Here),
-        ("stable", Some("my_app"), "", Provide::Elsewhere),
-        ("stable", Some("my_app,flubbox"), "", Provide::Here),
-        ("stable", Some("1"), "-Zallow-features=", Provide::Elsewhere),
-        ("stable", Some("1"), "-Zallow-features=error_generic_member_access", Provide::Here),
-        ("stable", None, "-Dwarnings", Provide::Nowhere),
-        ("nightly", None, "", Provide::Here),
-        ("nightly", Some("-1"), "", Provide::Nowhere),
-        ("nightly", Some("my_app"), "", Provide::Here),
-        ("nightly", None, "-Zallow-features=", Provide::Elsewhere),
-        ("nightly", None, "-Dwarnings", Provide::Here),
+    // (channel, RUSTC_BOOTSTRAP, RUSTFLAGS, the runtime's answer, the
+    // derive's: `Here` where both `provide` and parts of literals are open
+    // to `flubbox_derive`, `Nowhere` exactly where the runtime's is)
+    use Provide::{Elsewhere, Here, Nowhere};
+    let cases: &[(&str, Option<&str>, &str, Provide, Provide)] = &[
+        ("stable", None, "", Nowhere, Nowhere),
+        ("stable", Some(""), "", Nowhere, Nowhere),
+        ("stable", Some("1"), "", Here, Here),
+        ("stable", Some("-1"), "", Nowhere, Nowhere),
+        ("stable", Some("flubbox"), "", Here, Elsewhere),
+        ("stable", Some("flubbox_derive"), "", Elsewhere, Here),
+        ("stable", Some("my_app"), "", Elsewhere, Elsewhere),
+        ("stable", Some("my_app,flubbox"), "", Here, Elsewhere),
+        ("stable", Some("1"), "-Zallow-features=", Elsewhere, Elsewhere),
+        ("stable", Some("1"), "-Zallow-features=error_generic_member_access", Here, Elsewhere),
+        (
+            "stable",
+            Some("1"),
+            "-Zallow-features=error_generic_member_access,proc_macro_span",
+            Here,
+            Here,
+        ),
+        ("stable", None, "-Dwarnings", Nowhere, Nowhere),
+        ("nightly", None, "", Here, Here),
+        ("nightly", Some("-1"), "", Nowhere, Nowhere),
+        ("nightly", Some("my_app"), "", Here, Here),
+        ("nightly", None, "-Zallow-features=", Elsewhere, Elsewhere),
+        ("nightly", None, "-Dwarnings", Here, Here),
     ];
     let out_dir = PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("provide-decision");
     std::fs::create_dir_all(&out_dir).unwrap();
@@ -82,7 +95,7 @@ fn the_answer_in_every_case() {
     std::env::set_var("TARGET", &host);
     std::env::set_var("OUT_DIR", &out_dir);
     let mut wrong = Vec::new();
-    for &(channel, bootstrap, flags, ref want) in cases {
+    for &(channel, bootstrap, flags, ref runtime, ref derive) in cases {
         let Some(rustc) = compiler(channel) else {
             eprintln!("skipped: no {channel} compiler (rustup toolchain {channel})");
             continue;
@@ -95,13 +108,17 @@ fn the_answer_in_every_case() {
         // Separated by 0x1f.
         let encoded = flags.split(' ').filter(|f| !f.is_empty()).collect::<Vec<_>>().join("\x1f");
         std::env::set_var("CARGO_ENCODED_RUSTFLAGS", encoded);
-        let got = provide_probe::finish(provide_probe::start());
-        if name(&got) != name(want) {
-            wrong.push(format!(
-                "{channel}, RUSTC_BOOTSTRAP={bootstrap:?}, RUSTFLAGS={flags:?}: {}, expected {}",
-                name(&got),
-                name(want)
-            ));
+        for (literal_parts, want) in [(false, runtime), (true, derive)] {
+            let got = provide_probe::finish(provide_probe::start(literal_parts));
+            if name(&got) != name(want) {
+                let whose = if literal_parts { "derive" } else { "runtime" };
+                wrong.push(format!(
+                    "{channel}, RUSTC_BOOTSTRAP={bootstrap:?}, RUSTFLAGS={flags:?}: the {whose}'s \
+                     probe says {}, expected {}",
+                    name(&got),
+                    name(want)
+                ));
+            }
         }
     }
     assert!(wrong.is_empty(), "wrong answers:\n{}", wrong.join("\n"));
