@@ -25,8 +25,8 @@
 //!
 //! Beside the engine's units, it asks the compiler whether the unstable
 //! `provide` API of `std::error::Error` is open to the build, as the
-//! runtime's build script does and with the same code (`provide_probe.rs`,
-//! of which the runtime has a copy), and sets `cfg(flubbox_no_provide)` where
+//! runtime's build script does and with the same code (`provide_probe.rs`
+//! and `probe.rs`, of which the runtime has copies), and sets `cfg(flubbox_no_provide)` where
 //! no crate can have it: the generated code then has no `provide()`.
 //!
 //! Every clean build compiles this script before anything of the engine can
@@ -46,9 +46,9 @@ fn main() {
     let mut said = cargo.rerun_lines();
     // Whether the generated code may have `provide`: asked while the
     // engine compiles.
-    let probe = provide_probe::start();
+    let probe = cargo.start_probe();
     cargo.build_engine(&mut said);
-    provide_cfg(provide_probe::finish(probe), &mut said);
+    provide_cfg(cargo.finish_probe(probe), &mut said);
     cargo.link_lines(&mut said);
     print!("{said}");
 }
@@ -57,7 +57,8 @@ fn main() {
 /// API, which the macro then leaves out.
 fn provide_cfg(provide: provide_probe::Provide, said: &mut String) {
     said.push_str(
-        "cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP\n\
+        "cargo:rerun-if-changed=bridge/probe.rs\n\
+         cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP\n\
          cargo::rustc-check-cfg=cfg(flubbox_no_provide)\n",
     );
     if let provide_probe::Provide::Nowhere = provide {

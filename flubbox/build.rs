@@ -13,24 +13,42 @@
 //!
 //! Every clean build compiles this script, so it is kept to one child
 //! process and the few calls of std that it needs (see
-//! `provide_probe.rs`). Its compile takes about 205 million instructions
-//! of rustc: `fn main() {}` 33 million, one `Command` made and dropped 125.
+//! `provide_probe.rs`; docs/PERFORMANCE.md has what it costs).
 
 mod provide_probe;
 
 use provide_probe::Provide;
+use std::process::Stdio;
 
 fn main() {
     println!(
         "cargo:rerun-if-changed=build.rs\n\
          cargo:rerun-if-changed=provide_probe.rs\n\
+         cargo:rerun-if-changed=probe.rs\n\
          cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP\n\
          cargo::rustc-check-cfg=cfg(error_generic_member_access)\n\
          cargo::rustc-check-cfg=cfg(flubbox_provide_unavailable)"
     );
-    match provide_probe::finish(provide_probe::start()) {
+    match probe() {
         Provide::Here => println!("cargo:rustc-cfg=error_generic_member_access"),
         Provide::Elsewhere => println!("cargo:rustc-cfg=flubbox_provide_unavailable"),
         Provide::Nowhere => {}
+    }
+}
+
+/// Runs the probe's compiler and reads its answer.
+fn probe() -> Provide {
+    let command = match std::env::var("OUT_DIR") {
+        Ok(out_dir) => provide_probe::command(&out_dir, "probe.rs"),
+        Err(_) => None,
+    };
+    let mut cmd = match command {
+        Some(cmd) => cmd,
+        None => return Provide::Nowhere,
+    };
+    let out = cmd.stdin(Stdio::null()).stdout(Stdio::null()).output();
+    match out {
+        Ok(out) => provide_probe::answer(out.status.success(), &out.stderr),
+        Err(_) => Provide::Nowhere,
     }
 }

@@ -518,12 +518,14 @@ packages() {
     done
   done
   # The probe of the provide API, in both build scripts' packages.
-  if cmp bridge/provide_probe.rs flubbox/provide_probe.rs; then
-    echo "ok: flubbox/provide_probe.rs equals bridge/provide_probe.rs"
-  else
-    echo "FAILED: flubbox/provide_probe.rs differs from bridge/provide_probe.rs"
-    bad=1
-  fi
+  for f in provide_probe.rs probe.rs; do
+    if cmp "bridge/$f" "flubbox/$f"; then
+      echo "ok: flubbox/$f equals bridge/$f"
+    else
+      echo "FAILED: flubbox/$f differs from bridge/$f"
+      bad=1
+    fi
+  done
   return "$bad"
 }
 

@@ -9,6 +9,7 @@ use super::env::{is_set, Build, Flags, Setting, System, OTHER_VARS, TOOL_VARS};
 use super::object::check_object;
 use super::text::{concat, contains, next_line, trim};
 use super::tool::{default_compilers, Tool};
+use crate::provide_probe::{self, Provide};
 use std::fs::File;
 use std::io::ErrorKind;
 use std::process::{exit, Child, Command, Stdio};
@@ -185,6 +186,33 @@ impl Cargo {
         }
     }
 
+    /// Starts the compiler on the probe of the `provide` API
+    /// (`provide_probe.rs`) in the package's directory, as the engine's
+    /// compilers, its output in a file; none when it cannot be asked.
+    // Without `?`, whose generic code would be compiled into the script.
+    #[allow(clippy::question_mark)]
+    pub fn start_probe(&self) -> Option<Child> {
+        let mut cmd = match provide_probe::command(&self.out_dir, "bridge/probe.rs") {
+            Some(cmd) => cmd,
+            None => return None,
+        };
+        let (out, err) = match log_file(&join(&self.out_dir, PROBE_LOG)) {
+            Ok(streams) => streams,
+            Err(_) => return None,
+        };
+        cmd.current_dir(self.root.as_str()).stdout(out).stderr(err).spawn().ok()
+    }
+
+    /// Waits for the probe that `start_probe` started, and reads its answer.
+    pub fn finish_probe(&self, probe: Option<Child>) -> Provide {
+        let mut child = match probe {
+            Some(child) => child,
+            None => return Provide::Nowhere,
+        };
+        let (ok, _, messages) = finish(&mut child, &join(&self.out_dir, PROBE_LOG));
+        provide_probe::answer(ok, messages.as_bytes())
+    }
+
     /// Tells Cargo to link the archive (and a C++ library, when
     /// `CXXSTDLIB` names one).
     pub fn link_lines(&self, said: &mut String) {
@@ -195,6 +223,9 @@ impl Cargo {
         }
     }
 }
+
+/// The file of the probe's output, in `OUT_DIR`.
+const PROBE_LOG: &str = "flubbox_provide_probe.log";
 
 /// The machine the build script runs on.
 struct RealSystem;

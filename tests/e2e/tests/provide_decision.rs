@@ -1,6 +1,7 @@
 //! Whether the `provide` API is open, as the build scripts of `flubbox` and
-//! `flubbox-derive` both decide it (with one module, of which each package
-//! has a copy), under every compiler and setting that changes the answer.
+//! `flubbox-derive` both decide it (with one module and one probe, of which
+//! each package has a copy), under every compiler and setting that changes
+//! the answer.
 //! The runtime enables the API where it is open to it, and makes forwarding
 //! a compile error where only other crates may have it; the derive leaves
 //! `provide()` out where no crate has it, and only there.
@@ -10,7 +11,7 @@ mod provide_probe;
 
 use provide_probe::Provide;
 use std::path::{Path, PathBuf};
-use std::process::Command;
+use std::process::{Command, Stdio};
 
 /// The compiler of `channel` ("stable" or "nightly"): this build's when it
 /// is of that channel, else rustup's toolchain, if there is one.
@@ -42,12 +43,27 @@ fn name(p: &Provide) -> &'static str {
     }
 }
 
+/// The probe's compiler run with what `command` and `answer` say, as the
+/// runtime's build script runs it (the derive's runs it beside the
+/// engine's compilers, its output in a file).
+fn ask(out_dir: &Path, source: &Path) -> Provide {
+    let Some(mut cmd) = provide_probe::command(out_dir.to_str().unwrap(), source.to_str().unwrap()) else {
+        return Provide::Nowhere;
+    };
+    match cmd.stdin(Stdio::null()).stdout(Stdio::null()).output() {
+        Ok(out) => provide_probe::answer(out.status.success(), &out.stderr),
+        Err(_) => Provide::Nowhere,
+    }
+}
+
 #[test]
 fn both_packages_hold_the_same_probe() {
     let root = Path::new(env!("CARGO_MANIFEST_DIR")).join("../..");
-    let derive = std::fs::read(root.join("bridge/provide_probe.rs")).unwrap();
-    let runtime = std::fs::read(root.join("flubbox/provide_probe.rs")).unwrap();
-    assert!(derive == runtime, "flubbox/provide_probe.rs differs from bridge/provide_probe.rs");
+    for file in ["provide_probe.rs", "probe.rs"] {
+        let derive = std::fs::read(root.join("bridge").join(file)).unwrap();
+        let runtime = std::fs::read(root.join("flubbox").join(file)).unwrap();
+        assert!(derive == runtime, "flubbox/{file} differs from bridge/{file}");
+    }
 }
 
 #[test]
@@ -80,7 +96,7 @@ fn the_answer_in_every_case() {
     // RUSTC_BOOTSTRAP: set here as Cargo sets them for a build script, one
     // case after another (no other test of this file starts a program).
     std::env::set_var("TARGET", &host);
-    std::env::set_var("OUT_DIR", &out_dir);
+    let source = Path::new(env!("CARGO_MANIFEST_DIR")).join("../../flubbox/probe.rs");
     let mut wrong = Vec::new();
     for &(channel, bootstrap, flags, ref want) in cases {
         let Some(rustc) = compiler(channel) else {
@@ -95,7 +111,7 @@ fn the_answer_in_every_case() {
         // Separated by 0x1f.
         let encoded = flags.split(' ').filter(|f| !f.is_empty()).collect::<Vec<_>>().join("\x1f");
         std::env::set_var("CARGO_ENCODED_RUSTFLAGS", encoded);
-        let got = provide_probe::finish(provide_probe::start());
+        let got = ask(&out_dir, &source);
         if name(&got) != name(want) {
             wrong.push(format!(
                 "{channel}, RUSTC_BOOTSTRAP={bootstrap:?}, RUSTFLAGS={flags:?}: {}, expected {}",
