@@ -107,13 +107,15 @@ impl Cargo {
             compiler: &chosen,
             flags: &flags,
         };
-        let mut compiled = engine.compile(&cxx, &origin, said);
         let mut next = 1;
-        while next < defaults.len() {
-            let failure = match &compiled {
-                Err(failure) if !matches!(failure.kind, Kind::Fatal) => failure,
-                _ => break,
+        loop {
+            let failure = match engine.compile(&cxx, &origin, said) {
+                Ok(objects) => return self.archive(&cxx, msvc_lib, &objects, said),
+                Err(failure) => failure,
             };
+            if next >= defaults.len() || matches!(failure.kind, Kind::Fatal) {
+                fail(said, &failure.message);
+            }
             if matches!(failure.kind, Kind::Failed) {
                 let mut first = "";
                 let mut rest = failure.message.as_str();
@@ -136,14 +138,8 @@ impl Cargo {
                 say(said, "warning=", &text);
             }
             cxx = Tool::new(defaults[next]).through_cache(wrapper.as_deref());
-            compiled = engine.compile(&cxx, &origin, said);
             next += 1;
         }
-        let objects = match compiled {
-            Ok(objects) => objects,
-            Err(failure) => fail(said, &failure.message),
-        };
-        self.archive(&cxx, msvc_lib, &objects, said);
     }
 
     /// Puts the objects that `cxx` compiled into the archive the macro
