@@ -14,7 +14,7 @@
 //! or on any compiler when `RUSTC_BOOTSTRAP` allows unstable features
 //! (everywhere, or in `flubbox`), unless the flags close it (`-Z
 //! allow-features=` without it). `command` makes the compiler's command
-//! and `answer` reads what its outcome means; each script runs it as it
+//! and `answer` says what its outcome means; each script runs it as it
 //! runs its other programs (the derive's beside the engine's compilers,
 //! through the same output files).
 //!
@@ -84,22 +84,20 @@ pub fn command(out_dir: &str, source: &str) -> Option<Command> {
     Some(cmd)
 }
 
+/// The error of a `#![feature]` on a release channel that has none
+/// (stable, beta, or `RUSTC_BOOTSTRAP=-1`).
+pub const CLOSED_CHANNEL: &str = "E0554";
+
 /// What the compiler's outcome on the probe says: whether it `compiled`,
-/// else what it wrote on its error output (`messages`).
-pub fn answer(compiled: bool, messages: &[u8]) -> Provide {
+/// else whether its error output names `CLOSED_CHANNEL`.
+pub fn answer(compiled: bool, closed_channel: bool) -> Provide {
     if compiled {
         return Provide::Here;
     }
-    // E0554: no `#![feature]` on this release channel (stable, beta, or
-    // RUSTC_BOOTSTRAP=-1). Then only crates that RUSTC_BOOTSTRAP names may
-    // have the API. Any other failure comes from a compiler that allows
+    // On a closed channel only crates that RUSTC_BOOTSTRAP names may have
+    // the API. Any other failure comes from a compiler that allows
     // unstable features, in some crate at least.
-    let e = messages;
-    let mut k = 0;
-    while k + 5 <= e.len() && &e[k..k + 5] != b"E0554" {
-        k += 1;
-    }
-    if k + 5 > e.len() {
+    if !closed_channel {
         return Provide::Elsewhere;
     }
     match var("RUSTC_BOOTSTRAP") {

@@ -48,7 +48,22 @@ fn probe() -> Provide {
     };
     let out = cmd.stdin(Stdio::null()).stdout(Stdio::null()).output();
     match out {
-        Ok(out) => provide_probe::answer(out.status.success(), &out.stderr),
+        Ok(out) => {
+            let closed = holds(&out.stderr, provide_probe::CLOSED_CHANNEL.as_bytes());
+            provide_probe::answer(out.status.success(), closed)
+        }
         Err(_) => Provide::Nowhere,
     }
+}
+
+/// Whether `text` holds `part`.
+fn holds(text: &[u8], part: &[u8]) -> bool {
+    let mut k = 0;
+    while k + part.len() <= text.len() {
+        if &text[k..k + part.len()] == part {
+            return true;
+        }
+        k += 1;
+    }
+    false
 }

@@ -206,7 +206,7 @@ impl Cargo {
             None => return Provide::Nowhere,
         };
         let (ok, _, messages) = finish(&mut child, &join(&self.out_dir, PROBE_LOG));
-        provide_probe::answer(ok, messages.as_bytes())
+        provide_probe::answer(ok, contains(&messages, provide_probe::CLOSED_CHANNEL))
     }
 
     /// Tells Cargo to link the archive (and a C++ library, when

@@ -51,7 +51,10 @@ fn ask(out_dir: &Path, source: &Path) -> Provide {
         return Provide::Nowhere;
     };
     match cmd.stdin(Stdio::null()).stdout(Stdio::null()).output() {
-        Ok(out) => provide_probe::answer(out.status.success(), &out.stderr),
+        Ok(out) => {
+            let closed = String::from_utf8_lossy(&out.stderr).contains(provide_probe::CLOSED_CHANNEL);
+            provide_probe::answer(out.status.success(), closed)
+        }
         Err(_) => Provide::Nowhere,
     }
 }
