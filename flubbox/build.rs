@@ -18,7 +18,6 @@
 mod provide_probe;
 
 use provide_probe::Provide;
-use std::process::Stdio;
 
 fn main() {
     println!(
@@ -46,8 +45,8 @@ fn probe() -> Provide {
         Some(cmd) => cmd,
         None => return Provide::Nowhere,
     };
-    let out = cmd.stdin(Stdio::null()).stdout(Stdio::null()).output();
-    match out {
+    // Its standard input closed, its output kept, as `output` runs it.
+    match cmd.output() {
         Ok(out) => {
             let closed = holds(&out.stderr, provide_probe::CLOSED_CHANNEL.as_bytes());
             provide_probe::answer(out.status.success(), closed)
