@@ -29,6 +29,7 @@ impl Cargo {
             host: cfg("HOST"),
             msvc: cfg("CARGO_CFG_TARGET_ENV") == "msvc",
             windows: cfg("CARGO_CFG_TARGET_OS") == "windows",
+            #[cfg(any(windows, flubbox_every_host))]
             crt_static: contains(
                 &concat(&[",", &cfg("CARGO_CFG_TARGET_FEATURE"), ","]),
                 ",crt-static,",
