@@ -576,30 +576,24 @@ impl Engine<'_> {
         let ext = if cxx.is_cl(self.build) { ".obj" } else { ".o" };
         let mut running = Vec::new();
         let mut objects = Vec::new();
-        let mut commands = Vec::new();
-        let mut logs = Vec::new();
         for unit in 0..units {
-            let name = concat(&["flubbox_engine_", &unit.to_string()]);
-            let object = join(self.out_dir, &concat(&[&name, ext]));
-            let log = join(self.out_dir, &concat(&[&name, ".log"]));
-            let parts = parts_mask(unit, units);
-            let args = compile_args(cxx, self.build, self.flags, &self.src, parts, &object);
-            match self.start_unit(cxx, &args, &log, unit, units) {
+            let object = self.unit_file(unit, ext);
+            let args = self.unit_args(cxx, unit, units, &object);
+            match self.start_unit(cxx, &args, &self.unit_file(unit, ".log"), unit, units) {
                 Ok(child) => running.push(child),
                 Err(failure) => {
                     stop(&mut running);
                     return Err(failure);
                 }
             }
-            commands.push(shown(self.root, &cxx.program, &args));
-            logs.push(log);
             objects.push(object);
         }
         // What the compilers wrote, as Cargo's warnings, told once all succeed.
         let mut warnings = String::new();
         let mut failure = String::new();
-        for unit in 0..logs.len() {
-            let (ok, status, text) = finish(&mut running[unit], &logs[unit]);
+        for unit in 0..units {
+            let at = unit as usize;
+            let (ok, status, text) = finish(&mut running[at], &self.unit_file(unit, ".log"));
             let mut lines = String::new();
             let mut rest = text.as_str();
             while !rest.is_empty() {
@@ -620,7 +614,7 @@ impl Engine<'_> {
                     "` failed (",
                     &status,
                     ") building the engine:\n",
-                    &commands[unit],
+                    &shown(self.root, &cxx.program, &self.unit_args(cxx, unit, units, &objects[at])),
                     &lines,
                 ]);
             }
@@ -633,6 +627,17 @@ impl Engine<'_> {
         }
         said.push_str(&warnings);
         Ok(objects)
+    }
+
+    /// The file of unit `unit` with the extension `ext`, in `OUT_DIR`.
+    fn unit_file(&self, unit: u32, ext: &str) -> String {
+        join(self.out_dir, &concat(&["flubbox_engine_", &unit.to_string(), ext]))
+    }
+
+    /// The compiler's arguments for unit `unit` of `units`, into `object`.
+    fn unit_args(&self, cxx: &Tool, unit: u32, units: u32, object: &str) -> Vec<String> {
+        let parts = parts_mask(unit, units);
+        compile_args(cxx, self.build, self.flags, &self.src, parts, object)
     }
 
     /// Starts one unit's compiler, its output to the file `log`.
