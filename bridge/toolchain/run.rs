@@ -530,7 +530,24 @@ impl Engine<'_> {
         origin: &Origin,
         remedy: &str,
     ) -> String {
-        let mut text = concat(&[
+        let (from, compiler) = match origin.compiler {
+            Some(set) => ("from ", set.name.as_str()),
+            None => ("the default", ""),
+        };
+        let (flags_of, names, open, value, close) = match origin.flags {
+            Some(set) => (" with the flags of ", set.names.as_str(), " (`", trim(&set.value), "`)"),
+            None => (" with no flags of CXXFLAGS", "", "", "", ""),
+        };
+        let (remedy, host, rest) = if remedy.is_empty() {
+            (
+                ". Set HOST_CXX and HOST_CXXFLAGS to a compiler and flags for this host (",
+                self.build.host.as_str(),
+                "); flags for another machine belong in TARGET_CXXFLAGS or CXXFLAGS_<target>, which the host's build does not read",
+            )
+        } else {
+            (remedy, "", "")
+        };
+        concat(&[
             "the engine's object ",
             object,
             " is ",
@@ -538,31 +555,18 @@ impl Engine<'_> {
             ", which the macro cannot be linked with. It was compiled by `",
             &cxx.program,
             "` (",
-        ]);
-        match origin.compiler {
-            Some(set) => text.push_str(&concat(&["from ", &set.name, ")"])),
-            None => text.push_str("the default)"),
-        }
-        match origin.flags {
-            Some(set) => text.push_str(&concat(&[
-                " with the flags of ",
-                &set.names,
-                " (`",
-                trim(&set.value),
-                "`)",
-            ])),
-            None => text.push_str(" with no flags of CXXFLAGS"),
-        }
-        if !remedy.is_empty() {
-            text.push_str(remedy);
-            return text;
-        }
-        text.push_str(&concat(&[
-            ". Set HOST_CXX and HOST_CXXFLAGS to a compiler and flags for this host (",
-            &self.build.host,
-            "); flags for another machine belong in TARGET_CXXFLAGS or CXXFLAGS_<target>, which the host's build does not read",
-        ]));
-        text
+            from,
+            compiler,
+            ")",
+            flags_of,
+            names,
+            open,
+            value,
+            close,
+            remedy,
+            host,
+            rest,
+        ])
     }
 
     /// Compiles the engine in `units` units side by side, each compiler's
