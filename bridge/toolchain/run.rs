@@ -197,7 +197,11 @@ impl Cargo {
             Ok(streams) => streams,
             Err(_) => return None,
         };
-        cmd.current_dir(self.root.as_str()).stdout(out).stderr(err).spawn().ok()
+        cmd.current_dir(self.root.as_str())
+            .stdout(out)
+            .stderr(err)
+            .spawn()
+            .ok()
     }
 
     /// Waits for the probe that `start_probe` started, and reads its answer.
@@ -535,7 +539,13 @@ impl Engine<'_> {
             None => ("the default", ""),
         };
         let (flags_of, names, open, value, close) = match origin.flags {
-            Some(set) => (" with the flags of ", set.names.as_str(), " (`", trim(&set.value), "`)"),
+            Some(set) => (
+                " with the flags of ",
+                set.names.as_str(),
+                " (`",
+                trim(&set.value),
+                "`)",
+            ),
             None => (" with no flags of CXXFLAGS", "", "", "", ""),
         };
         let (remedy, host, rest) = if remedy.is_empty() {
@@ -618,7 +628,11 @@ impl Engine<'_> {
                     "` failed (",
                     &status,
                     ") building the engine:\n",
-                    &shown(self.root, &cxx.program, &self.unit_args(cxx, unit, units, &objects[at])),
+                    &shown(
+                        self.root,
+                        &cxx.program,
+                        &self.unit_args(cxx, unit, units, &objects[at]),
+                    ),
                     &lines,
                 ]);
             }
@@ -635,7 +649,10 @@ impl Engine<'_> {
 
     /// The file of unit `unit` with the extension `ext`, in `OUT_DIR`.
     fn unit_file(&self, unit: u32, ext: &str) -> String {
-        join(self.out_dir, &concat(&["flubbox_engine_", &unit.to_string(), ext]))
+        join(
+            self.out_dir,
+            &concat(&["flubbox_engine_", &unit.to_string(), ext]),
+        )
     }
 
     /// The compiler's arguments for unit `unit` of `units`, into `object`.
