@@ -25,8 +25,8 @@
 //!
 //! Beside the engine's units, it asks the compiler whether the unstable
 //! `provide` API of `std::error::Error` is open to the build, as the
-//! runtime's build script does and with the same code (`provide_probe.rs`,
-//! of which the runtime has a copy), and sets `cfg(flubbox_no_provide)` where
+//! runtime's build script does and with the same code (`provide_probe.rs`
+//! and `probe.rs`, of which the runtime has copies), and sets `cfg(flubbox_no_provide)` where
 //! no crate can have it: the generated code then has no `provide()`. The
 //! same run asks whether spans of parts of literals are open to the macro
 //! (nightly), and sets `cfg(flubbox_literal_parts)` where they are: errors
@@ -49,9 +49,9 @@ fn main() {
     let mut said = cargo.rerun_lines();
     // Whether the generated code may have `provide`: asked while the
     // engine compiles.
-    let probe = provide_probe::start(true);
+    let probe = cargo.start_probe();
     cargo.build_engine(&mut said);
-    provide_cfg(provide_probe::finish(probe), &mut said);
+    provide_cfg(cargo.finish_probe(probe), &mut said);
     cargo.link_lines(&mut said);
     print!("{said}");
 }
@@ -61,7 +61,8 @@ fn main() {
 /// the macro may point into literals.
 fn provide_cfg(provide: provide_probe::Provide, said: &mut String) {
     said.push_str(
-        "cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP\n\
+        "cargo:rerun-if-changed=bridge/probe.rs\n\
+         cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP\n\
          cargo::rustc-check-cfg=cfg(flubbox_no_provide)\n\
          cargo::rustc-check-cfg=cfg(flubbox_literal_parts)\n",
     );

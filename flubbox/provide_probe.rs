@@ -7,61 +7,34 @@
 //! package holds this file, `flubbox/provide_probe.rs` and
 //! `bridge/provide_probe.rs`, the same bytes (the tests check it).
 //!
-//! The derive's script asks in the same run whether the compiler's spans of
-//! parts of literals (`proc_macro::Literal::subspan`, nightly only) are
-//! open to it: `start(true)` adds them to the probe, named as
-//! `flubbox_derive` then, and the answer is `Here` only where both are
-//! open to that crate. Whether `provide` is closed everywhere is the same
-//! question under either name.
+//! The compiler is asked to compile `probe.rs` (in each package, beside
+//! this file) to metadata only, with the flags and the target of the
+//! crate's own compile, named as the crate that would enable the feature,
+//! so that it succeeds exactly when that crate may: on a nightly compiler,
+//! or on any compiler when `RUSTC_BOOTSTRAP` allows unstable features
+//! (everywhere, or in that crate), unless the flags close it (`-Z
+//! allow-features=` without it). The runtime's probe is named `flubbox`.
+//! The derive's (`bridge/probe.rs`) holds the runtime's whole and also asks
+//! for the compiler's spans of parts of literals (nightly only), named
+//! `flubbox_derive`: its `Here` means both are open to the macro. Whether
+//! the API is closed everywhere is the same answer under either name. `command` makes the compiler's command
+//! and `answer` says what its outcome means; each script runs it as it
+//! runs its other programs (the derive's beside the engine's compilers,
+//! through the same output files).
 //!
-//! The compiler is asked to compile `PROBE` to metadata only, with the
-//! flags and the target of the crate's own compile, named as `flubbox`, so
-//! that it succeeds exactly when the runtime may enable the feature: on a
-//! nightly compiler, or on any compiler when `RUSTC_BOOTSTRAP` allows
-//! unstable features (everywhere, or in `flubbox`), unless the flags close
-//! it (`-Z allow-features=` without it). `start` starts the compiler and
-//! `finish` waits for it, so that the derive's build script compiles the
-//! engine meanwhile.
-//!
-//! Both scripts are compiled in every clean build, so this keeps to one
-//! child process and the few calls of std it needs, in plain loops and
-//! matches (no `?`, closure or range iterator).
+//! Both scripts are compiled in every clean build, so this keeps to the few
+//! calls of std it needs, in plain loops and matches (no `?`, closure or
+//! range iterator).
 
-use std::env::var_os;
-use std::ffi::OsString;
-use std::process::{Child, Command, Stdio};
-
-/// What `__private::FlubboxProvide` uses of the API. No `std`: the crate
-/// may be built for a target without it. A macro, so that `PARTS_PROBE`
-/// is one literal too.
-macro_rules! probe {
-    () => {
-        "#![no_std]\n\
-        #![feature(error_generic_member_access)]\n\
-        pub fn forward<'a>(error: &'a dyn core::error::Error, request: &mut core::error::Request<'a>) {\n\
-        \x20   error.provide(request);\n\
-        }\n"
-    };
-}
-const PROBE: &str = probe!();
-
-/// `PROBE` and what the derive's codec uses of literals where the compiler
-/// has it.
-const PARTS_PROBE: &str = concat!(
-    "#![feature(proc_macro_span)]\n",
-    probe!(),
-    "extern crate proc_macro;\n\
-    pub fn part(literal: &proc_macro::Literal) -> Option<proc_macro::Span> {\n\
-    \x20   literal.subspan(1..2)\n\
-    }\n"
-);
+use std::env::{var, VarError};
+use std::process::Command;
 
 /// Where the build has the API.
 pub enum Provide {
-    /// Open to `flubbox` (and so to every crate that the same flags and
-    /// `RUSTC_BOOTSTRAP` open it to).
+    /// Open to the crate the probe is named as (and so to every crate that
+    /// the same flags and `RUSTC_BOOTSTRAP` open it to).
     Here,
-    /// Closed to `flubbox`, but maybe open to another crate of the build:
+    /// Closed to that crate, but maybe open to another crate of the build:
     /// the compiler allows unstable features but the flags close this one,
     /// or `RUSTC_BOOTSTRAP` names other crates.
     Elsewhere,
@@ -71,109 +44,71 @@ pub enum Provide {
     Nowhere,
 }
 
-/// The compiler at work on the probe, and what `finish` needs to read its
-/// answer.
-pub struct Probe {
-    child: Option<Child>,
-    bootstrap: Option<OsString>,
-}
-
-/// Writes the probe into `OUT_DIR` and starts the compiler on it, as
-/// Cargo's variables describe the build: `RUSTC`,
-/// `CARGO_ENCODED_RUSTFLAGS`, `TARGET` and `OUT_DIR`; the compiler inherits
-/// `RUSTC_BOOTSTRAP`. With `literal_parts`, as the derive's script asks.
-pub fn start(literal_parts: bool) -> Probe {
-    let bootstrap = var_os("RUSTC_BOOTSTRAP");
-    let (Some(out_dir), Some(target)) = (var_os("OUT_DIR"), var_os("TARGET")) else {
-        return Probe {
-            child: None,
-            bootstrap,
-        };
-    };
-    let mut source = out_dir.clone();
-    source.push("/probe.rs");
-    if std::fs::write(&source, if literal_parts { PARTS_PROBE } else { PROBE }).is_err() {
-        return Probe {
-            child: None,
-            bootstrap,
-        };
-    }
-    let mut cmd = match var_os("RUSTC") {
-        Some(rustc) => Command::new(rustc),
-        None => Command::new("rustc"),
+/// The compiler on the probe `source` (a path from the package's
+/// directory, where Cargo runs build scripts) named `crate_name`, its
+/// output into `out_dir`,
+/// as Cargo's variables describe the build: `RUSTC`,
+/// `CARGO_ENCODED_RUSTFLAGS` and `TARGET`. It inherits `RUSTC_BOOTSTRAP`;
+/// its error output is for `answer`. None when these variables are not
+/// Unicode: then the build has no API.
+pub fn command(out_dir: &str, source: &str, crate_name: &str) -> Option<Command> {
+    let mut cmd = match var("RUSTC") {
+        Ok(rustc) => Command::new(rustc),
+        Err(VarError::NotPresent) => Command::new("rustc"),
+        Err(_) => return None,
     };
     // The flags of the real compile, `-Z allow-features` for one, in
     // Cargo's encoding: separated by 0x1f.
-    if let Some(flags) = var_os("CARGO_ENCODED_RUSTFLAGS") {
-        if let Some(flags) = flags.to_str() {
-            let b = flags.as_bytes();
-            let mut start = 0;
-            let mut k = 0;
-            while k <= b.len() {
-                if k == b.len() || b[k] == 0x1f {
-                    if k > start {
-                        cmd.arg(&flags[start..k]);
-                    }
-                    start = k + 1;
+    if let Ok(flags) = var("CARGO_ENCODED_RUSTFLAGS") {
+        let b = flags.as_bytes();
+        let mut start = 0;
+        let mut k = 0;
+        while k <= b.len() {
+            if k == b.len() || b[k] == 0x1f {
+                if k > start {
+                    cmd.arg(&flags[start..k]);
                 }
-                k += 1;
+                start = k + 1;
             }
+            k += 1;
         }
     }
-    // Named as the crate that would enable the features, so that
+    // Named as the crate that would enable the feature, so that
     // `RUSTC_BOOTSTRAP=flubbox` lets the runtime's in. Lints capped: a
     // `-D warnings` in the flags must not fail it.
-    let name = if literal_parts {
-        "--crate-name=flubbox_derive"
-    } else {
-        "--crate-name=flubbox"
-    };
     cmd.arg("--edition=2021")
-        .arg(name)
+        .arg("--crate-name")
+        .arg(crate_name)
         .arg("--crate-type=lib")
         .arg("--emit=metadata")
         .arg("--cap-lints=allow")
-        .arg("--target")
-        .arg(&target)
-        .arg("--out-dir")
-        .arg(&out_dir)
-        .arg(&source)
-        .stdin(Stdio::null())
-        .stdout(Stdio::null())
-        .stderr(Stdio::piped());
-    Probe {
-        child: cmd.spawn().ok(),
-        bootstrap,
-    }
+        .arg("--target");
+    match var("TARGET") {
+        Ok(target) => cmd.arg(target),
+        Err(_) => return None,
+    };
+    cmd.arg("--out-dir").arg(out_dir).arg(source);
+    Some(cmd)
 }
 
-/// Waits for the compiler and reads its answer.
-pub fn finish(probe: Probe) -> Provide {
-    let out = match probe.child {
-        Some(child) => child.wait_with_output(),
-        None => return Provide::Nowhere,
-    };
-    let out = match out {
-        Ok(out) => out,
-        Err(_) => return Provide::Nowhere,
-    };
-    if out.status.success() {
+/// The error of a `#![feature]` on a release channel that has none
+/// (stable, beta, or `RUSTC_BOOTSTRAP=-1`).
+pub const CLOSED_CHANNEL: &str = "E0554";
+
+/// What the compiler's outcome on the probe says: whether it `compiled`,
+/// else whether its error output names `CLOSED_CHANNEL`.
+pub fn answer(compiled: bool, closed_channel: bool) -> Provide {
+    if compiled {
         return Provide::Here;
     }
-    // E0554: no `#![feature]` on this release channel (stable, beta, or
-    // RUSTC_BOOTSTRAP=-1). Then only crates that RUSTC_BOOTSTRAP names may
-    // have the API. Any other failure comes from a compiler that allows
+    // On a closed channel only crates that RUSTC_BOOTSTRAP names may have
+    // the API. Any other failure comes from a compiler that allows
     // unstable features, in some crate at least.
-    let e = out.stderr.as_slice();
-    let mut k = 0;
-    while k + 5 <= e.len() && &e[k..k + 5] != b"E0554" {
-        k += 1;
-    }
-    if k + 5 > e.len() {
+    if !closed_channel {
         return Provide::Elsewhere;
     }
-    match probe.bootstrap {
-        Some(v) if !v.is_empty() && v != "-1" => Provide::Elsewhere,
+    match var("RUSTC_BOOTSTRAP") {
+        Ok(v) if !v.is_empty() && v != "-1" => Provide::Elsewhere,
         _ => Provide::Nowhere,
     }
 }

@@ -517,13 +517,21 @@ packages() {
       fi
     done
   done
-  # The probe of the provide API, in both build scripts' packages.
+  # The probe of the provide API, in both build scripts' packages: the
+  # same module, and the derive's probe holding the runtime's whole.
   if cmp bridge/provide_probe.rs flubbox/provide_probe.rs; then
     echo "ok: flubbox/provide_probe.rs equals bridge/provide_probe.rs"
   else
     echo "FAILED: flubbox/provide_probe.rs differs from bridge/provide_probe.rs"
     bad=1
   fi
+  case "$(cat bridge/probe.rs)" in
+    *"$(cat flubbox/probe.rs)"*) echo "ok: bridge/probe.rs holds flubbox/probe.rs" ;;
+    *)
+      echo "FAILED: bridge/probe.rs does not hold flubbox/probe.rs whole"
+      bad=1
+      ;;
+  esac
   return "$bad"
 }
 

@@ -74,6 +74,28 @@ pub fn parts_mask(unit: u32, units: u32) -> u32 {
     ((1u32 << per) - 1) << (unit * per)
 }
 
+/// cl.exe's flags for an MSVC target: C++17, and but for
+/// `CRATE_CC_NO_DEFAULTS` the C runtime Rust links (its DLL unless
+/// `crt-static`) and the optimisation level.
+#[cfg(any(windows, test, flubbox_every_host))]
+fn push_msvc_flags(args: &mut Vec<String>, build: &Build, defaults: bool) {
+    args.push("/std:c++17".to_owned());
+    if defaults {
+        let crt = if build.crt_static { "/MT" } else { "/MD" };
+        let opt = match build.opt_level.as_str() {
+            "0" | "" => "/Od",
+            "1" | "s" | "z" => "/O1",
+            _ => "/O2",
+        };
+        push_all(args, &[crt, opt]);
+    }
+}
+
+/// Only a Windows host has an MSVC target (see `find_msvc`), so a build
+/// script built for another host has none to give flags for.
+#[cfg(not(any(windows, test, flubbox_every_host)))]
+fn push_msvc_flags(_args: &mut Vec<String>, _build: &Build, _defaults: bool) {}
+
 /// The compiler's arguments (after `cxx.program`) for one unit: `parts`
 /// of the engine into `object`, with the sources under `src`, the user's
 /// `flags` last but for what keeps the objects native code (after them, so
@@ -104,17 +126,7 @@ pub fn compile_args(
     if cxx.is_cl(build) {
         push_all(&mut args, MSVC_FLAGS);
         if build.msvc {
-            args.push("/std:c++17".to_owned());
-            if defaults {
-                // The C runtime Rust links: its DLL unless `crt-static`.
-                let crt = if build.crt_static { "/MT" } else { "/MD" };
-                let opt = match build.opt_level.as_str() {
-                    "0" | "" => "/Od",
-                    "1" | "s" | "z" => "/O1",
-                    _ => "/O2",
-                };
-                push_all(&mut args, &[crt, opt]);
-            }
+            push_msvc_flags(&mut args, build, defaults);
         } else {
             // clang-cl for another target: no C runtime named in the
             // objects (the linker would look for it), and in clang's

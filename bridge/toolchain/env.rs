@@ -54,7 +54,9 @@ pub struct Build {
     pub msvc: bool,
     /// `CARGO_CFG_TARGET_OS` is `windows`.
     pub windows: bool,
-    /// `CARGO_CFG_TARGET_FEATURE` holds `crt-static`.
+    /// `CARGO_CFG_TARGET_FEATURE` holds `crt-static` (read for MSVC, whose
+    /// targets are Windows hosts').
+    #[cfg(any(windows, test, flubbox_every_host))]
     pub crt_static: bool,
     /// `OPT_LEVEL`.
     pub opt_level: String,

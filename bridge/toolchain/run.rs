@@ -9,6 +9,7 @@ use super::env::{is_set, Build, Flags, Setting, System, OTHER_VARS, TOOL_VARS};
 use super::object::check_object;
 use super::text::{concat, contains, next_line, trim};
 use super::tool::{default_compilers, Tool};
+use crate::provide_probe::{self, Provide};
 use std::fs::File;
 use std::io::ErrorKind;
 use std::process::{exit, Child, Command, Stdio};
@@ -28,6 +29,7 @@ impl Cargo {
             host: cfg("HOST"),
             msvc: cfg("CARGO_CFG_TARGET_ENV") == "msvc",
             windows: cfg("CARGO_CFG_TARGET_OS") == "windows",
+            #[cfg(any(windows, flubbox_every_host))]
             crt_static: contains(
                 &concat(&[",", &cfg("CARGO_CFG_TARGET_FEATURE"), ","]),
                 ",crt-static,",
@@ -106,13 +108,15 @@ impl Cargo {
             compiler: &chosen,
             flags: &flags,
         };
-        let mut compiled = engine.compile(&cxx, &origin, said);
         let mut next = 1;
-        while next < defaults.len() {
-            let failure = match &compiled {
-                Err(failure) if !matches!(failure.kind, Kind::Fatal) => failure,
-                _ => break,
+        loop {
+            let failure = match engine.compile(&cxx, &origin, said) {
+                Ok(objects) => return self.archive(&cxx, msvc_lib, &objects, said),
+                Err(failure) => failure,
             };
+            if next >= defaults.len() || matches!(failure.kind, Kind::Fatal) {
+                fail(said, &failure.message);
+            }
             if matches!(failure.kind, Kind::Failed) {
                 let mut first = "";
                 let mut rest = failure.message.as_str();
@@ -135,14 +139,8 @@ impl Cargo {
                 say(said, "warning=", &text);
             }
             cxx = Tool::new(defaults[next]).through_cache(wrapper.as_deref());
-            compiled = engine.compile(&cxx, &origin, said);
             next += 1;
         }
-        let objects = match compiled {
-            Ok(objects) => objects,
-            Err(failure) => fail(said, &failure.message),
-        };
-        self.archive(&cxx, msvc_lib, &objects, said);
     }
 
     /// Puts the objects that `cxx` compiled into the archive the macro
@@ -185,6 +183,37 @@ impl Cargo {
         }
     }
 
+    /// Starts the compiler on the probe of the `provide` API
+    /// (`provide_probe.rs`) in the package's directory, as the engine's
+    /// compilers, its output in a file; none when it cannot be asked.
+    // Without `?`, whose generic code would be compiled into the script.
+    #[allow(clippy::question_mark)]
+    pub fn start_probe(&self) -> Option<Child> {
+        let mut cmd = match provide_probe::command(&self.out_dir, "bridge/probe.rs", "flubbox_derive") {
+            Some(cmd) => cmd,
+            None => return None,
+        };
+        let (out, err) = match log_file(&join(&self.out_dir, PROBE_LOG)) {
+            Ok(streams) => streams,
+            Err(_) => return None,
+        };
+        cmd.current_dir(self.root.as_str())
+            .stdout(out)
+            .stderr(err)
+            .spawn()
+            .ok()
+    }
+
+    /// Waits for the probe that `start_probe` started, and reads its answer.
+    pub fn finish_probe(&self, probe: Option<Child>) -> Provide {
+        let mut child = match probe {
+            Some(child) => child,
+            None => return Provide::Nowhere,
+        };
+        let (ok, _, messages) = finish(&mut child, &join(&self.out_dir, PROBE_LOG));
+        provide_probe::answer(ok, contains(&messages, provide_probe::CLOSED_CHANNEL))
+    }
+
     /// Tells Cargo to link the archive (and a C++ library, when
     /// `CXXSTDLIB` names one).
     pub fn link_lines(&self, said: &mut String) {
@@ -195,6 +224,9 @@ impl Cargo {
         }
     }
 }
+
+/// The file of the probe's output, in `OUT_DIR`.
+const PROBE_LOG: &str = "flubbox_provide_probe.log";
 
 /// The machine the build script runs on.
 struct RealSystem;
@@ -502,7 +534,30 @@ impl Engine<'_> {
         origin: &Origin,
         remedy: &str,
     ) -> String {
-        let mut text = concat(&[
+        let (from, compiler) = match origin.compiler {
+            Some(set) => ("from ", set.name.as_str()),
+            None => ("the default", ""),
+        };
+        let (flags_of, names, open, value, close) = match origin.flags {
+            Some(set) => (
+                " with the flags of ",
+                set.names.as_str(),
+                " (`",
+                trim(&set.value),
+                "`)",
+            ),
+            None => (" with no flags of CXXFLAGS", "", "", "", ""),
+        };
+        let (remedy, host, rest) = if remedy.is_empty() {
+            (
+                ". Set HOST_CXX and HOST_CXXFLAGS to a compiler and flags for this host (",
+                self.build.host.as_str(),
+                "); flags for another machine belong in TARGET_CXXFLAGS or CXXFLAGS_<target>, which the host's build does not read",
+            )
+        } else {
+            (remedy, "", "")
+        };
+        concat(&[
             "the engine's object ",
             object,
             " is ",
@@ -510,31 +565,18 @@ impl Engine<'_> {
             ", which the macro cannot be linked with. It was compiled by `",
             &cxx.program,
             "` (",
-        ]);
-        match origin.compiler {
-            Some(set) => text.push_str(&concat(&["from ", &set.name, ")"])),
-            None => text.push_str("the default)"),
-        }
-        match origin.flags {
-            Some(set) => text.push_str(&concat(&[
-                " with the flags of ",
-                &set.names,
-                " (`",
-                trim(&set.value),
-                "`)",
-            ])),
-            None => text.push_str(" with no flags of CXXFLAGS"),
-        }
-        if !remedy.is_empty() {
-            text.push_str(remedy);
-            return text;
-        }
-        text.push_str(&concat(&[
-            ". Set HOST_CXX and HOST_CXXFLAGS to a compiler and flags for this host (",
-            &self.build.host,
-            "); flags for another machine belong in TARGET_CXXFLAGS or CXXFLAGS_<target>, which the host's build does not read",
-        ]));
-        text
+            from,
+            compiler,
+            ")",
+            flags_of,
+            names,
+            open,
+            value,
+            close,
+            remedy,
+            host,
+            rest,
+        ])
     }
 
     /// Compiles the engine in `units` units side by side, each compiler's
@@ -548,30 +590,24 @@ impl Engine<'_> {
         let ext = if cxx.is_cl(self.build) { ".obj" } else { ".o" };
         let mut running = Vec::new();
         let mut objects = Vec::new();
-        let mut commands = Vec::new();
-        let mut logs = Vec::new();
         for unit in 0..units {
-            let name = concat(&["flubbox_engine_", &unit.to_string()]);
-            let object = join(self.out_dir, &concat(&[&name, ext]));
-            let log = join(self.out_dir, &concat(&[&name, ".log"]));
-            let parts = parts_mask(unit, units);
-            let args = compile_args(cxx, self.build, self.flags, &self.src, parts, &object);
-            match self.start_unit(cxx, &args, &log, unit, units) {
+            let object = self.unit_file(unit, ext);
+            let args = self.unit_args(cxx, unit, units, &object);
+            match self.start_unit(cxx, &args, &self.unit_file(unit, ".log"), unit, units) {
                 Ok(child) => running.push(child),
                 Err(failure) => {
                     stop(&mut running);
                     return Err(failure);
                 }
             }
-            commands.push(shown(self.root, &cxx.program, &args));
-            logs.push(log);
             objects.push(object);
         }
         // What the compilers wrote, as Cargo's warnings, told once all succeed.
         let mut warnings = String::new();
         let mut failure = String::new();
-        for unit in 0..logs.len() {
-            let (ok, status, text) = finish(&mut running[unit], &logs[unit]);
+        for unit in 0..units {
+            let at = unit as usize;
+            let (ok, status, text) = finish(&mut running[at], &self.unit_file(unit, ".log"));
             let mut lines = String::new();
             let mut rest = text.as_str();
             while !rest.is_empty() {
@@ -592,7 +628,11 @@ impl Engine<'_> {
                     "` failed (",
                     &status,
                     ") building the engine:\n",
-                    &commands[unit],
+                    &shown(
+                        self.root,
+                        &cxx.program,
+                        &self.unit_args(cxx, unit, units, &objects[at]),
+                    ),
                     &lines,
                 ]);
             }
@@ -605,6 +645,20 @@ impl Engine<'_> {
         }
         said.push_str(&warnings);
         Ok(objects)
+    }
+
+    /// The file of unit `unit` with the extension `ext`, in `OUT_DIR`.
+    fn unit_file(&self, unit: u32, ext: &str) -> String {
+        join(
+            self.out_dir,
+            &concat(&["flubbox_engine_", &unit.to_string(), ext]),
+        )
+    }
+
+    /// The compiler's arguments for unit `unit` of `units`, into `object`.
+    fn unit_args(&self, cxx: &Tool, unit: u32, units: u32, object: &str) -> Vec<String> {
+        let parts = parts_mask(unit, units);
+        compile_args(cxx, self.build, self.flags, &self.src, parts, object)
     }
 
     /// Starts one unit's compiler, its output to the file `log`.

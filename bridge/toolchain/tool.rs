@@ -22,6 +22,7 @@ const CACHES: &[&str] = &["sccache", "cachepot", "buildcache"];
 
 /// Names of GNU-style drivers: a compiler whose name holds one of them
 /// takes GNU flags even for an MSVC target.
+#[cfg(any(windows, test, flubbox_every_host))]
 const GNU_DRIVERS: &[&str] = &["gcc", "g++", "clang", "c++", "icpx", "icpc"];
 
 /// A compiler or archiver as a variable names it: a program and the words
@@ -98,16 +99,25 @@ impl Tool {
         if name == "cl" || name.starts_with("clang-cl") {
             return true;
         }
-        if !build.msvc {
-            return false;
-        }
-        for driver in GNU_DRIVERS {
-            if contains(&name, driver) {
-                return false;
-            }
-        }
-        true
+        build.msvc && !gnu_driver(&name)
     }
+}
+
+/// Whether the compiler `name` is a GNU-style driver.
+#[cfg(any(windows, test, flubbox_every_host))]
+fn gnu_driver(name: &str) -> bool {
+    for driver in GNU_DRIVERS {
+        if contains(name, driver) {
+            return true;
+        }
+    }
+    false
+}
+
+/// Only a Windows host has an MSVC target, the one case that asks.
+#[cfg(not(any(windows, test, flubbox_every_host)))]
+fn gnu_driver(_name: &str) -> bool {
+    true
 }
 
 /// The compilers tried in turn when no variable names one, for a target

@@ -1,6 +1,7 @@
 //! Whether the `provide` API is open, as the build scripts of `flubbox` and
-//! `flubbox-derive` both decide it (with one module, of which each package
-//! has a copy), under every compiler and setting that changes the answer.
+//! `flubbox-derive` both decide it (with one module and one probe, of which
+//! each package has a copy), under every compiler and setting that changes
+//! the answer.
 //! The runtime enables the API where it is open to it, and makes forwarding
 //! a compile error where only other crates may have it; the derive leaves
 //! `provide()` out where no crate has it, and only there. The derive's
@@ -12,7 +13,7 @@ mod provide_probe;
 
 use provide_probe::Provide;
 use std::path::{Path, PathBuf};
-use std::process::Command;
+use std::process::{Command, Stdio};
 
 /// The compiler of `channel` ("stable" or "nightly"): this build's when it
 /// is of that channel, else rustup's toolchain, if there is one.
@@ -44,12 +45,33 @@ fn name(p: &Provide) -> &'static str {
     }
 }
 
+/// The probe's compiler run with what `command` and `answer` say, as the
+/// runtime's build script runs it (the derive's runs it beside the
+/// engine's compilers, its output in a file).
+fn ask(out_dir: &Path, source: &Path, crate_name: &str) -> Provide {
+    let Some(mut cmd) = provide_probe::command(out_dir.to_str().unwrap(), source.to_str().unwrap(), crate_name)
+    else {
+        return Provide::Nowhere;
+    };
+    match cmd.stdin(Stdio::null()).stdout(Stdio::null()).output() {
+        Ok(out) => {
+            let closed = String::from_utf8_lossy(&out.stderr).contains(provide_probe::CLOSED_CHANNEL);
+            provide_probe::answer(out.status.success(), closed)
+        }
+        Err(_) => Provide::Nowhere,
+    }
+}
+
 #[test]
 fn both_packages_hold_the_same_probe() {
     let root = Path::new(env!("CARGO_MANIFEST_DIR")).join("../..");
     let derive = std::fs::read(root.join("bridge/provide_probe.rs")).unwrap();
     let runtime = std::fs::read(root.join("flubbox/provide_probe.rs")).unwrap();
     assert!(derive == runtime, "flubbox/provide_probe.rs differs from bridge/provide_probe.rs");
+    // The derive's probe asks the runtime's question too, whole.
+    let derive = std::fs::read_to_string(root.join("bridge/probe.rs")).unwrap();
+    let runtime = std::fs::read_to_string(root.join("flubbox/probe.rs")).unwrap();
+    assert!(derive.contains(&runtime), "bridge/probe.rs does not hold flubbox/probe.rs whole");
 }
 
 #[test]
@@ -93,7 +115,8 @@ fn the_answer_in_every_case() {
     // RUSTC_BOOTSTRAP: set here as Cargo sets them for a build script, one
     // case after another (no other test of this file starts a program).
     std::env::set_var("TARGET", &host);
-    std::env::set_var("OUT_DIR", &out_dir);
+    let root = Path::new(env!("CARGO_MANIFEST_DIR")).join("../..");
+    let probes = [(root.join("flubbox/probe.rs"), "flubbox"), (root.join("bridge/probe.rs"), "flubbox_derive")];
     let mut wrong = Vec::new();
     for &(channel, bootstrap, flags, ref runtime, ref derive) in cases {
         let Some(rustc) = compiler(channel) else {
@@ -108,13 +131,12 @@ fn the_answer_in_every_case() {
         // Separated by 0x1f.
         let encoded = flags.split(' ').filter(|f| !f.is_empty()).collect::<Vec<_>>().join("\x1f");
         std::env::set_var("CARGO_ENCODED_RUSTFLAGS", encoded);
-        for (literal_parts, want) in [(false, runtime), (true, derive)] {
-            let got = provide_probe::finish(provide_probe::start(literal_parts));
+        for ((source, crate_name), want) in probes.iter().zip([runtime, derive]) {
+            let got = ask(&out_dir, source, crate_name);
             if name(&got) != name(want) {
-                let whose = if literal_parts { "derive" } else { "runtime" };
                 wrong.push(format!(
-                    "{channel}, RUSTC_BOOTSTRAP={bootstrap:?}, RUSTFLAGS={flags:?}: the {whose}'s \
-                     probe says {}, expected {}",
+                    "{channel}, RUSTC_BOOTSTRAP={bootstrap:?}, RUSTFLAGS={flags:?}: the probe named \
+                     {crate_name} says {}, expected {}",
                     name(&got),
                     name(want)
                 ));
