@@ -62,13 +62,17 @@ String shown(Str text, size_t i) {
   return String(text.substr(i, utf8_len(c)));
 }
 
-bool unescape(Str body, Quoted q, String& out, EscapeError& err) {
+bool unescape(Str body, Quoted q, String& out, EscapeError& err, Vec<size_t>* from) {
   auto fail = [&err](size_t pos, String message) {
     err.pos = pos;
     err.message = fb::move(message);
     return false;
   };
   const size_t n = body.size();
+  // What `out` and `from` held before, so that each byte appended here has
+  // its entry.
+  const size_t out_base = out.size();
+  const size_t from_base = from != nullptr ? from->size() : 0;
   size_t units = 0;
   size_t i = 0;
   while (i < n) {
@@ -91,6 +95,7 @@ bool unescape(Str body, Quoted q, String& out, EscapeError& err) {
       // Byte by byte, so that a stray lead byte never swallows an escape;
       // a character counts once, at its first byte.
       out.push_back(static_cast<char>(c));
+      if (from != nullptr) from->push_back(i);
       ++i;
       if ((c & 0xC0) != 0x80) ++units;
       continue;
@@ -164,6 +169,8 @@ bool unescape(Str body, Quoted q, String& out, EscapeError& err) {
       default:
         return fail(esc, "unknown character escape: `" + shown(body, esc + 1) + "`");
     }
+    if (from != nullptr)
+      while (from->size() - from_base < out.size() - out_base) from->push_back(kFromEscape);
     ++units;
   }
   if (single(q) && units == 0) return fail(0, "empty character literal");

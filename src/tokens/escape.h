@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/string.h"
+#include "base/vec.h"
 
 namespace fb::tokens {
 
@@ -18,8 +19,11 @@ struct EscapeError {
 // Decodes the text between the quotes of a non-raw literal, appending the
 // value to `out` (characters as UTF-8, `\x` escapes of byte and C strings as
 // single bytes). A CRLF pair reads as LF. A char or byte must hold exactly
-// one character or escape.
-bool unescape(Str body, Quoted q, String& out, EscapeError& err);
+// one character or escape. Where `from` is given, it gets for each byte
+// appended to `out` the offset in `body` of the byte it copies, or
+// kFromEscape for the bytes an escape stands for.
+constexpr size_t kFromEscape = static_cast<size_t>(-1);
+bool unescape(Str body, Quoted q, String& out, EscapeError& err, Vec<size_t>* from = nullptr);
 
 // The same for the body of a raw literal, which has no escapes: CRLF reads
 // as LF, a bare CR is refused, and so are NUL in a C string and non-ASCII

@@ -68,52 +68,45 @@ ValueInText::ValueInText(const Token& lit) : text_(lit.text) {
   raw_ = lit.lit == LitKind::RawStr;
   if (raw_) {
     // r#"...": the body is the value, but for CRLF.
-    at_ = 1;
-    while (at_ < text_.size() && text_[at_] == '#') ++at_;
-    if (at_ >= text_.size() || text_[at_] != '"') return;
+    body_ = 1;
+    while (body_ < text_.size() && text_[body_] == '#') ++body_;
+    if (body_ >= text_.size() || text_[body_] != '"') return;
   } else if (text_.empty() || text_[0] != '"') {
     return;
   }
-  ++at_;
+  ++body_;
   ok_ = true;
 }
 
 Opt<TextRange> ValueInText::find(size_t value_start, Str part) {
-  FB_ASSERT(value_start >= value_);
-  // Up to `value_start`: a plain byte is one of the value, an escape (read
-  // alone) the bytes it stands for.
-  while (ok_ && value_ < value_start) {
-    const char c = at_ + 1 < text_.size() ? text_[at_] : '\r';
-    if (c == '\r') {
-      ok_ = false;
-    } else if (c != '\\' || raw_) {
-      ++at_;
-      ++value_;
-    } else {
-      size_t end = at_ + 2;
-      const char e = text_[at_ + 1];
-      if (e == 'x') {
-        end = at_ + 4;
-      } else if (e == 'u') {
-        while (end < text_.size() && text_[end - 1] != '}') ++end;
-      } else if (e == '\n') {
-        while (end < text_.size() &&
-               (text_[end] == ' ' || text_[end] == '\t' || text_[end] == '\n' || text_[end] == '\r'))
-          ++end;
-      }
-      String decoded;
+  if (!ok_) return none;
+  // Where the value's byte `value_start` is written, from the body's start.
+  size_t at = value_start;
+  if (!raw_) {
+    if (!decoded_) {
+      // Decoded once, by the decoder the lexer checks the literal with.
+      decoded_ = true;
+      String value;
       EscapeError err;
-      ok_ = end < text_.size() && unescape(text_.substr(at_, end - at_), Quoted::Str, decoded, err);
-      at_ = end;
-      value_ += decoded.size();
+      const Str body = text_.substr(body_, text_.size() - body_ - 1);
+      ok_ = unescape(body, Quoted::Str, value, err, &from_);
+      if (!ok_) return none;
     }
+    // Each of the bytes written as itself, one after the other.
+    if (value_start >= from_.size() || value_start + part.size() > from_.size() || from_[value_start] == kFromEscape)
+      return none;
+    at = from_[value_start];
+    for (size_t k = 1; k < part.size(); ++k)
+      if (from_[value_start + k] != at + k) return none;
   }
-  if (!ok_ || value_ != value_start) return none;  // past it: inside an escape's value
+  const size_t start = body_ + at;
+  // A CR before it: the compiler's own positions may count it.
+  if (text_.substr(0, start).find('\r') != Str::npos) return none;
   // Short of the closing quote; a token's text is shorter than 4 GiB.
-  if (at_ + part.size() >= text_.size() || text_.substr(at_, part.size()) != part) return none;
+  if (start + part.size() >= text_.size() || text_.substr(start, part.size()) != part) return none;
   for (char c : part)
     if (c == '\\' || c == '\n' || c == '\r') return none;
-  return TextRange{static_cast<uint32_t>(at_), static_cast<uint32_t>(at_ + part.size())};
+  return TextRange{static_cast<uint32_t>(start), static_cast<uint32_t>(start + part.size())};
 }
 
 String str_literal_text(Str value) {

@@ -17,13 +17,12 @@ namespace fb::tokens {
 core::Result<String> str_value(const Token& lit);
 
 // Where bytes of the value of a string literal stand in its text (quotes
-// and prefix included), read from left to right: `find(value_start, part)`
-// gives [start, end) when `part`, the value's bytes from `value_start` on,
-// is written there as it is. Nothing where that cannot be known exactly: an
-// escape or a line break among the bytes, a CR before them (the compiler's
-// own positions may then count it), or a token that is no string literal.
-// `value_start` must not decrease from one call to the next, so that a
-// whole string is read once.
+// and prefix included): `find(value_start, part)` gives [start, end) when
+// `part`, the value's bytes from `value_start` on, is written there as it
+// is. Nothing where that cannot be known exactly: an escape or a line break
+// among the bytes, a CR before them (the compiler's own positions may then
+// count it), or a token that is no string literal. A plain string is
+// decoded once, at the first `find`.
 struct TextRange {
   uint32_t start;
   uint32_t end;
@@ -35,10 +34,11 @@ class ValueInText {
 
  private:
   Str text_;
-  size_t at_ = 0;     // in text_: where the value's byte value_ is written
-  size_t value_ = 0;
+  size_t body_ = 0;      // in text_: where the value's text starts
   bool raw_ = false;
-  bool ok_ = false;   // false once the text cannot be followed
+  bool ok_ = false;      // false where no part can be found
+  bool decoded_ = false;
+  Vec<size_t> from_;     // for a plain string: each value byte's offset in the body
 };
 
 
