@@ -186,7 +186,8 @@ void write_backtrace_provide(Builder& b, const Field& backtrace, tokens::TokRang
   if (option) b.code("if let ::core::option::Option::Some(backtrace) =").tokens(place).code("{");
   b.token(request).code(".provide_ref::<").code(error_paths(b.ctx()).backtrace).code(">(");
   if (option) {
-    b.set_span(backtrace_value_span(b.ctx(), backtrace)).code("backtrace").set_span(kCallSite).code("); }");
+    // The binding points where `place` does.
+    b.set_span(place.front().span).code("backtrace").set_span(kCallSite).code("); }");
   } else {
     b.tokens(place).code(");");
   }
