@@ -350,10 +350,14 @@ fn version_key(text: &str) -> u64 {
 
 /// The string value of the first member `key` of the JSON text, with the
 /// escapes a path can hold read (`\\`, `\"`, `\/`, `\u00fc`).
+// Without `?`, whose generic code would be compiled into the script.
 fn json_string(text: &str, key: &str) -> Option<String> {
     let quoted = concat(&["\"", key, "\""]);
     let bytes = text.as_bytes();
-    let mut at = find(bytes, quoted.as_bytes())? + quoted.len();
+    let mut at = match find(bytes, quoted.as_bytes()) {
+        Some(at) => at + quoted.len(),
+        None => return None,
+    };
     while at < bytes.len() && matches!(bytes[at], b' ' | b'\t' | b'\r' | b'\n' | b':') {
         at += 1;
     }
