@@ -35,7 +35,8 @@
 //! Every clean build compiles this script before anything of the engine can
 //! start, so, like the rest of `toolchain/`, it keeps to few non-generic
 //! functions: what it tells Cargo is collected in one `String` and printed
-//! once, and every program is started from `run::start`.
+//! once, and every program but the probe (whose command `provide_probe.rs`
+//! makes) is started from `run::start`.
 
 // The runtime's build script has the same file, so that both decide alike.
 mod provide_probe;

@@ -2,7 +2,7 @@
 //! target's toolchain and its command line.
 
 use super::env::{Build, System};
-use super::text::{concat, copy, push_all, stem};
+use super::text::{concat, copy, push_all, push_copies, stem};
 use super::tool::Tool;
 
 /// The archiver the target's toolchain has: lib.exe (`msvc_lib`, the one
@@ -64,8 +64,6 @@ pub fn archive_args(ar: &Tool, archive: &str, objects: &[String]) -> Vec<String>
     } else {
         push_all(&mut args, &["crs", archive]);
     }
-    for object in objects {
-        args.push(object.clone());
-    }
+    push_copies(&mut args, objects);
     args
 }

@@ -78,7 +78,7 @@ pub fn find_msvc(host: &str, sep: &str, sys: &dyn System) -> MsvcLookup {
     let arch = msvc_arch(host);
     // Every place looked at, for the message.
     let mut looked = String::new();
-    let in_prompt = non_blank(sys.var("VCINSTALLDIR"));
+    let in_prompt = non_blank(sys, "VCINSTALLDIR").is_some();
     let prompt_arch = match sys.var("VSCMD_ARG_TGT_ARCH") {
         Some(value) if in_prompt => trim(&value).to_ascii_lowercase(),
         _ => String::new(),
@@ -113,21 +113,19 @@ pub fn find_msvc(host: &str, sep: &str, sys: &dyn System) -> MsvcLookup {
             "Visual Studio has no tools that run on this host",
         );
     } else {
-        if let Some(install) = sys.var("VSINSTALLDIR") {
-            if !trim(&install).is_empty() {
-                let version = sys.var("VCToolsVersion");
-                match tools(&install, version.as_deref(), arch, sep, sys) {
-                    Ok(msvc) => return MsvcLookup::Found(msvc),
-                    Err(why) => note(
-                        &mut looked,
-                        &concat(&[
-                            "the Developer prompt's installation ",
-                            trim(&install),
-                            ": ",
-                            &why,
-                        ]),
-                    ),
-                }
+        if let Some(install) = non_blank(sys, "VSINSTALLDIR") {
+            let version = sys.var("VCToolsVersion");
+            match tools(&install, version.as_deref(), arch, sep, sys) {
+                Ok(msvc) => return MsvcLookup::Found(msvc),
+                Err(why) => note(
+                    &mut looked,
+                    &concat(&[
+                        "the Developer prompt's installation ",
+                        trim(&install),
+                        ": ",
+                        &why,
+                    ]),
+                ),
             }
         }
         for install in &installations(sep, sys, &mut looked) {
@@ -156,11 +154,11 @@ pub fn find_msvc(host: &str, sep: &str, sys: &dyn System) -> MsvcLookup {
     ]))
 }
 
-/// Whether a variable is set to something but blanks.
-fn non_blank(value: Option<String>) -> bool {
-    match value {
-        Some(value) => !trim(&value).is_empty(),
-        None => false,
+/// The variable `name`, when it is set to something but blanks.
+fn non_blank(sys: &dyn System, name: &str) -> Option<String> {
+    match sys.var(name) {
+        Some(value) if !trim(&value).is_empty() => Some(value),
+        _ => None,
     }
 }
 
@@ -214,12 +212,9 @@ fn on_path(sep: &str, sys: &dyn System) -> Option<String> {
 /// lists them, else as the installer's records of its instances.
 fn installations(sep: &str, sys: &dyn System, looked: &mut String) -> Vec<String> {
     let mut found = Vec::new();
-    let programs = match sys.var("ProgramFiles(x86)") {
-        Some(dir) if !trim(&dir).is_empty() => Some(dir),
-        _ => match sys.var("ProgramFiles") {
-            Some(dir) if !trim(&dir).is_empty() => Some(dir),
-            _ => None,
-        },
+    let programs = match non_blank(sys, "ProgramFiles(x86)") {
+        Some(dir) => Some(dir),
+        None => non_blank(sys, "ProgramFiles"),
     };
     if let Some(programs) = programs {
         let vswhere = join(
@@ -274,9 +269,9 @@ fn installations(sep: &str, sys: &dyn System, looked: &mut String) -> Vec<String
             "neither %ProgramFiles(x86)% nor %ProgramFiles% is set",
         );
     }
-    let data = match sys.var("ProgramData") {
-        Some(dir) if !trim(&dir).is_empty() => dir,
-        _ => {
+    let data = match non_blank(sys, "ProgramData") {
+        Some(dir) => dir,
+        None => {
             note(looked, "%ProgramData% is not set");
             return found;
         }
@@ -350,10 +345,14 @@ fn version_key(text: &str) -> u64 {
 
 /// The string value of the first member `key` of the JSON text, with the
 /// escapes a path can hold read (`\\`, `\"`, `\/`, `\u00fc`).
+// Without `?`, whose generic code would be compiled into the script.
 fn json_string(text: &str, key: &str) -> Option<String> {
     let quoted = concat(&["\"", key, "\""]);
     let bytes = text.as_bytes();
-    let mut at = find(bytes, quoted.as_bytes())? + quoted.len();
+    let mut at = match find(bytes, quoted.as_bytes()) {
+        Some(at) => at + quoted.len(),
+        None => return None,
+    };
     while at < bytes.len() && matches!(bytes[at], b' ' | b'\t' | b'\r' | b'\n' | b':') {
         at += 1;
     }

@@ -264,10 +264,9 @@ impl System for RealSystem {
 
     #[cfg(any(windows, flubbox_every_host))]
     fn run(&self, program: &str, args: &[&str]) -> Option<String> {
+        use super::text::push_all;
         let mut words = Vec::new();
-        for arg in args {
-            words.push((*arg).to_owned());
-        }
+        push_all(&mut words, args);
         let out = match start(
             &Tool::new(program),
             &words,

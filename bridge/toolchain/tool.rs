@@ -3,7 +3,7 @@
 //! the compiler takes cl.exe's flags.
 
 use super::env::{Build, System};
-use super::text::{contains, is_one_of, next_word, push_words, stem, trim};
+use super::text::{contains, is_one_of, next_word, push_copies, push_words, stem, trim};
 
 /// Compiler caches and distributors that take the compiler as their first
 /// argument.
@@ -67,9 +67,7 @@ impl Tool {
         // Without `Vec::insert`, whose generic code would be compiled in.
         let mut args = Vec::new();
         args.push(self.program);
-        for arg in &self.args {
-            args.push(arg.clone());
-        }
+        push_copies(&mut args, &self.args);
         Tool {
             program: wrapper.to_owned(),
             args,
