@@ -96,7 +96,6 @@ inline void check_identifiers(const fb_input& in, const fb_output& out) {
   }
 }
 
-// Runs the engine on `in` twice and checks both calls. An input that
 // With the option of a bridge that can point into literals: the same
 // output as `out`, and parts that each narrow a derived span located at a
 // literal of the input to bytes of its text, in the order of the pairs.
@@ -116,6 +115,7 @@ inline void check_literal_parts(const fb_input& in, const fb_output& out) {
   fb_output_free(&parts);
 }
 
+// Runs the engine on `in` twice and checks both calls. An input that
 // decodes must expand or come back as a compile error, never as an
 // internal error.
 inline void check_expansion(const fb_input& in) {

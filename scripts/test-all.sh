@@ -359,28 +359,26 @@ registry_parse() {
 # scripts/registry-crates-small.txt when they are installed.
 fragment_checks() {
   local tool=$build/flubbox-parse-items out bad=0 what
+  # run_fragments WHAT COMMAND...: COMMAND passes and ends with its
+  # fragments line.
   run_fragments() {
     what=$1
     shift
-    if out=$("$tool" --fragments "$@" 2>&1); then
-      echo "ok: $what: $(printf '%s\n' "$out" | sed -n 's/^fragments: //p')"
+    if out=$("$@" 2>&1); then
+      echo "ok: $what: $(printf '%s\n' "$out" | sed -n 's/^\(registry-parse: \)\{0,1\}fragments: //p')"
     else
       printf '%s\n' "$out"
       echo "FAILED: $what"
       bad=1
     fi
   }
-  run_fragments "golden inputs" tests/golden/*.rs tests/golden/core_error/*.rs
-  run_fragments "end-to-end inputs" tests/e2e/src/*.rs tests/e2e/tests/*.rs tests/nostd/*/src/*.rs examples/demo/src/*.rs
-  run_fragments "end-to-end inputs of the 2015 edition" --edition 2015 tests/edition2015/src/*.rs tests/edition2015/tests/*.rs
+  run_fragments "golden inputs" "$tool" --fragments tests/golden/*.rs tests/golden/core_error/*.rs
+  run_fragments "end-to-end inputs" "$tool" --fragments tests/e2e/src/*.rs tests/e2e/tests/*.rs tests/nostd/*/src/*.rs \
+    examples/demo/src/*.rs
+  run_fragments "end-to-end inputs of the 2015 edition" "$tool" --fragments --edition 2015 tests/edition2015/src/*.rs \
+    tests/edition2015/tests/*.rs
   if command -v dpkg-query >/dev/null 2>&1 && registry_installed; then
-    if out=$(BUILD_DIR=$build bash scripts/registry-parse.sh --small --fragments 2>&1); then
-      echo "ok: Debian's crates (a few): $(printf '%s\n' "$out" | sed -n 's/^registry-parse: fragments: //p')"
-    else
-      printf '%s\n' "$out"
-      echo "FAILED: Debian's crates (a few)"
-      bad=1
-    fi
+    run_fragments "Debian's crates (a few)" env BUILD_DIR="$build" bash scripts/registry-parse.sh --small --fragments
   fi
   return "$bad"
 }

@@ -210,15 +210,35 @@ Expansion expand_source(const std::string& file, std::string_view src, uint32_t 
   return result;
 }
 
-ParseCheck parse_items(const std::string& file, std::string_view src, bool before_2021, bool in_macros) {
+namespace {
+
+// The printed expansion that `ctx` and `out` hold, with its invisible groups
+// removed, or the internal error it ended in.
+std::string expansion_text(const fb::core::Ctx& ctx, const TokenStream& out) {
+  if (ctx.failed()) return "internal error: " + std::string(ctx.failure());
+  return std::string(fb::emit::print(without_invisible_groups(out)));
+}
+
+// Where two texts part, with a little of each from a bit before.
+std::string first_difference(const std::string& a, const std::string& b) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t from = at > 40 ? at - 40 : 0;
+  return "written out: ..." + a.substr(from, 100) + "\n  from fragments: ..." + b.substr(from, 100);
+}
+
+}  // namespace
+
+ParseCheck parse_items(const std::string& file, std::string_view src, bool before_2021, bool in_macros,
+                       FragmentCheck* fragments) {
   ParseCheck check;
   SpanTable spans;
   TokenStream tokens;
-  auto refusal = [&](Span at, fb::Str message) {
+  auto place = [&](Span at) {
     const SpanTable::Entry& e = spans[at];
-    check.refusals += file + ":" + std::to_string(e.start.line) + ":" + std::to_string(e.start.col) + ": " +
-                      std::string(message) + "\n";
+    return file + ":" + std::to_string(e.start.line) + ":" + std::to_string(e.start.col) + ": ";
   };
+  auto refusal = [&](Span at, fb::Str message) { check.refusals += place(at) + std::string(message) + "\n"; };
   fb::core::Result<TokenStream> lexed = fb::tokens::lex(src, spans, before_2021);
   if (!lexed.ok()) {
     check.lexed = false;
@@ -245,62 +265,24 @@ ParseCheck parse_items(const std::string& file, std::string_view src, bool befor
       case fb::parse::DeriveInput::Data::Union: ++check.unions; break;
     }
     fb::core::Ctx ctx;
-    fb::driver::derive_error(ctx, item);
+    const TokenStream out = fb::driver::derive_error(ctx, item);
     if (ctx.failed()) {
       ++check.internal;
       refusal(item[0].span, "internal error: " + fb::String(ctx.failure()));
     }
-  }
-  return check;
-}
-
-namespace {
-
-// The printed expansion of `item` with its invisible groups removed, or the
-// internal error it ended in.
-std::string expansion_text(const TokenStream& item) {
-  fb::core::Ctx ctx;
-  TokenStream out = fb::driver::derive_error(ctx, item);
-  if (ctx.failed()) return "internal error: " + std::string(ctx.failure());
-  return std::string(fb::emit::print(without_invisible_groups(out)));
-}
-
-// Where two texts part, with a little of each from a bit before.
-std::string first_difference(const std::string& a, const std::string& b) {
-  size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-  const size_t from = at > 40 ? at - 40 : 0;
-  return "written out: ..." + a.substr(from, 100) + "\n  from fragments: ..." + b.substr(from, 100);
-}
-
-}  // namespace
-
-FragmentCheck check_fragments(const std::string& file, std::string_view src, bool before_2021) {
-  FragmentCheck check;
-  SpanTable spans;
-  fb::core::Result<TokenStream> lexed = fb::tokens::lex(src, spans, before_2021);
-  if (!lexed.ok()) {
-    check.lexed = false;
-    return check;
-  }
-  const TokenStream tokens = fb::move(*lexed);
-  for (const Found& found : find_items(tokens, true)) {
-    TokenStream item;
-    fb::tokens::append(item, {found.begin, found.end});
-    fb::core::Result<fb::parse::DeriveInput> parsed = fb::parse::parse_derive_input(item);
-    if (!parsed.ok()) continue;
-    ++check.items;
+    if (fragments == nullptr) continue;
+    ++fragments->items;
     size_t groups = 0;
     const TokenStream wrapped = wrap_fragments(item, *parsed, &groups);
-    check.groups += groups;
-    const std::string plain = expansion_text(item);
-    const std::string from_fragments = expansion_text(wrapped);
+    fragments->groups += groups;
+    fb::core::Ctx wrapped_ctx;
+    const TokenStream wrapped_out = fb::driver::derive_error(wrapped_ctx, wrapped);
+    const std::string plain = expansion_text(ctx, out);
+    const std::string from_fragments = expansion_text(wrapped_ctx, wrapped_out);
     if (plain == from_fragments) continue;
-    ++check.differ;
-    const SpanTable::Entry& e = spans[item[0].span];
-    check.differences += file + ":" + std::to_string(e.start.line) + ":" + std::to_string(e.start.col) +
-                         ": the expansion differs from fragments\n  " + first_difference(plain, from_fragments) +
-                         "\n";
+    ++fragments->differ;
+    fragments->differences += place(item[0].span) + "the expansion differs from fragments\n  " +
+                              first_difference(plain, from_fragments) + "\n";
   }
   return check;
 }

@@ -61,18 +61,12 @@ struct ParseCheck {
   std::string refusals;
   bool lexed = true;
 };
-// With `in_macros`, the items inside macro invocations and macro_rules!
-// bodies instead, and only those: text that a macro may yet make items of,
-// where a refusal is a count, not a fault.
-ParseCheck parse_items(const std::string& file, std::string_view src, bool before_2021 = false,
-                       bool in_macros = false);
-
 // For checking that the derive expands an item a macro writes from
-// fragments as it expands the item written out: every struct, enum and
-// union of `src` that parses, found as parse_items finds them, expanded as
-// it stands and with its pieces in invisible groups (wrap_fragments, in
-// fragment_wrap.h); the two expansions, the second with its invisible
-// groups removed, must print alike, a compile error included.
+// fragments as it expands the item written out: each item that parses,
+// expanded as it stands and with its pieces in invisible groups
+// (wrap_fragments, in fragment_wrap.h); the two expansions, the second
+// with its invisible groups removed, must print alike, a compile error
+// included.
 struct FragmentCheck {
   size_t items = 0;   // compared
   size_t groups = 0;  // invisible groups added over them
@@ -80,8 +74,12 @@ struct FragmentCheck {
   // For each item that differs, `FILE:LINE:COL: ...` at its first token and
   // where the two expansions part.
   std::string differences;
-  bool lexed = true;
 };
-FragmentCheck check_fragments(const std::string& file, std::string_view src, bool before_2021 = false);
+// With `in_macros`, the items inside macro invocations and macro_rules!
+// bodies instead, and only those: text that a macro may yet make items of,
+// where a refusal is a count, not a fault. With `fragments`, each item that
+// parses is compared with its form from fragments there too.
+ParseCheck parse_items(const std::string& file, std::string_view src, bool before_2021 = false,
+                       bool in_macros = false, FragmentCheck* fragments = nullptr);
 
 }  // namespace fb::tool

@@ -73,13 +73,13 @@ std::vector<Found> find_items(tokens::TokRange trees, bool every, bool in_macros
   const Token* const end = trees.end();
   std::vector<Found> found;
   std::vector<const Token*> ends{end};
-  std::vector<const Token*> macro_ends;  // of the macro groups the walk is in
+  const Token* macro_end = nullptr;  // of the outermost macro group the walk is in
   const Token* t = begin;
   const Token* last_kw = nullptr;  // the keyword of the item found last
   while (t < end) {
     if (t == ends.back()) {
       ends.pop_back();
-      if (!macro_ends.empty() && macro_ends.back() == t) macro_ends.pop_back();
+      if (t == macro_end) macro_end = nullptr;
       continue;
     }
     const Token* group_end = ends.back();
@@ -109,7 +109,7 @@ std::vector<Found> find_items(tokens::TokRange trees, bool every, bool in_macros
       }
       const bool adt = kw < group_end && (kw->is_ident("struct") || kw->is_ident("enum") ||
                                           (kw->is_ident("union") && kw + 1 < group_end && kw[1].is_ident()));
-      if (adt && kw != last_kw && (every || !item.skip.empty()) && in_macros == !macro_ends.empty()) {
+      if (adt && kw != last_kw && (every || !item.skip.empty()) && in_macros == (macro_end != nullptr)) {
         item.end = adt_end(kw, group_end);
         last_kw = kw;
         found.push_back(std::move(item));
@@ -119,7 +119,7 @@ std::vector<Found> find_items(tokens::TokRange trees, bool every, bool in_macros
     if (const Token* g = macro_group(t, group_end)) {
       if (in_macros) {
         ends.push_back(next_tree(g));
-        macro_ends.push_back(next_tree(g));
+        if (macro_end == nullptr) macro_end = next_tree(g);
         t = g + 1;
       } else {
         t = next_tree(g);

@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
       continue;
     }
     const std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const fb::tool::ParseCheck c = fb::tool::parse_items(path, src, before_2021, in_macros);
+    fb::tool::FragmentCheck f;
+    const fb::tool::ParseCheck c = fb::tool::parse_items(path, src, before_2021, in_macros, fragments ? &f : nullptr);
     ++files;
     structs += c.structs;
     enums += c.enums;
@@ -93,14 +94,11 @@ int main(int argc, char** argv) {
       continue;
     }
     if (status == 0 && (c.refused > 0 || c.internal > 0 || !c.lexed)) status = 1;
-    if (fragments) {
-      const fb::tool::FragmentCheck f = fb::tool::check_fragments(path, src, before_2021);
-      compared += f.items;
-      groups += f.groups;
-      differ += f.differ;
-      std::cout << f.differences;
-      if (status == 0 && f.differ > 0) status = 1;
-    }
+    compared += f.items;
+    groups += f.groups;
+    differ += f.differ;
+    std::cout << f.differences;
+    if (status == 0 && f.differ > 0) status = 1;
   }
   std::cout << "parsed: " << structs + enums + unions + refused << " items (" << structs << " structs, " << enums
             << " enums, " << unions << " unions), " << refused << " refused, " << internal << " internal, " << files
