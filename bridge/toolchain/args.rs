@@ -37,10 +37,9 @@ const MSVC_FLAGS: &[&str] = &[
 
 /// How many units `cxx` compiles the engine in, by the jobs Cargo allows:
 /// 1, 2, 4 or 8 units of 8, 4, 2 or 1 of the eight parts. Each unit parses
-/// the headers again, so CPU time grows with the units (measured at -O0,
-/// 1 to 8 units: g++ 2.0, 2.3, 2.7, 3.3 s; clang 1.0, 1.2, 1.5, 2.0 s). From
-/// four to eight units clang saves a tenth of a second of wall time or
-/// nothing at all, so it stops at four; g++ saves a quarter of a second.
+/// the headers again, so CPU time grows with the units. From four to eight
+/// units clang saves little wall time or none, so it stops at four; g++
+/// still saves some (docs/PERFORMANCE.md has the engine's compile by units).
 pub fn unit_count(num_jobs: Option<&str>, cxx: &Tool) -> u32 {
     let digits = match num_jobs {
         Some(text) => trim(text).as_bytes(),

@@ -13,7 +13,7 @@
 //! helpers, closures or iterator adapters (each is compiled anew for its
 //! types), and command lines as `String`s (the paths come from UTF-8
 //! variables). std's searchers and splitters in their place cost the
-//! script's compile a fifth more instructions and CPU time.
+//! script's compile more (docs/PERFORMANCE.md has the figure).
 //!
 //! A build script runs on the host it was built for, and a proc macro's
 //! target is that host, so what only another host needs is left out of it:

@@ -1,9 +1,9 @@
 //! The string helpers of the build script, written as plain loops over
-//! bytes: std's generic searchers and splitters, compiled anew for their
-//! types, would cost the script's compile a fifth more instructions.
+//! bytes: std's generic searchers and splitters are compiled anew for
+//! their types, which costs the script's compile more than these loops do
+//! (docs/PERFORMANCE.md has the figure).
 
-/// Whether `text` holds `part` (without the generic searchers of `str`,
-/// which would double the build script's compile time).
+/// Whether `text` holds `part` (without the generic searchers of `str`).
 pub fn contains(text: &str, part: &str) -> bool {
     find(text.as_bytes(), part.as_bytes()).is_some()
 }
